@@ -1,0 +1,91 @@
+// The dialog interface the program's dialog procedures act through: every
+// control is addressed by its number, as in the dialog templates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/geometry.h"
+#include "platform/window.h"
+
+namespace quorbit::platform {
+
+// Notification codes that reach DialogProcedure::OnCommand. The numbers are
+// the ones of the original window system, so tables of them stay readable.
+namespace notify {
+constexpr int Clicked = 0;       // button pressed (also menu-like commands)
+constexpr int ListSelChange = 1; // list or combo selection changed
+constexpr int ListDblClk = 2;    // list item double-clicked
+constexpr int SetFocus = 0x0100; // edit got the focus
+constexpr int KillFocus = 0x0200;
+constexpr int Change = 0x0300; // edit text changed, by the user or by SetText
+} // namespace notify
+
+// Standard button numbers.
+constexpr int IdOk = 1;
+constexpr int IdCancel = 2;
+
+class Dialog {
+public:
+    virtual ~Dialog() = default;
+
+    virtual WindowHandle Handle() const = 0;
+    virtual bool HasControl(int id) const = 0;
+
+    virtual void SetCaption(std::string_view text) = 0;
+    virtual std::string Caption() const = 0;
+
+    // Setting a text notifies the procedure with notify::Change, exactly as
+    // if the user had typed it: handlers that react to edits see both.
+    virtual std::string Text(int id) const = 0;
+    virtual void SetText(int id, std::string_view text) = 0;
+    // Limits what the user can type into an edit field.
+    virtual void SetTextLimit(int id, int chars) = 0;
+
+    // 0 unchecked, 1 checked.
+    virtual int CheckState(int id) const = 0;
+    virtual void SetCheck(int id, int state) = 0;
+
+    virtual void Enable(int id, bool enabled) = 0;
+    virtual bool IsEnabled(int id) const = 0;
+    virtual void Show(int id, bool visible) = 0;
+    virtual bool IsVisible(int id) const = 0;
+
+    virtual void SetFocus(int id) = 0;
+    virtual int FocusedControl() const = 0; // 0 when none of the controls
+    // Selects characters [start, end) of an edit field; end -1 means to the end.
+    virtual void SelectText(int id, int start, int end) = 0;
+    virtual void GetSelection(int id, int& start, int& end) const = 0;
+
+    // List boxes and combo boxes.
+    virtual void ClearList(int id) = 0;
+    virtual int AddListItem(int id, std::string_view text) = 0; // index
+    virtual int ListCount(int id) const = 0;
+    virtual std::string ListItem(int id, int index) const = 0;
+    virtual void SetListSelection(int id, int index) = 0; // -1 clears
+    virtual int ListSelection(int id) const = 0;          // -1 when none
+
+    // Control rectangle in the dialog's client coordinates (pixels).
+    virtual Rect ControlRect(int id) const = 0;
+
+    // Ends a modal dialog with the code; closes a modeless one.
+    virtual void EndDialog(int code) = 0;
+};
+
+// What a dialog receives. Every handler has a default that does nothing, so a
+// procedure overrides only what it uses.
+class DialogProcedure {
+public:
+    virtual ~DialogProcedure() = default;
+    // Returns true to let the system set the focus to the first control.
+    virtual bool OnInit(Dialog& dialog, std::intptr_t param) { return true; }
+    virtual void OnCommand(Dialog& dialog, int control, int notification) {}
+    virtual void OnTimer(Dialog& dialog, int timer) {}
+    // The system close (title-bar close button or system menu Close).
+    virtual void OnClose(Dialog& dialog) { dialog.EndDialog(0); }
+    // The refresh message the main window sends its owned windows.
+    virtual void OnRefresh(Dialog& dialog) {}
+};
+
+} // namespace quorbit::platform

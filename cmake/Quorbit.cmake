@@ -8,6 +8,11 @@ if(QUORBIT_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(quorbit_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(QUORBIT_FUZZ)
+  # Coverage feedback for libFuzzer reaches into every library, not only the
+  # fuzz targets' own files.
+  target_compile_options(quorbit_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # quorbit_library(<name> SOURCES ... [DEPS ...])
 # One static library per source folder; its include root is src/, so code

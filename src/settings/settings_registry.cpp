@@ -1,0 +1,44 @@
+#include "settings/settings_registry.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorbit {
+
+bool SettingsRegistry::Join(SettingsSlot slot, int order, Step load, Step save) {
+    const int position = static_cast<int>(slot);
+    if (position < kFirstSettingsSlot || position > kLastSettingsSlot)
+        return false;
+    // After every step that comes before or with this one: equal keys keep
+    // the order of joining.
+    const auto at = std::upper_bound(steps_.begin(), steps_.end(), std::pair(position, order),
+                                     [](const std::pair<int, int>& key, const Entry& e) {
+                                         return key < std::pair(e.slot, e.order);
+                                     });
+    steps_.insert(at, Entry{position, order, std::move(load), std::move(save)});
+    return true;
+}
+
+void SettingsRegistry::RunLoad(std::string_view path) const {
+    for (const Entry& e : steps_)
+        if (e.load)
+            e.load(path);
+}
+
+void SettingsRegistry::RunSave(std::string_view path) const {
+    for (const Entry& e : steps_)
+        if (e.save)
+            e.save(path);
+}
+
+int LoadAllSettings(const SettingsRegistry& registry, std::string_view path) {
+    registry.RunLoad(path);
+    return 1;
+}
+
+int SaveAllSettings(const SettingsRegistry& registry, std::string_view path) {
+    registry.RunSave(path);
+    return 1;
+}
+
+} // namespace quorbit

@@ -1,8 +1,10 @@
 #include "resources/dialog_templates.h"
 
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "resources/template_sets.h"
 
 namespace quorbit::resources {
 namespace {
@@ -12,7 +14,9 @@ using platform::ControlTemplate;
 using platform::DialogTemplate;
 namespace style = platform::style;
 
-DialogTemplate AskStringTemplate() {
+} // namespace
+
+void AddShellTemplates(std::vector<DialogTemplate>& out) {
     DialogTemplate t;
     t.name = "ASKSTRING";
     t.caption = "AskString";
@@ -24,14 +28,19 @@ DialogTemplate AskStringTemplate() {
         {platform::IdOk, ControlKind::DefaultButton, "OK", 40, 42, 50, 14, style::TabStop, {}},
         {platform::IdCancel, ControlKind::Button, "Cancel", 110, 42, 50, 14, style::TabStop, {}},
     };
-    return t;
+    out.push_back(std::move(t));
 }
 
-// Built on first use: the program has no static constructors.
+namespace {
+
+// Built on first use: the program has no static constructors. Each file of
+// templates adds its own here.
 const std::vector<DialogTemplate>& AllTemplates() {
-    static const std::vector<DialogTemplate> templates = {
-        AskStringTemplate(),
-    };
+    static const std::vector<DialogTemplate> templates = [] {
+        std::vector<DialogTemplate> all;
+        AddShellTemplates(all);
+        return all;
+    }();
     return templates;
 }
 

@@ -1,0 +1,13 @@
+// Internal: each file of templates contributes its dialogs through one
+// function, and the registry lists those functions.
+#pragma once
+
+#include <vector>
+
+#include "platform/dialog_template.h"
+
+namespace quorbit::resources {
+
+void AddShellTemplates(std::vector<platform::DialogTemplate>& out);
+
+} // namespace quorbit::resources

@@ -20,7 +20,23 @@ constexpr int ListDblClk = 2;    // list item double-clicked
 constexpr int SetFocus = 0x0100; // edit got the focus
 constexpr int KillFocus = 0x0200;
 constexpr int Change = 0x0300; // edit text changed, by the user or by SetText
+constexpr int EditChange = 5;  // the user typed into a combo box's edit part
 } // namespace notify
+
+// Scroll codes that reach DialogProcedure::OnScroll, with the original
+// numbers. A scroll bar does not move by itself: the procedure sets the new
+// position, as the program's scrolling rules need.
+namespace scroll {
+constexpr int LineUp = 0; // also line left
+constexpr int LineDown = 1;
+constexpr int PageUp = 2;
+constexpr int PageDown = 3;
+constexpr int ThumbPosition = 4; // thumb released at the position
+constexpr int ThumbTrack = 5;    // thumb being dragged
+constexpr int Top = 6;
+constexpr int Bottom = 7;
+constexpr int EndScroll = 8;
+} // namespace scroll
 
 // Standard button numbers.
 constexpr int IdOk = 1;
@@ -50,6 +66,7 @@ public:
     virtual void Enable(int id, bool enabled) = 0;
     virtual bool IsEnabled(int id) const = 0;
     virtual void Show(int id, bool visible) = 0;
+    // The control's own visible state, also while the dialog is not shown.
     virtual bool IsVisible(int id) const = 0;
 
     virtual void SetFocus(int id) = 0;
@@ -66,6 +83,18 @@ public:
     virtual void SetListSelection(int id, int index) = 0; // -1 clears
     virtual int ListSelection(int id) const = 0;          // -1 when none
 
+    // Scroll bars: a new control's range is 0..0; the position is held
+    // inside the range.
+    virtual void SetScrollRange(int id, int min, int max) = 0;
+    virtual void GetScrollRange(int id, int& min, int& max) const = 0;
+    virtual void SetScrollPos(int id, int pos) = 0;
+    virtual int ScrollPos(int id) const = 0;
+
+    // Window timers: OnTimer(timer) every `milliseconds` until killed or the
+    // dialog ends. Setting a running timer again restarts it.
+    virtual void SetTimer(int timer, unsigned milliseconds) = 0;
+    virtual void KillTimer(int timer) = 0;
+
     // Control rectangle in the dialog's client coordinates (pixels).
     virtual Rect ControlRect(int id) const = 0;
 
@@ -81,6 +110,9 @@ public:
     // Returns true to let the system set the focus to the first control.
     virtual bool OnInit(Dialog& dialog, std::intptr_t param) { return true; }
     virtual void OnCommand(Dialog& dialog, int control, int notification) {}
+    // A user action on scroll bar `control` (a scroll:: code); `position` is
+    // the thumb's position for ThumbPosition and ThumbTrack.
+    virtual void OnScroll(Dialog& dialog, int control, int code, int position) {}
     virtual void OnTimer(Dialog& dialog, int timer) {}
     // The system close (title-bar close button or system menu Close).
     virtual void OnClose(Dialog& dialog) { dialog.EndDialog(0); }

@@ -1,0 +1,858 @@
+#include "qt/qt_dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+
+#include "qt/qt_host.h"
+
+namespace quorbit::qt {
+
+using platform::ControlKind;
+namespace style = platform::style;
+namespace notify = platform::notify;
+
+namespace {
+
+const char* const ControlIdProperty = "quorbitControl";
+
+QString FromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string ToUtf8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+// Sorted lists compare without regard to case, like the original list boxes.
+bool LessIgnoringCase(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Multi-line fields hand out their lines separated by CR LF, as the
+// original edit fields did.
+QString ToDisplayLines(QString s) {
+    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+QString FromDisplayLines(QString s) {
+    return s.replace(QChar('\n'), QStringLiteral("\r\n"));
+}
+
+// The dialog window: the close button and Escape go to the procedure, which
+// decides whether the dialog ends.
+class DialogWidget : public QDialog {
+public:
+    explicit DialogWidget(QWidget* parent) : QDialog(parent) {}
+    std::function<void()> onUserClose;
+    std::function<void()> onCancel;
+    bool ending = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (ending) {
+            e->accept();
+            return;
+        }
+        e->ignore();
+        if (onUserClose)
+            onUserClose();
+    }
+    void reject() override {
+        if (ending)
+            QDialog::reject();
+        else if (onCancel)
+            onCancel();
+    }
+};
+
+class ProgrammaticChange {
+public:
+    explicit ProgrammaticChange(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~ProgrammaticChange() { flag_ = saved_; }
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+QLineEdit* LineEditOf(QWidget* w) {
+    if (auto* le = qobject_cast<QLineEdit*>(w))
+        return le;
+    if (auto* cb = qobject_cast<QComboBox*>(w))
+        return cb->lineEdit();
+    return nullptr;
+}
+
+} // namespace
+
+QtDialog::QtDialog(QtHost& host, const platform::DialogTemplate& tmpl, QWidget* owner,
+                   platform::DialogProcedure& procedure, bool modal)
+    : host_(host), tmpl_(tmpl), procedure_(procedure), modal_(modal) {
+    Build(owner);
+    handle_ = host_.HandleOf(widget_);
+}
+
+QtDialog::~QtDialog() {
+    life_->alive = false;
+    host_.ForgetWindow(handle_);
+    for (auto& [id, t] : timers_)
+        t->stop();
+    if (!widget_)
+        return;
+    if (life_->depth > 0) {
+        // Destroyed from inside one of its own handlers: Qt is still using
+        // the widgets further up the stack.
+        widget_->hide();
+        widget_->deleteLater();
+    } else {
+        delete widget_.data();
+    }
+}
+
+void QtDialog::Build(QWidget* owner) {
+    auto* w = new DialogWidget(owner);
+    widget_ = w;
+    w->setWindowTitle(FromUtf8(tmpl_.caption));
+    QFont font(FromUtf8(tmpl_.fontFace));
+    font.setPointSize(tmpl_.fontPoints > 0 ? tmpl_.fontPoints : 8);
+    w->setFont(font);
+
+    // Dialog units: a quarter of the font's average character width across,
+    // an eighth of its height down.
+    const QFontMetrics fm(w->font());
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = std::max(1, (letters / 26 + 1) / 2);
+    const int baseY = std::max(1, fm.height());
+    auto px = [&](int units) { return (units * baseX + 2) / 4; };
+    auto py = [&](int units) { return (units * baseY + 4) / 8; };
+
+    w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
+    // Positions count from the owner's client area, as the original dialogs.
+    const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    w->move(origin + QPoint(px(tmpl_.x), py(tmpl_.y)));
+    // The window system's window exists from the start, so that the frame is
+    // known to a procedure that places the dialog while initialising it.
+    w->winId();
+
+    controls_.reserve(tmpl_.controls.size());
+    for (const auto& ct : tmpl_.controls) {
+        Control c;
+        c.tmpl = &ct;
+        controls_.push_back(std::move(c));
+    }
+    // Radio groups run from a control marked Group up to the next one.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (i > 0 && (controls_[i].tmpl->style & style::Group))
+            first = i;
+        controls_[i].groupFirst = first;
+    }
+    std::size_t end = controls_.size();
+    for (std::size_t i = controls_.size(); i-- > 0;) {
+        controls_[i].groupEnd = end;
+        if (controls_[i].groupFirst == i)
+            end = i;
+    }
+
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        Control& c = controls_[i];
+        const auto& t = *c.tmpl;
+        c.widget = MakeWidget(c);
+        c.widget->setProperty(ControlIdProperty, t.id);
+        QRect r(px(t.x), py(t.y), px(t.cx), py(t.cy));
+        if (t.kind == ControlKind::ComboBox) // cy includes the dropped-down list
+            r.setHeight(c.widget->sizeHint().height());
+        c.widget->setGeometry(r);
+        if (!(t.style & style::TabStop) && (c.widget->focusPolicy() & Qt::TabFocus))
+            c.widget->setFocusPolicy(Qt::ClickFocus);
+        if (t.style & style::Disabled)
+            c.widget->setEnabled(false);
+        if (t.style & style::Hidden)
+            c.widget->setVisible(false);
+        Wire(c);
+    }
+    // Group boxes and frames are drawn behind the controls they surround.
+    for (auto& c : controls_)
+        if (c.tmpl->kind == ControlKind::GroupBox || c.tmpl->kind == ControlKind::Frame)
+            c.widget->lower();
+
+    auto life = life_;
+    w->onUserClose = [this, life] {
+        if (life->alive && !ended_)
+            Dispatch([this] { procedure_.OnClose(*this); });
+    };
+    w->onCancel = [this, life] {
+        if (life->alive && !ended_)
+            Command(platform::IdCancel, notify::Clicked);
+    };
+}
+
+QWidget* QtDialog::MakeWidget(Control& c) {
+    const auto& t = *c.tmpl;
+    QWidget* parent = widget_;
+    const QString text = FromUtf8(t.text);
+    switch (t.kind) {
+    case ControlKind::Label: {
+        auto* l = new QLabel(text, parent);
+        l->setWordWrap(true);
+        Qt::Alignment a = Qt::AlignLeft;
+        if (t.style & style::Center)
+            a = Qt::AlignHCenter;
+        else if (t.style & style::Right)
+            a = Qt::AlignRight;
+        l->setAlignment(a | Qt::AlignTop);
+        return l;
+    }
+    case ControlKind::Edit:
+        if (t.style & style::Multiline) {
+            auto* e = new QPlainTextEdit(ToDisplayLines(text), parent);
+            e->setReadOnly(t.style & style::ReadOnly);
+            return e;
+        } else {
+            auto* e = new QLineEdit(text, parent);
+            e->setReadOnly(t.style & style::ReadOnly);
+            e->setMaxLength(std::max(c.limit, static_cast<int>(text.size())));
+            e->setCursorPosition(0);
+            return e;
+        }
+    case ControlKind::Button:
+    case ControlKind::DefaultButton: {
+        auto* b = new QPushButton(text, parent);
+        b->setAutoDefault(true);
+        b->setDefault(t.kind == ControlKind::DefaultButton);
+        return b;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::RadioButton: {
+        auto* b = new QRadioButton(text, parent);
+        b->setAutoExclusive(false);
+        return b;
+    }
+    case ControlKind::GroupBox: {
+        auto* g = new QGroupBox(text, parent);
+        g->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return g;
+    }
+    case ControlKind::ListBox: {
+        auto* l = new QListWidget(parent);
+        l->setSelectionMode(QAbstractItemView::SingleSelection);
+        c.text = t.text;
+        return l;
+    }
+    case ControlKind::ComboBox: {
+        auto* cb = new QComboBox(parent);
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setEditText(text);
+        cb->lineEdit()->setMaxLength(std::max(c.limit, static_cast<int>(text.size())));
+        return cb;
+    }
+    case ControlKind::ScrollBar: {
+        auto* s = new QScrollBar(t.style & style::Vertical ? Qt::Vertical : Qt::Horizontal, parent);
+        s->setRange(0, 0);
+        // The thumb follows the mouse, but the value is the procedure's.
+        s->setTracking(false);
+        return s;
+    }
+    case ControlKind::Frame: {
+        auto* f = new QFrame(parent);
+        f->setFrameStyle(QFrame::Box | QFrame::Plain);
+        c.text = t.text;
+        return f;
+    }
+    case ControlKind::Custom:
+    default: {
+        auto* f = new QFrame(parent);
+        f->setObjectName(FromUtf8(t.className));
+        c.text = t.text;
+        return f;
+    }
+    }
+}
+
+void QtDialog::Wire(Control& c) {
+    const int id = c.tmpl->id;
+    auto life = life_;
+    QWidget* w = c.widget;
+    const std::size_t index = static_cast<std::size_t>(&c - controls_.data());
+    switch (c.tmpl->kind) {
+    case ControlKind::Button:
+    case ControlKind::DefaultButton:
+    case ControlKind::CheckBox:
+        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                         [this, life, id] {
+                             if (life->alive && !ended_)
+                                 Command(id, notify::Clicked);
+                         });
+        break;
+    case ControlKind::RadioButton:
+        QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                         [this, life, index] {
+                             if (life->alive && !ended_)
+                                 UserClickedRadio(index);
+                         });
+        break;
+    case ControlKind::Edit:
+        if (auto* le = qobject_cast<QLineEdit*>(w)) {
+            QObject::connect(le, &QLineEdit::textEdited, w, [this, life, id] {
+                if (life->alive && !ended_)
+                    Command(id, notify::Change);
+            });
+        } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+            QObject::connect(pe, &QPlainTextEdit::textChanged, w, [this, life, id, pe] {
+                if (!life->alive || ended_ || programmatic_)
+                    return;
+                Control* self = Find(id);
+                if (self && pe->document()->characterCount() - 1 > self->limit) {
+                    ProgrammaticChange guard(programmatic_);
+                    QTextCursor cur = pe->textCursor();
+                    cur.deletePreviousChar(); // refuse the character beyond the limit
+                    pe->setTextCursor(cur);
+                    return;
+                }
+                Command(id, notify::Change);
+            });
+        }
+        break;
+    case ControlKind::ComboBox: {
+        auto* cb = static_cast<QComboBox*>(w);
+        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, w, [this, life, id] {
+            if (life->alive && !ended_)
+                Command(id, notify::EditChange);
+        });
+        QObject::connect(cb, &QComboBox::activated, w, [this, life, id] {
+            if (life->alive && !ended_)
+                Command(id, notify::ListSelChange);
+        });
+        break;
+    }
+    case ControlKind::ListBox: {
+        auto* l = static_cast<QListWidget*>(w);
+        QObject::connect(l, &QListWidget::itemSelectionChanged, w, [this, life, id, l] {
+            if (life->alive && !ended_ && !programmatic_ && !l->selectedItems().isEmpty())
+                Command(id, notify::ListSelChange);
+        });
+        if (c.tmpl->style & style::NotifyDoubleClick)
+            QObject::connect(l, &QListWidget::itemDoubleClicked, w, [this, life, id] {
+                if (life->alive && !ended_)
+                    Command(id, notify::ListDblClk);
+            });
+        break;
+    }
+    case ControlKind::ScrollBar: {
+        auto* s = static_cast<QScrollBar*>(w);
+        QObject::connect(s, &QAbstractSlider::actionTriggered, w, [this, life, index](int action) {
+            if (life->alive && !ended_)
+                UserScrolled(controls_[index], action);
+        });
+        QObject::connect(s, &QAbstractSlider::sliderMoved, w, [this, life, id](int pos) {
+            if (life->alive && !ended_)
+                Dispatch(
+                    [&] { procedure_.OnScroll(*this, id, platform::scroll::ThumbTrack, pos); });
+        });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QtDialog::Dispatch(const std::function<void()>& call) {
+    auto life = life_;
+    ++life->depth;
+    call();
+    --life->depth;
+}
+
+void QtDialog::Command(int id, int code) {
+    Dispatch([&] { procedure_.OnCommand(*this, id, code); });
+}
+
+void QtDialog::UserClickedRadio(std::size_t index) {
+    // A click checks the button and unchecks the others of its group; Qt's own
+    // exclusive groups would also act on programmatic checks, which here
+    // touch one button only.
+    Control& self = controls_[index];
+    {
+        ProgrammaticChange guard(programmatic_);
+        for (std::size_t i = self.groupFirst; i < self.groupEnd; ++i)
+            if (controls_[i].tmpl->kind == ControlKind::RadioButton)
+                static_cast<QAbstractButton*>(controls_[i].widget)->setChecked(i == index);
+    }
+    Command(self.tmpl->id, notify::Clicked);
+}
+
+void QtDialog::UserScrolled(Control& c, int action) {
+    namespace scroll = platform::scroll;
+    auto* s = static_cast<QScrollBar*>(c.widget);
+    const int old = s->value();
+    int code = 0;
+    int pos = old;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = scroll::LineUp;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = scroll::LineDown;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = scroll::PageUp;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = scroll::PageDown;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = scroll::Top;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = scroll::Bottom;
+        break;
+    case QAbstractSlider::SliderMove: // the thumb let go (or the wheel)
+        code = scroll::ThumbPosition;
+        pos = s->sliderPosition();
+        break;
+    default:
+        return;
+    }
+    // Qt has already moved the slider; the procedure decides where it goes.
+    s->setSliderPosition(old);
+    const int id = c.tmpl->id;
+    Dispatch([&] { procedure_.OnScroll(*this, id, code, pos); });
+}
+
+void QtDialog::Initialise(std::intptr_t param) {
+    auto life = life_;
+    bool focusFirst = false;
+    Dispatch([&] { focusFirst = procedure_.OnInit(*this, param); });
+    if (!life->alive || !focusFirst || ended_)
+        return;
+    for (auto& c : controls_) {
+        if ((c.tmpl->style & style::TabStop) && !c.widget->isHidden() &&
+            c.widget->isEnabledTo(widget_)) {
+            c.widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+int QtDialog::Exec() {
+    if (ended_ || !widget_)
+        return ended_ ? endCode_ : platform::IdCancel;
+    inExec_ = true;
+    widget_->exec();
+    inExec_ = false;
+    return ended_ ? endCode_ : platform::IdCancel;
+}
+
+void QtDialog::ShowModeless() {
+    if (!ended_ && widget_)
+        widget_->show();
+}
+
+QDialog* QtDialog::Widget() const {
+    return widget_;
+}
+
+QWidget* QtDialog::ControlWidget(int id) const {
+    const Control* c = Find(id);
+    return c ? c->widget : nullptr;
+}
+
+void QtDialog::Refresh() {
+    if (!ended_)
+        Dispatch([this] { procedure_.OnRefresh(*this); });
+}
+
+QtDialog::Control* QtDialog::Find(int id) {
+    for (auto& c : controls_)
+        if (c.tmpl->id == id)
+            return &c;
+    return nullptr;
+}
+
+const QtDialog::Control* QtDialog::Find(int id) const {
+    return const_cast<QtDialog*>(this)->Find(id);
+}
+
+bool QtDialog::HasControl(int id) const {
+    return Find(id) != nullptr;
+}
+
+void QtDialog::SetCaption(std::string_view text) {
+    if (widget_)
+        widget_->setWindowTitle(FromUtf8(text));
+}
+
+std::string QtDialog::Caption() const {
+    return widget_ ? ToUtf8(widget_->windowTitle()) : "";
+}
+
+std::string QtDialog::Text(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return {};
+    QWidget* w = c->widget;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return ToUtf8(l->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return ToUtf8(e->text());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        return ToUtf8(FromDisplayLines(e->toPlainText()));
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return ToUtf8(b->text());
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return ToUtf8(g->title());
+    if (auto* cb = qobject_cast<QComboBox*>(w))
+        return ToUtf8(cb->currentText());
+    return c->text;
+}
+
+void QtDialog::ApplyEditLimit(Control& c, int programmaticLength) {
+    // The limit stops the user only; a longer text set here stays whole.
+    if (QLineEdit* le = LineEditOf(c.widget))
+        le->setMaxLength(std::max(c.limit, programmaticLength));
+}
+
+void QtDialog::SetText(int id, std::string_view text) {
+    Control* c = Find(id);
+    if (!c)
+        return;
+    const QString s = FromUtf8(text);
+    QWidget* w = c->widget;
+    {
+        ProgrammaticChange guard(programmatic_);
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText(s);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            ApplyEditLimit(*c, static_cast<int>(s.size()));
+            e->setText(s);
+            e->setCursorPosition(0);
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+            e->setPlainText(ToDisplayLines(s));
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText(s);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            g->setTitle(s);
+        } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            ApplyEditLimit(*c, static_cast<int>(s.size()));
+            cb->setEditText(s);
+            cb->lineEdit()->setCursorPosition(0);
+        } else {
+            c->text = std::string(text);
+        }
+    }
+    if (c->tmpl->kind == ControlKind::Edit)
+        Command(id, notify::Change);
+}
+
+void QtDialog::SetTextLimit(int id, int chars) {
+    Control* c = Find(id);
+    if (!c || (c->tmpl->kind != ControlKind::Edit && c->tmpl->kind != ControlKind::ComboBox))
+        return;
+    c->limit = chars > 0 ? chars : 65535;
+    if (QLineEdit* le = LineEditOf(c->widget))
+        ApplyEditLimit(*c, static_cast<int>(le->text().size()));
+}
+
+int QtDialog::CheckState(int id) const {
+    const Control* c = Find(id);
+    if (!c || (c->tmpl->kind != ControlKind::CheckBox && c->tmpl->kind != ControlKind::RadioButton))
+        return 0;
+    return static_cast<QAbstractButton*>(c->widget)->isChecked() ? 1 : 0;
+}
+
+void QtDialog::SetCheck(int id, int state) {
+    Control* c = Find(id);
+    if (!c || (c->tmpl->kind != ControlKind::CheckBox && c->tmpl->kind != ControlKind::RadioButton))
+        return;
+    ProgrammaticChange guard(programmatic_);
+    static_cast<QAbstractButton*>(c->widget)->setChecked(state != 0);
+}
+
+void QtDialog::Enable(int id, bool enabled) {
+    if (Control* c = Find(id))
+        c->widget->setEnabled(enabled);
+}
+
+bool QtDialog::IsEnabled(int id) const {
+    const Control* c = Find(id);
+    return c && c->widget->isEnabledTo(widget_);
+}
+
+void QtDialog::Show(int id, bool visible) {
+    if (Control* c = Find(id))
+        c->widget->setVisible(visible);
+}
+
+bool QtDialog::IsVisible(int id) const {
+    const Control* c = Find(id);
+    return c && !c->widget->isHidden();
+}
+
+void QtDialog::SetFocus(int id) {
+    Control* c = Find(id);
+    if (c && c->widget->isEnabledTo(widget_))
+        c->widget->setFocus(Qt::OtherFocusReason);
+}
+
+int QtDialog::FocusedControl() const {
+    if (!widget_)
+        return 0;
+    for (QWidget* f = widget_->focusWidget(); f && f != widget_; f = f->parentWidget()) {
+        const QVariant v = f->property(ControlIdProperty);
+        if (v.isValid())
+            return v.toInt();
+    }
+    return 0;
+}
+
+void QtDialog::SelectText(int id, int start, int end) {
+    Control* c = Find(id);
+    if (!c)
+        return;
+    if (QLineEdit* le = LineEditOf(c->widget)) {
+        const int len = static_cast<int>(le->text().size());
+        if (start < 0) {
+            le->deselect();
+            return;
+        }
+        if (end < 0 || end > len)
+            end = len;
+        start = std::min(start, len);
+        le->setSelection(start, end - start);
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(c->widget)) {
+        QTextCursor cur = pe->textCursor();
+        const int len = pe->document()->characterCount() - 1;
+        if (start < 0) {
+            cur.clearSelection();
+        } else {
+            if (end < 0 || end > len)
+                end = len;
+            cur.setPosition(std::min(start, len));
+            cur.setPosition(end, QTextCursor::KeepAnchor);
+        }
+        pe->setTextCursor(cur);
+    }
+}
+
+void QtDialog::GetSelection(int id, int& start, int& end) const {
+    start = end = 0;
+    const Control* c = Find(id);
+    if (!c)
+        return;
+    if (QLineEdit* le = LineEditOf(c->widget)) {
+        if (le->hasSelectedText()) {
+            start = le->selectionStart();
+            end = le->selectionEnd();
+        } else {
+            start = end = le->cursorPosition();
+        }
+    } else if (auto* pe = qobject_cast<QPlainTextEdit*>(c->widget)) {
+        const QTextCursor cur = pe->textCursor();
+        start = cur.selectionStart();
+        end = cur.selectionEnd();
+    }
+}
+
+void QtDialog::ClearList(int id) {
+    Control* c = Find(id);
+    if (!c)
+        return;
+    ProgrammaticChange guard(programmatic_);
+    if (auto* l = qobject_cast<QListWidget*>(c->widget))
+        l->clear();
+    else if (auto* cb = qobject_cast<QComboBox*>(c->widget)) {
+        cb->clear();
+        cb->setEditText(QString());
+    }
+}
+
+int QtDialog::AddListItem(int id, std::string_view text) {
+    Control* c = Find(id);
+    if (!c)
+        return -1;
+    const bool sorted = (c->tmpl->style & style::Sort) != 0;
+    auto place = [&](int count, auto itemAt) {
+        if (!sorted)
+            return count;
+        int i = 0;
+        while (i < count && !LessIgnoringCase(text, itemAt(i)))
+            ++i;
+        return i;
+    };
+    ProgrammaticChange guard(programmatic_);
+    if (auto* l = qobject_cast<QListWidget*>(c->widget)) {
+        const int at = place(l->count(), [&](int i) { return ToUtf8(l->item(i)->text()); });
+        l->insertItem(at, FromUtf8(text));
+        return at;
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(c->widget)) {
+        const int at = place(cb->count(), [&](int i) { return ToUtf8(cb->itemText(i)); });
+        const int before = cb->currentIndex();
+        const QString editText = cb->currentText();
+        cb->insertItem(at, FromUtf8(text));
+        // Qt makes the first item of an empty combo box current; adding an
+        // item selects nothing here.
+        if (before < 0 && cb->currentIndex() >= 0) {
+            cb->setCurrentIndex(-1);
+            cb->setEditText(editText);
+        }
+        return at;
+    }
+    return -1;
+}
+
+int QtDialog::ListCount(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return 0;
+    if (auto* l = qobject_cast<QListWidget*>(c->widget))
+        return l->count();
+    if (auto* cb = qobject_cast<QComboBox*>(c->widget))
+        return cb->count();
+    return 0;
+}
+
+std::string QtDialog::ListItem(int id, int index) const {
+    const Control* c = Find(id);
+    if (!c || index < 0 || index >= ListCount(id))
+        return {};
+    if (auto* l = qobject_cast<QListWidget*>(c->widget))
+        return ToUtf8(l->item(index)->text());
+    if (auto* cb = qobject_cast<QComboBox*>(c->widget))
+        return ToUtf8(cb->itemText(index));
+    return {};
+}
+
+void QtDialog::SetListSelection(int id, int index) {
+    Control* c = Find(id);
+    if (!c)
+        return;
+    if (index < 0 || index >= ListCount(id))
+        index = -1;
+    ProgrammaticChange guard(programmatic_);
+    if (auto* l = qobject_cast<QListWidget*>(c->widget)) {
+        if (index < 0) {
+            l->setCurrentRow(-1);
+            l->clearSelection();
+        } else {
+            l->setCurrentRow(index);
+        }
+    } else if (auto* cb = qobject_cast<QComboBox*>(c->widget)) {
+        cb->setCurrentIndex(index);
+        if (index < 0)
+            cb->setEditText(QString());
+    }
+}
+
+int QtDialog::ListSelection(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return -1;
+    if (auto* l = qobject_cast<QListWidget*>(c->widget)) {
+        const auto selected = l->selectedItems();
+        return selected.isEmpty() ? -1 : l->row(selected.front());
+    }
+    if (auto* cb = qobject_cast<QComboBox*>(c->widget))
+        return cb->currentIndex();
+    return -1;
+}
+
+void QtDialog::SetScrollRange(int id, int min, int max) {
+    Control* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ScrollBar)
+        return;
+    ProgrammaticChange guard(programmatic_);
+    static_cast<QScrollBar*>(c->widget)->setRange(min, std::max(min, max));
+}
+
+void QtDialog::GetScrollRange(int id, int& min, int& max) const {
+    min = max = 0;
+    const Control* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ScrollBar)
+        return;
+    const auto* s = static_cast<const QScrollBar*>(c->widget);
+    min = s->minimum();
+    max = s->maximum();
+}
+
+void QtDialog::SetScrollPos(int id, int pos) {
+    Control* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ScrollBar)
+        return;
+    ProgrammaticChange guard(programmatic_);
+    static_cast<QScrollBar*>(c->widget)->setValue(pos);
+}
+
+int QtDialog::ScrollPos(int id) const {
+    const Control* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::ScrollBar)
+        return 0;
+    return static_cast<const QScrollBar*>(c->widget)->value();
+}
+
+void QtDialog::SetTimer(int timer, unsigned milliseconds) {
+    if (ended_ || !widget_)
+        return;
+    QTimer*& t = timers_[timer];
+    if (!t) {
+        t = new QTimer(widget_);
+        auto life = life_;
+        QObject::connect(t, &QTimer::timeout, t, [this, life, timer] {
+            if (life->alive && !ended_)
+                Dispatch([&] { procedure_.OnTimer(*this, timer); });
+        });
+    }
+    t->start(static_cast<int>(std::min<unsigned>(milliseconds, 0x7FFFFFFF)));
+}
+
+void QtDialog::KillTimer(int timer) {
+    if (auto it = timers_.find(timer); it != timers_.end())
+        it->second->stop();
+}
+
+platform::Rect QtDialog::ControlRect(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return {};
+    const QRect g = c->widget->geometry();
+    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+void QtDialog::EndDialog(int code) {
+    endCode_ = code;
+    if (ended_)
+        return;
+    ended_ = true;
+    for (auto& [id, t] : timers_)
+        t->stop();
+    host_.ForgetWindow(handle_);
+    auto* w = static_cast<DialogWidget*>(widget_.data());
+    if (!w)
+        return;
+    w->ending = true;
+    if (modal_ && inExec_)
+        w->done(code);
+    else
+        w->close();
+}
+
+} // namespace quorbit::qt

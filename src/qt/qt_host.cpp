@@ -1,0 +1,223 @@
+#include "qt/qt_host.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+#include "qt/qt_dialog.h"
+#include "qt/system_sound.h"
+
+namespace quorbit::qt {
+
+namespace mb = platform::mb;
+using platform::WindowHandle;
+
+namespace {
+
+const char* const HandleProperty = "quorbitHandle";
+
+// The buttons of a style in the original order, which the default-button
+// bits count in.
+std::vector<QMessageBox::StandardButton> ButtonsOf(std::uint32_t style) {
+    switch (style & mb::ButtonMask) {
+    case mb::OkCancel:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case mb::AbortRetryIgnore:
+        return {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
+    case mb::YesNoCancel:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case mb::YesNo:
+        return {QMessageBox::Yes, QMessageBox::No};
+    case mb::RetryCancel:
+        return {QMessageBox::Retry, QMessageBox::Cancel};
+    default:
+        return {QMessageBox::Ok};
+    }
+}
+
+QMessageBox::Icon IconOf(std::uint32_t style) {
+    switch (style & mb::IconMask) {
+    case mb::IconHand:
+        return QMessageBox::Critical;
+    case mb::IconQuestion:
+        return QMessageBox::Question;
+    case mb::IconExclamation:
+        return QMessageBox::Warning;
+    case mb::IconAsterisk:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int AnswerOf(QMessageBox::StandardButton b) {
+    switch (b) {
+    case QMessageBox::Ok:
+        return platform::AnswerOk;
+    case QMessageBox::Cancel:
+        return platform::AnswerCancel;
+    case QMessageBox::Abort:
+        return platform::AnswerAbort;
+    case QMessageBox::Retry:
+        return platform::AnswerRetry;
+    case QMessageBox::Ignore:
+        return platform::AnswerIgnore;
+    case QMessageBox::Yes:
+        return platform::AnswerYes;
+    case QMessageBox::No:
+        return platform::AnswerNo;
+    default:
+        return 0;
+    }
+}
+
+// A box without a Cancel button (Abort/Retry/Ignore, Yes/No) must be
+// answered with one of its buttons: Escape and the close button do nothing.
+class MustAnswer : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Close) {
+            e->ignore();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+} // namespace
+
+QtHost::QtHost() {
+    clock_.start();
+}
+
+int QtHost::MessageBox(WindowHandle owner, std::string_view text, std::string_view title,
+                       std::uint32_t style) {
+    QMessageBox box(IconOf(style),
+                    QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                    QMessageBox::NoButton, WidgetOf(owner));
+    const auto buttons = ButtonsOf(style);
+    for (auto b : buttons)
+        box.addButton(b);
+    std::size_t def = 0;
+    if ((style & mb::DefButtonMask) == mb::DefButton2)
+        def = 1;
+    else if ((style & mb::DefButtonMask) == mb::DefButton3)
+        def = 2;
+    box.setDefaultButton(buttons[def < buttons.size() ? def : 0]);
+
+    const bool hasCancel =
+        std::find(buttons.begin(), buttons.end(), QMessageBox::Cancel) != buttons.end();
+    MustAnswer mustAnswer;
+    if (hasCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.size() == 1)
+        box.setEscapeButton(buttons.front());
+    else {
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+        box.installEventFilter(&mustAnswer);
+    }
+
+    box.exec();
+    const int answer = AnswerOf(box.standardButton(box.clickedButton()));
+    if (answer != 0)
+        return answer;
+    return hasCancel ? platform::AnswerCancel : AnswerOf(buttons.front());
+}
+
+void QtHost::Beep(platform::BeepKind kind) {
+    PlaySystemSound(kind);
+}
+
+std::uint32_t QtHost::TickCount() {
+    return static_cast<std::uint32_t>(clock_.elapsed());
+}
+
+int QtHost::RunModalDialog(const platform::DialogTemplate& tmpl, WindowHandle owner,
+                           platform::DialogProcedure& procedure, std::intptr_t param) {
+    QtDialog dialog(*this, tmpl, WidgetOf(owner), procedure, true);
+    if (!dialog.Widget())
+        return -1;
+    dialog.Initialise(param);
+    return dialog.Exec();
+}
+
+std::unique_ptr<platform::Dialog> QtHost::CreateModelessDialog(const platform::DialogTemplate& tmpl,
+                                                               WindowHandle owner,
+                                                               platform::DialogProcedure& procedure,
+                                                               std::intptr_t param) {
+    auto dialog = std::make_unique<QtDialog>(*this, tmpl, WidgetOf(owner), procedure, false);
+    if (!dialog->Widget())
+        return nullptr;
+    dialog->Initialise(param);
+    dialog->ShowModeless();
+    return dialog;
+}
+
+bool QtHost::GetWindowRect(WindowHandle window, platform::Rect& rect) {
+    QWidget* w = WidgetOf(window);
+    if (!w)
+        return false;
+    QRect r;
+    if (w->isWindow() && w->isVisible()) {
+        r = w->frameGeometry();
+    } else if (w->isWindow()) {
+        // A window not shown yet (a dialog being initialised) knows its frame
+        // only from the window system; the frame counts, as it will on screen.
+        const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+        r = QRect(w->pos(), w->size().grownBy(m));
+    } else
+        r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    rect = {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return true;
+}
+
+void QtHost::MoveWindow(WindowHandle window, int left, int top) {
+    QWidget* w = WidgetOf(window);
+    if (!w)
+        return;
+    // move() neither activates nor raises a window.
+    if (w->isWindow())
+        w->move(left, top);
+    else
+        w->move(w->parentWidget()->mapFromGlobal(QPoint(left, top)));
+}
+
+WindowHandle QtHost::HandleOf(QWidget* widget) {
+    if (!widget)
+        return platform::NoWindow;
+    const QVariant v = widget->property(HandleProperty);
+    if (v.isValid()) {
+        const auto h = static_cast<WindowHandle>(v.toULongLong());
+        if (auto it = windows_.find(h); it != windows_.end() && it->second == widget)
+            return h;
+    }
+    const WindowHandle h = nextHandle_++;
+    windows_[h] = widget;
+    widget->setProperty(HandleProperty, QVariant::fromValue<qulonglong>(h));
+    return h;
+}
+
+QWidget* QtHost::WidgetOf(WindowHandle handle) const {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+void QtHost::ForgetWindow(WindowHandle handle) {
+    auto it = windows_.find(handle);
+    if (it == windows_.end())
+        return;
+    if (it->second)
+        it->second->setProperty(HandleProperty, QVariant());
+    windows_.erase(it);
+}
+
+} // namespace quorbit::qt

@@ -1,0 +1,54 @@
+// The window system of the program: platform::Host over Qt Widgets.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "platform/host.h"
+
+namespace quorbit::qt {
+
+// Window handles are small numbers handed out by the host, one per widget
+// that takes part (the main window, each dialog). A handle outlives nothing:
+// once its widget is gone, or its dialog has ended, the handle names no
+// window and every call with it is refused or ignored. Handles of two hosts
+// are unrelated.
+class QtHost : public platform::Host {
+public:
+    // Needs a running QApplication.
+    QtHost();
+
+    int MessageBox(platform::WindowHandle owner, std::string_view text, std::string_view title,
+                   std::uint32_t style) override;
+    void Beep(platform::BeepKind kind) override;
+    std::uint32_t TickCount() override;
+    int RunModalDialog(const platform::DialogTemplate& tmpl, platform::WindowHandle owner,
+                       platform::DialogProcedure& procedure, std::intptr_t param) override;
+    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate& tmpl,
+                                                           platform::WindowHandle owner,
+                                                           platform::DialogProcedure& procedure,
+                                                           std::intptr_t param) override;
+    bool GetWindowRect(platform::WindowHandle window, platform::Rect& rect) override;
+    // Coordinates are screen coordinates for every widget, so that a rectangle
+    // from GetWindowRect can be moved back where it was.
+    void MoveWindow(platform::WindowHandle window, int left, int top) override;
+
+    // The handle of a widget, handed out on first use (the main window
+    // registers itself this way). NoWindow for null.
+    platform::WindowHandle HandleOf(QWidget* widget);
+    // The widget behind a handle; null when unknown or gone.
+    QWidget* WidgetOf(platform::WindowHandle handle) const;
+    // The handle names no window from now on.
+    void ForgetWindow(platform::WindowHandle handle);
+
+private:
+    QElapsedTimer clock_;
+    std::map<platform::WindowHandle, QPointer<QWidget>> windows_;
+    platform::WindowHandle nextHandle_ = 1;
+};
+
+} // namespace quorbit::qt

@@ -1,0 +1,342 @@
+// What only the Qt host does: message boxes, handles, the widgets built for
+// each kind of control, and dialogs destroyed from their own handlers.
+#include "qt/qt_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <thread>
+
+#include "qt/qt_dialog.h"
+
+namespace quorbit::qt {
+namespace {
+
+namespace mb = platform::mb;
+using platform::ControlKind;
+using SB = QMessageBox::StandardButton;
+
+// What a message box looked like while it was up.
+struct SeenBox {
+    bool seen = false;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    SB defaultButton = QMessageBox::NoButton;
+    bool closedByEscape = false;
+    QWidget* parent = nullptr;
+};
+
+// Waits for the message box, notes what it shows, tries Escape and then
+// presses `press` if the box is still up.
+void AnswerNextBox(SeenBox& seen, SB press, bool tryEscape) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen, press, tryEscape] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.seen = true;
+        seen.buttons = box->standardButtons();
+        seen.icon = box->icon();
+        seen.defaultButton = box->standardButton(box->defaultButton());
+        seen.parent = box->parentWidget();
+        if (tryEscape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (!box->isVisible()) {
+                seen.closedByEscape = true;
+                return;
+            }
+        }
+        if (QAbstractButton* b = box->button(press))
+            b->click();
+    });
+    poll->start(5);
+}
+
+TEST(QtHostMessageBox, StyleGivesButtonsIconAndDefault) {
+    const struct {
+        std::uint32_t style;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon;
+        SB defaultButton;
+    } cases[] = {
+        {mb::Ok, SB::Ok, QMessageBox::NoIcon, SB::Ok},
+        {mb::OkCancel | mb::IconQuestion, SB::Ok | SB::Cancel, QMessageBox::Question, SB::Ok},
+        {mb::AbortRetryIgnore | mb::IconHand | mb::DefButton2, SB::Abort | SB::Retry | SB::Ignore,
+         QMessageBox::Critical, SB::Retry},
+        {mb::YesNoCancel | mb::IconExclamation | mb::DefButton3, SB::Yes | SB::No | SB::Cancel,
+         QMessageBox::Warning, SB::Cancel},
+        {mb::YesNo | mb::IconAsterisk | mb::DefButton2, SB::Yes | SB::No, QMessageBox::Information,
+         SB::No},
+        {mb::RetryCancel | mb::IconHand, SB::Retry | SB::Cancel, QMessageBox::Critical, SB::Retry},
+        // A default beyond the buttons falls back to the first.
+        {mb::YesNo | mb::DefButton3, SB::Yes | SB::No, QMessageBox::NoIcon, SB::Yes},
+    };
+    QtHost host;
+    for (const auto& c : cases) {
+        SeenBox seen;
+        AnswerNextBox(seen, c.defaultButton, false);
+        host.MessageBox(platform::NoWindow, "text", "title", c.style);
+        ASSERT_TRUE(seen.seen) << c.style;
+        EXPECT_EQ(seen.buttons, c.buttons) << c.style;
+        EXPECT_EQ(seen.icon, c.icon) << c.style;
+        EXPECT_EQ(seen.defaultButton, c.defaultButton) << c.style;
+    }
+}
+
+TEST(QtHostMessageBox, PressedButtonGivesItsAnswer) {
+    const struct {
+        std::uint32_t style;
+        SB press;
+        int answer;
+    } cases[] = {
+        {mb::Ok, SB::Ok, platform::AnswerOk},
+        {mb::OkCancel, SB::Cancel, platform::AnswerCancel},
+        {mb::AbortRetryIgnore, SB::Abort, platform::AnswerAbort},
+        {mb::AbortRetryIgnore, SB::Retry, platform::AnswerRetry},
+        {mb::AbortRetryIgnore, SB::Ignore, platform::AnswerIgnore},
+        {mb::YesNoCancel, SB::Yes, platform::AnswerYes},
+        {mb::YesNoCancel, SB::No, platform::AnswerNo},
+        {mb::RetryCancel, SB::Retry, platform::AnswerRetry},
+    };
+    QtHost host;
+    for (const auto& c : cases) {
+        SeenBox seen;
+        AnswerNextBox(seen, c.press, false);
+        EXPECT_EQ(host.MessageBox(platform::NoWindow, "t", "x", c.style), c.answer) << c.style;
+    }
+}
+
+TEST(QtHostMessageBox, EscapeAnswersCancelOnlyWhereThereIsOne) {
+    const struct {
+        std::uint32_t style;
+        bool escapes;
+        int answer;
+    } cases[] = {
+        {mb::Ok, true, platform::AnswerOk},
+        {mb::OkCancel, true, platform::AnswerCancel},
+        {mb::YesNoCancel, true, platform::AnswerCancel},
+        {mb::RetryCancel, true, platform::AnswerCancel},
+        // No Cancel button: Escape does nothing, a button must be pressed.
+        {mb::YesNo, false, platform::AnswerYes},
+        {mb::AbortRetryIgnore, false, platform::AnswerIgnore},
+    };
+    QtHost host;
+    for (const auto& c : cases) {
+        SeenBox seen;
+        const SB press = (c.style & mb::ButtonMask) == mb::YesNo ? SB::Yes : SB::Ignore;
+        AnswerNextBox(seen, press, true);
+        EXPECT_EQ(host.MessageBox(platform::NoWindow, "t", "x", c.style), c.answer) << c.style;
+        EXPECT_EQ(seen.closedByEscape, c.escapes) << c.style;
+    }
+}
+
+TEST(QtHostMessageBox, OwnerWindowParentsTheBox) {
+    QtHost host;
+    QWidget owner;
+    owner.show();
+    SeenBox seen;
+    AnswerNextBox(seen, SB::Ok, false);
+    host.MessageBox(host.HandleOf(&owner), "t", "x", mb::Ok);
+    EXPECT_EQ(seen.parent, &owner);
+}
+
+TEST(QtHost, TickCountAdvancesInMilliseconds) {
+    QtHost host;
+    const std::uint32_t a = host.TickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::uint32_t b = host.TickCount();
+    EXPECT_GE(b - a, 25u);
+    EXPECT_LT(b - a, 5000u);
+}
+
+TEST(QtHost, HandlesNameLiveWidgetsOnly) {
+    QtHost host;
+    EXPECT_EQ(host.HandleOf(nullptr), platform::NoWindow);
+    auto w = std::make_unique<QWidget>();
+    w->setGeometry(40, 60, 200, 100);
+    const auto h = host.HandleOf(w.get());
+    EXPECT_NE(h, platform::NoWindow);
+    EXPECT_EQ(host.HandleOf(w.get()), h);
+    EXPECT_EQ(host.WidgetOf(h), w.get());
+    QWidget other;
+    EXPECT_NE(host.HandleOf(&other), h);
+    platform::Rect r;
+    EXPECT_TRUE(host.GetWindowRect(h, r));
+    EXPECT_EQ(r.Width(), 200);
+    EXPECT_EQ(r.Height(), 100);
+    w.reset();
+    EXPECT_EQ(host.WidgetOf(h), nullptr);
+    EXPECT_FALSE(host.GetWindowRect(h, r));
+    host.MoveWindow(h, 0, 0); // ignored
+    const auto h2 = host.HandleOf(&other);
+    host.ForgetWindow(h2);
+    EXPECT_EQ(host.WidgetOf(h2), nullptr);
+    EXPECT_NE(host.HandleOf(&other), h2);
+}
+
+TEST(QtDialogWidgets, EachKindGetsItsWidget) {
+    namespace s = platform::style;
+    platform::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 200;
+    t.controls = {
+        {1, ControlKind::Label, "l", 0, 0, 20, 8, s::Right, {}},
+        {2, ControlKind::Edit, "", 0, 10, 20, 8, 0, {}},
+        {3, ControlKind::Edit, "", 0, 20, 20, 30, s::Multiline | s::ReadOnly, {}},
+        {4, ControlKind::Button, "b", 0, 60, 20, 8, 0, {}},
+        {5, ControlKind::DefaultButton, "d", 30, 60, 20, 8, 0, {}},
+        {6, ControlKind::CheckBox, "c", 0, 70, 20, 8, 0, {}},
+        {7, ControlKind::RadioButton, "r", 0, 80, 20, 8, 0, {}},
+        {8, ControlKind::GroupBox, "g", 0, 90, 80, 30, 0, {}},
+        {9, ControlKind::ListBox, "", 100, 0, 50, 50, 0, {}},
+        {10, ControlKind::ComboBox, "", 100, 60, 50, 60, 0, {}},
+        {11, ControlKind::ScrollBar, "", 160, 0, 8, 50, s::Vertical, {}},
+        {12, ControlKind::ScrollBar, "", 100, 130, 50, 8, 0, {}},
+        {13, ControlKind::Frame, "", 100, 140, 50, 30, 0, {}},
+        {14, ControlKind::Custom, "", 100, 175, 50, 20, 0, "Indicator"},
+    };
+    QtHost host;
+    platform::DialogProcedure proc;
+    QtDialog d(host, t, nullptr, proc, false);
+    EXPECT_TRUE(qobject_cast<QLabel*>(d.ControlWidget(1)));
+    EXPECT_TRUE(qobject_cast<QLabel*>(d.ControlWidget(1))->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(d.ControlWidget(2)));
+    auto* multi = qobject_cast<QPlainTextEdit*>(d.ControlWidget(3));
+    ASSERT_TRUE(multi);
+    EXPECT_TRUE(multi->isReadOnly());
+    auto* plain = qobject_cast<QPushButton*>(d.ControlWidget(4));
+    auto* def = qobject_cast<QPushButton*>(d.ControlWidget(5));
+    ASSERT_TRUE(plain && def);
+    EXPECT_FALSE(plain->isDefault());
+    EXPECT_TRUE(def->isDefault());
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(d.ControlWidget(6)));
+    EXPECT_TRUE(qobject_cast<QRadioButton*>(d.ControlWidget(7)));
+    EXPECT_TRUE(qobject_cast<QGroupBox*>(d.ControlWidget(8)));
+    EXPECT_TRUE(qobject_cast<QListWidget*>(d.ControlWidget(9)));
+    auto* combo = qobject_cast<QComboBox*>(d.ControlWidget(10));
+    ASSERT_TRUE(combo);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(qobject_cast<QScrollBar*>(d.ControlWidget(11))->orientation(), Qt::Vertical);
+    EXPECT_EQ(qobject_cast<QScrollBar*>(d.ControlWidget(12))->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(qobject_cast<QFrame*>(d.ControlWidget(13)));
+    EXPECT_EQ(d.ControlWidget(14)->objectName(), "Indicator");
+    // Multi-line fields hand out CR LF line ends.
+    d.SetText(3, "line 1\r\nline 2");
+    EXPECT_EQ(multi->toPlainText(), "line 1\nline 2");
+    EXPECT_EQ(d.Text(3), "line 1\r\nline 2");
+    // Dialog units scale with the font: twice the units, twice the pixels.
+    const auto r1 = d.ControlRect(2);
+    const auto r2 = d.ControlRect(11);
+    EXPECT_NEAR(r2.Height(), 6.25 * r1.Height(), 2.0);
+}
+
+struct KeyProcedure : platform::DialogProcedure {
+    std::vector<std::pair<int, int>> commands;
+    int closes = 0;
+    void OnCommand(platform::Dialog&, int id, int code) override { commands.push_back({id, code}); }
+    void OnClose(platform::Dialog&) override { ++closes; }
+};
+
+TEST(QtDialogKeys, EscapeAndEnterBecomeCommandsNotCloses) {
+    platform::DialogTemplate t;
+    t.cx = 100;
+    t.cy = 50;
+    t.controls = {
+        {20, ControlKind::Edit, "", 4, 4, 60, 12, platform::style::TabStop, {}},
+        {platform::IdOk, ControlKind::DefaultButton, "OK", 4, 30, 40, 14, 0, {}},
+        {platform::IdCancel, ControlKind::Button, "Cancel", 50, 30, 40, 14, 0, {}},
+    };
+    QtHost host;
+    KeyProcedure proc;
+    auto dialog = host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    auto& d = static_cast<QtDialog&>(*dialog);
+    QWidget* edit = d.ControlWidget(20);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(edit, Qt::Key_Return);
+    const std::vector<std::pair<int, int>> expected = {
+        {platform::IdCancel, platform::notify::Clicked},
+        {platform::IdOk, platform::notify::Clicked}};
+    EXPECT_EQ(proc.commands, expected);
+    EXPECT_EQ(proc.closes, 0);
+    EXPECT_TRUE(d.Widget()->isVisible());
+}
+
+struct SelfDestroying : platform::DialogProcedure {
+    std::unique_ptr<platform::Dialog>* owner = nullptr;
+    void OnCommand(platform::Dialog&, int id, int) override {
+        if (id == platform::IdOk)
+            owner->reset(); // a tool window toggled off from its own button
+    }
+};
+
+TEST(QtDialogLifetime, ProcedureMayDestroyItsModelessDialogFromAHandler) {
+    platform::DialogTemplate t;
+    t.cx = 60;
+    t.cy = 30;
+    t.controls = {{platform::IdOk, ControlKind::Button, "Off", 4, 4, 40, 14, 0, {}}};
+    QtHost host;
+    SelfDestroying proc;
+    std::unique_ptr<platform::Dialog> dialog =
+        host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    proc.owner = &dialog;
+    auto* d = static_cast<QtDialog*>(dialog.get());
+    QPointer<QDialog> widget = d->Widget();
+    const auto handle = dialog->Handle();
+    QWidget* button = d->ControlWidget(platform::IdOk);
+    QTest::mouseClick(widget->windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(widget, button->rect().center()));
+    EXPECT_EQ(dialog, nullptr);
+    platform::Rect r;
+    EXPECT_FALSE(host.GetWindowRect(handle, r));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+}
+
+TEST(QtDialogPlacement, ModalDialogOpensAtItsPlaceOverTheOwner) {
+    QtHost host;
+    QWidget owner;
+    owner.setGeometry(200, 150, 600, 400);
+    owner.show();
+    platform::DialogTemplate t;
+    t.x = 20;
+    t.y = 16;
+    t.cx = 80;
+    t.cy = 40;
+    struct Probe : platform::DialogProcedure {
+        QtHost* host = nullptr;
+        platform::Rect rect;
+        bool known = false;
+        bool OnInit(platform::Dialog& d, std::intptr_t) override {
+            known = host->GetWindowRect(d.Handle(), rect);
+            d.EndDialog(1);
+            return true;
+        }
+    } probe;
+    probe.host = &host;
+    EXPECT_EQ(host.RunModalDialog(t, host.HandleOf(&owner), probe, 0), 1);
+    ASSERT_TRUE(probe.known);
+    const QPoint client = owner.mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(probe.rect.left, client.x());
+    EXPECT_GT(probe.rect.top, client.y());
+    EXPECT_GT(probe.rect.Width(), 80);
+}
+
+} // namespace
+} // namespace quorbit::qt

@@ -33,7 +33,17 @@ void SetProgramDirectory(FixedText<256>& directory, std::string_view executableP
 
 int EnterProgram(ProgramEntry& entry, int argc, const char* const* argv) {
     SetProgramDirectory(entry.ProgramDirectory, ExecutablePath());
-    return entry.options.SetArguments(argc, argv);
+    if (!entry.options.SetArguments(argc, argv))
+        return 0;
+    // The start-up sequence asks for these later, once the window exists. A
+    // malformed one must stop the program now, before anything else happens,
+    // so each is looked up once here; the lookups have no other effect.
+    const int errorsBefore = entry.options.ErrorCount();
+    for (const char* name : kProgramStringOptions) {
+        char scratch[512];
+        entry.options.GetStringOptionWithDefault(name, "", scratch, sizeof scratch);
+    }
+    return entry.options.ErrorCount() == errorsBefore ? 1 : 0;
 }
 
 } // namespace quorbit

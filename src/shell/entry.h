@@ -25,9 +25,14 @@ std::string ExecutablePath();
 // characters (a cut folder name would point somewhere else).
 void SetProgramDirectory(FixedText<256>& directory, std::string_view executablePath);
 
+// The string options the program asks for: the operator's name, the
+// settings file and the driver library.
+inline constexpr const char* kProgramStringOptions[] = {"u:", "i:", "d:"};
+
 // Fills ProgramDirectory from ExecutablePath(), takes argv as the arguments
 // and loads the options file named by "@". An option error goes to
-// entry.options.fatal (by default: message on stderr, exit status 1).
+// entry.options.fatal (by default: message on stderr, exit status 1); so
+// does a program option given with an empty value.
 // Returns 1, or 0 when a returning fatal sink received an error.
 int EnterProgram(ProgramEntry& entry, int argc, const char* const* argv);
 

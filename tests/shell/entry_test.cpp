@@ -91,16 +91,29 @@ TEST(ProgramEntryDeathTest, OptionErrorsEndProcessBeforeAnyWindow) {
         },
         ::testing::ExitedWithCode(1), ::testing::Eq("Invalid -@ parameter -- string missing\n"));
 
-    const char* emptyUser[] = {"quorbit", "-u:"};
-    EXPECT_EXIT(
-        {
-            ProgramEntry entry;
-            EnterProgram(entry, 2, emptyUser);
-            FixedText<64> user;
-            entry.options.GetStringOptionWithDefault("u:", "anonymous", user);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), ::testing::Eq("Invalid -u: parameter -- string missing\n"));
+    // The program's own options are checked by the entry itself, so an empty
+    // value stops the program before the toolkit or any window starts.
+    for (const char* option : {"u:", "i:", "d:"}) {
+        const std::string arg = std::string("-") + option;
+        const char* argv[] = {"quorbit", "-x:1", arg.c_str()};
+        EXPECT_EXIT(
+            {
+                ProgramEntry entry;
+                EnterProgram(entry, 3, argv);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1),
+            ::testing::Eq("Invalid -" + std::string(option) + " parameter -- string missing\n"));
+    }
+}
+
+TEST(ProgramEntryTest, AnEmptyProgramOptionFailsTheEntryWithARecordingSink) {
+    const char* argv[] = {"quorbit", "/u:"};
+    ProgramEntry entry;
+    std::vector<std::string> errors;
+    entry.options.fatal = [&](const std::string& m) { errors.push_back(m); };
+    EXPECT_EQ(EnterProgram(entry, 2, argv), 0);
+    EXPECT_THAT(errors, ::testing::ElementsAre("Invalid -u: parameter -- string missing\n"));
 }
 
 } // namespace

@@ -166,3 +166,32 @@ TEST(RunModalDialog, UnknownTemplateOrRefusedDialogGivesMinusOne) {
 
 } // namespace
 } // namespace quorbit
+
+#include "shell/program_exit.h"
+
+namespace quorbit {
+namespace {
+
+TEST(ConfirmExit, AsksAndOnlyYesLeaves) {
+    struct Case {
+        int answer;
+        bool leaves;
+    };
+    for (const Case c : {Case{platform::AnswerYes, true}, Case{platform::AnswerNo, false},
+                         Case{platform::AnswerCancel, false}}) {
+        fakes::FakeHost host;
+        Ui ui(host);
+        ui.mainWindow = 3;
+        host.answers.push_back(c.answer);
+        EXPECT_EQ(ConfirmExit(ui), c.leaves);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Are you sure you want to exit?");
+        EXPECT_EQ(host.messages[0].title, "Quorbit");
+        EXPECT_EQ(host.messages[0].style, platform::mb::YesNo | platform::mb::IconQuestion);
+        EXPECT_EQ(host.messages[0].owner, 3u);
+        EXPECT_EQ(host.beeps, std::vector<platform::BeepKind>{platform::BeepKind::Question});
+    }
+}
+
+} // namespace
+} // namespace quorbit

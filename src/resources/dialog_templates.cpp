@@ -39,6 +39,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
     static const std::vector<DialogTemplate> templates = [] {
         std::vector<DialogTemplate> all;
         AddShellTemplates(all);
+        AddCurvesTemplates(all);
         return all;
     }();
     return templates;

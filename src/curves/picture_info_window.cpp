@@ -1,0 +1,111 @@
+#include "curves/picture_info_window.h"
+
+#include <string>
+
+#include "resources/dialog_templates.h"
+#include "shell/date_text.h"
+#include "shell/field_helpers.h"
+
+namespace quorbit {
+
+namespace notify = platform::notify;
+
+namespace {
+
+// The edit limits are the sizes of the picture-info texts. A full field
+// still loses its last character when applied: the texts keep one byte for
+// their terminator.
+struct TextField {
+    int control;
+    int limit;
+};
+constexpr TextField TextFields[] = {
+    {PictureInfoGraphName, 64}, {PictureInfoChipName, 64}, {PictureInfoCircuitName, 64},
+    {PictureInfoDesigner, 64},  {PictureInfoXUnit, 16},    {PictureInfoYUnit, 16},
+    {PictureInfoComment, 512},
+};
+
+} // namespace
+
+void PictureInfoWindow::Toggle() {
+    if (checked_) {
+        if (platform::Dialog* w = Window())
+            OnClose(*w);
+        window_.reset();
+        checked_ = false;
+        return;
+    }
+    const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(PictureInfoTemplate);
+    // Drops a window that was closed from inside (Cancel, Ok, system close).
+    window_.reset();
+    if (tmpl != nullptr)
+        window_ = ui_.host.CreateModelessDialog(*tmpl, ui_.mainWindow, *this, 0);
+    checked_ = window_ != nullptr;
+}
+
+platform::Dialog* PictureInfoWindow::Window() const {
+    return checked_ ? window_.get() : nullptr;
+}
+
+bool PictureInfoWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {
+    for (const auto& f : TextFields)
+        dialog.SetTextLimit(f.control, f.limit);
+    Refresh(dialog);
+    return true;
+}
+
+void PictureInfoWindow::Refresh(platform::Dialog& dialog) {
+    const PictureInfo& info = picture_.info;
+    std::string date;
+    DateText(date, info.date);
+    dialog.SetText(PictureInfoDate, date);
+    WriteFieldFormatted(dialog, PictureInfoTimeSpent, "%.3f", static_cast<double>(info.timeSpent));
+    dialog.SetText(PictureInfoGraphName, info.graphName.view());
+    dialog.SetText(PictureInfoChipName, info.chipName.view());
+    dialog.SetText(PictureInfoCircuitName, info.circuitName.view());
+    dialog.SetText(PictureInfoDesigner, info.designer.view());
+    dialog.SetText(PictureInfoXUnit, info.xUnit.view());
+    dialog.SetText(PictureInfoYUnit, info.yUnit.view());
+    dialog.SetText(PictureInfoComment, info.comment.view());
+}
+
+void PictureInfoWindow::Apply(platform::Dialog& dialog) {
+    PictureInfo& info = picture_.info;
+    // Each text is cut to its buffer without a report: the edit limits let
+    // a full field through, and losing its last character is the rule.
+    info.graphName.Assign(dialog.Text(PictureInfoGraphName));
+    info.chipName.Assign(dialog.Text(PictureInfoChipName));
+    info.circuitName.Assign(dialog.Text(PictureInfoCircuitName));
+    info.designer.Assign(dialog.Text(PictureInfoDesigner));
+    info.xUnit.Assign(dialog.Text(PictureInfoXUnit));
+    info.yUnit.Assign(dialog.Text(PictureInfoYUnit));
+    info.comment.Assign(dialog.Text(PictureInfoComment));
+}
+
+void PictureInfoWindow::Cancel(platform::Dialog& dialog) {
+    // The dialog object stays until the next toggle: it may be the one whose
+    // handler is running now.
+    checked_ = false;
+    dialog.EndDialog(0);
+}
+
+void PictureInfoWindow::OnCommand(platform::Dialog& dialog, int control, int notification) {
+    if (notification != notify::Clicked)
+        return;
+    switch (control) {
+    case PictureInfoApply:
+        Apply(dialog);
+        break;
+    case platform::IdOk:
+        Apply(dialog);
+        Cancel(dialog);
+        break;
+    case platform::IdCancel:
+        Cancel(dialog);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace quorbit

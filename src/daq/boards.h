@@ -21,7 +21,7 @@ struct BoardInfo {
     double voltsMin = 0;
     double voltsMax = 0;
     FixedText<128> name;
-    std::vector<float> gains; // ADC entries only, at most 100
+    std::vector<float> gains;     // ADC entries only, at most 100
     std::uint16_t zeroOffset = 0; // added to the driver's signed value to give the reading
 };
 

@@ -40,22 +40,22 @@ typedef int16_t (*ScxiModuleIdReadFn)(int16_t chassis, int16_t slot, int32_t* id
 
 /* The function table, in the driver's export order. */
 typedef struct DaqDriver {
-    GetNiDaqVersionFn Get_NI_DAQ_Version;     /* GET_NI_DAQ_VERSION */
-    AiReadFn AI_Read;                         /* AI_READ */
-    AoVScaleFn AO_VScale;                     /* AO_VSCALE */
-    AoWriteFn AO_Write;                       /* AO_WRITE */
-    DaqOpFn DAQ_Op;                           /* DAQ_OP */
-    WfmScaleFn WFM_Scale;                     /* WFM_SCALE */
-    WfmRateFn WFM_Rate;                       /* WFM_RATE */
-    WfmLoadFn WFM_Load;                       /* WFM_LOAD */
-    WfmGroupControlFn WFM_Group_Control;      /* WFM_GROUP_CONTROL */
-    WfmGroupSetupFn WFM_Group_Setup;          /* WFM_GROUP_SETUP */
-    WfmClockRateFn WFM_ClockRate;             /* WFM_CLOCKRATE */
+    GetNiDaqVersionFn Get_NI_DAQ_Version;       /* GET_NI_DAQ_VERSION */
+    AiReadFn AI_Read;                           /* AI_READ */
+    AoVScaleFn AO_VScale;                       /* AO_VSCALE */
+    AoWriteFn AO_Write;                         /* AO_WRITE */
+    DaqOpFn DAQ_Op;                             /* DAQ_OP */
+    WfmScaleFn WFM_Scale;                       /* WFM_SCALE */
+    WfmRateFn WFM_Rate;                         /* WFM_RATE */
+    WfmLoadFn WFM_Load;                         /* WFM_LOAD */
+    WfmGroupControlFn WFM_Group_Control;        /* WFM_GROUP_CONTROL */
+    WfmGroupSetupFn WFM_Group_Setup;            /* WFM_GROUP_SETUP */
+    WfmClockRateFn WFM_ClockRate;               /* WFM_CLOCKRATE */
     ScxiGetChassisInfoFn SCXI_Get_Chassis_Info; /* SCXI_GET_CHASSIS_INFO */
-    AiVScaleFn AI_VScale;                     /* AI_VSCALE */
-    ScxiAoWriteFn SCXI_AO_Write;              /* SCXI_AO_WRITE */
-    GetDaqDeviceInfoFn Get_DAQ_Device_Info;   /* GET_DAQ_DEVICE_INFO */
-    ScxiModuleIdReadFn SCXI_ModuleID_Read;    /* SCXI_MODULEID_READ */
+    AiVScaleFn AI_VScale;                       /* AI_VSCALE */
+    ScxiAoWriteFn SCXI_AO_Write;                /* SCXI_AO_WRITE */
+    GetDaqDeviceInfoFn Get_DAQ_Device_Info;     /* GET_DAQ_DEVICE_INFO */
+    ScxiModuleIdReadFn SCXI_ModuleID_Read;      /* SCXI_MODULEID_READ */
 } DaqDriver;
 
 /* Info type of Get_DAQ_Device_Info that answers the board type code. */

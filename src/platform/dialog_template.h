@@ -10,18 +10,18 @@
 namespace quorbit::platform {
 
 enum class ControlKind {
-    Label,        // static text
-    Edit,         // single- or multi-line edit field
-    Button,       // push button
+    Label,  // static text
+    Edit,   // single- or multi-line edit field
+    Button, // push button
     DefaultButton,
     CheckBox,
     RadioButton,
     GroupBox,
     ListBox,
-    ComboBox,     // drop-down list with an edit part
+    ComboBox, // drop-down list with an edit part
     ScrollBar,
-    Frame,        // framed rectangle (pictures are painted into it)
-    Custom,       // a registered control class, named in className
+    Frame,  // framed rectangle (pictures are painted into it)
+    Custom, // a registered control class, named in className
 };
 
 // Style bits that change behaviour the program relies on.

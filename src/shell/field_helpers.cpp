@@ -13,7 +13,9 @@ namespace {
 // Field texts are read into a buffer of 512 characters.
 constexpr std::size_t kFieldChars = 511;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -63,7 +65,9 @@ bool InRange(std::int16_t value, std::int16_t low, std::int16_t high) {
 bool InRange(std::uint16_t value, std::uint16_t low, std::uint16_t high) {
     return InRangeOf(value, low, high);
 }
-bool InRange(double value, double low, double high) { return InRangeOf(value, low, high); }
+bool InRange(double value, double low, double high) {
+    return InRangeOf(value, low, high);
+}
 
 bool ParseSignedText(std::string_view text, std::int16_t& value) {
     long long v = 0;
@@ -256,8 +260,7 @@ void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* form
                          unsigned value) {
     WriteFormatted(dialog, control, format, value);
 }
-void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format,
-                         double value) {
+void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format, double value) {
     WriteFormatted(dialog, control, format, value);
 }
 

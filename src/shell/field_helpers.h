@@ -52,8 +52,8 @@ void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* form
                          unsigned long value) __attribute__((format(printf, 3, 0)));
 void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format, int value)
     __attribute__((format(printf, 3, 0)));
-void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format,
-                         unsigned value) __attribute__((format(printf, 3, 0)));
+void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format, unsigned value)
+    __attribute__((format(printf, 3, 0)));
 void WriteFieldFormatted(platform::Dialog& dialog, int control, const char* format, double value)
     __attribute__((format(printf, 3, 0)));
 

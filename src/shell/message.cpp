@@ -46,8 +46,7 @@ int RunModalDialog(Ui& ui, int templateNumber, platform::WindowHandle owner,
 
 int RunModalDialogParam(Ui& ui, int templateNumber, platform::WindowHandle owner,
                         platform::DialogProcedure& procedure, std::intptr_t param) {
-    return RunTemplate(ui, resources::FindDialogTemplate(templateNumber), owner, procedure,
-                       param);
+    return RunTemplate(ui, resources::FindDialogTemplate(templateNumber), owner, procedure, param);
 }
 
 int RunModalDialog(Ui& ui, std::string_view templateName, platform::WindowHandle owner,

@@ -40,6 +40,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         std::vector<DialogTemplate> all;
         AddShellTemplates(all);
         AddCurvesTemplates(all);
+        AddSettingsTemplates(all);
         return all;
     }();
     return templates;

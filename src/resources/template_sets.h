@@ -10,5 +10,6 @@ namespace quorbit::resources {
 
 void AddShellTemplates(std::vector<platform::DialogTemplate>& out);
 void AddCurvesTemplates(std::vector<platform::DialogTemplate>& out);
+void AddSettingsTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -48,6 +48,9 @@ public:
     // The refresh message every change of the picture ends with; edits not
     // applied yet are overwritten.
     void OnRefresh(platform::Dialog& dialog) override { Refresh(dialog); }
+    void OnActivate(platform::Dialog& dialog, bool active) override {
+        SetActiveModelessDialog(ui_, dialog.Handle(), active);
+    }
 
 private:
     void Refresh(platform::Dialog& dialog);

@@ -118,6 +118,8 @@ public:
     virtual void OnClose(Dialog& dialog) { dialog.EndDialog(0); }
     // The refresh message the main window sends its owned windows.
     virtual void OnRefresh(Dialog& dialog) {}
+    // The window became the active window (true) or stopped being it.
+    virtual void OnActivate(Dialog& dialog, bool active) {}
 };
 
 } // namespace quorbit::platform

@@ -61,9 +61,16 @@ public:
     explicit DialogWidget(QWidget* parent) : QDialog(parent) {}
     std::function<void()> onUserClose;
     std::function<void()> onCancel;
+    std::function<void(bool)> onActivate;
     bool ending = false;
 
 protected:
+    bool event(QEvent* e) override {
+        if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
+            onActivate)
+            onActivate(e->type() == QEvent::WindowActivate);
+        return QDialog::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (ending) {
             e->accept();
@@ -201,6 +208,10 @@ void QtDialog::Build(QWidget* owner) {
     w->onCancel = [this, life] {
         if (life->alive && !ended_)
             Command(platform::IdCancel, notify::Clicked);
+    };
+    w->onActivate = [this, life](bool active) {
+        if (life->alive && !ended_)
+            Dispatch([this, active] { procedure_.OnActivate(*this, active); });
     };
 }
 

@@ -10,6 +10,14 @@ struct Ui {
     explicit Ui(platform::Host& h) : host(h) {}
     platform::Host& host;
     platform::WindowHandle mainWindow = platform::NoWindow;
+    // The modeless tool window that is active now; the message loop offers
+    // it every message first (keyboard navigation inside the tool window).
+    platform::WindowHandle ActiveModelessDialog = platform::NoWindow;
 };
+
+// Tool windows call this from their activation handling.
+inline void SetActiveModelessDialog(Ui& ui, platform::WindowHandle window, bool active) {
+    ui.ActiveModelessDialog = active ? window : platform::NoWindow;
+}
 
 } // namespace quorbit

@@ -236,6 +236,14 @@ TEST_F(PictureInfoTest, RefreshRereadsThePictureAndDropsUnappliedEdits) {
     EXPECT_EQ(d.Text(PictureInfoComment), "");
 }
 
+TEST_F(PictureInfoTest, ActivationMakesItTheActiveModelessWindow) {
+    FakeDialog& d = Open();
+    d.Activate(true);
+    EXPECT_EQ(ui.ActiveModelessDialog, d.Handle());
+    d.Activate(false);
+    EXPECT_EQ(ui.ActiveModelessDialog, platform::NoWindow);
+}
+
 TEST_F(PictureInfoTest, SecondToggleClosesAndDropsUnappliedEdits) {
     FakeDialog& d = Open();
     d.Type(PictureInfoChipName, "not applied");

@@ -177,6 +177,11 @@ void FakeDialog::Timer(int id) {
         procedure_.OnTimer(*this, id);
 }
 
+void FakeDialog::Activate(bool active) {
+    if (!ended_)
+        procedure_.OnActivate(*this, active);
+}
+
 void FakeDialog::Refresh() {
     if (!ended_)
         procedure_.OnRefresh(*this);

@@ -48,6 +48,7 @@ public:
     // Deliveries from the system.
     void Timer(int id);
     void Refresh();
+    void Activate(bool active); // the window gains or loses activation
 
     bool Ended() const { return ended_; }
     int EndCode() const { return endCode_; }

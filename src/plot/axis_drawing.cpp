@@ -56,7 +56,7 @@ void DrawPlotFrame(Canvas& canvas, const PlotFrame& f) {
     canvas.Polyline(corners);
 }
 
-void DrawTickMarks(Canvas& canvas, const PlotFrame& f, const AxesOptions& o) {
+void DrawTickMarks(Canvas& canvas, const PlotFrame& f, const AxesMetrics& o) {
     const int top = f.plotBottom - f.plotHeight;
     const int right = f.plotLeft + f.plotWidth;
     ForEachTick(o.gridX, o.smallTicksX, o.bigTick, o.smallTick,
@@ -74,7 +74,7 @@ void DrawTickMarks(Canvas& canvas, const PlotFrame& f, const AxesOptions& o) {
 }
 
 void DrawXGridAndLabels(Canvas& canvas, const AxisRange& x, const AxisPrefix& prefix,
-                        const PlotFrame& f, const AxesOptions& o, std::string_view xUnit) {
+                        const PlotFrame& f, const AxesMetrics& o, std::string_view xUnit) {
     const std::uint16_t n = AxisIntervals(o.gridX);
     const int bigTick = std::abs(o.bigTick);
     // Inward ticks would cover the ends of the grid lines; outward ones
@@ -103,7 +103,7 @@ void DrawXGridAndLabels(Canvas& canvas, const AxisRange& x, const AxisPrefix& pr
 }
 
 void DrawYGridAndLabels(Canvas& canvas, const AxisRange& y, const AxisPrefix& prefix,
-                        const PlotFrame& f, const AxesOptions& o, std::string_view yUnit) {
+                        const PlotFrame& f, const AxesMetrics& o, std::string_view yUnit) {
     const std::uint16_t n = AxisIntervals(o.gridY);
     const int bigTick = std::abs(o.bigTick);
     const int inset = std::max(o.bigTick, 0);
@@ -120,7 +120,7 @@ void DrawYGridAndLabels(Canvas& canvas, const AxisRange& y, const AxisPrefix& pr
 }
 
 AxesPrefixes DrawPlotAxes(Canvas& canvas, const AxisRange& x, const AxisRange& y,
-                          const PlotFrame& frame, const AxesOptions& options,
+                          const PlotFrame& frame, const AxesMetrics& options,
                           std::string_view xUnit, std::string_view yUnit) {
     const bool monochrome = canvas.Caps().IsMonochrome();
     canvas.SelectPen(FramePen(monochrome));

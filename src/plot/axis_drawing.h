@@ -25,8 +25,9 @@ struct AxisRange {
     double max = 1.0;
 };
 
-// The Axes Options as the drawing uses them, lengths already in pixels.
-struct AxesOptions {
+// The Axes Options (AxesOptions of the settings) as the drawing uses them,
+// lengths already in pixels.
+struct AxesMetrics {
     std::uint16_t gridX = 10;       // major intervals along x
     std::uint16_t gridY = 10;       // major intervals along y
     std::uint16_t smallTicksX = 10; // minor intervals per major one, x
@@ -54,16 +55,16 @@ void DrawPlotFrame(platform::Canvas& canvas, const PlotFrame& frame);
 
 // Major and minor ticks on all four sides, with the selected pen. The
 // count of ticks per axis is a 16-bit product of the two settings.
-void DrawTickMarks(platform::Canvas& canvas, const PlotFrame& frame, const AxesOptions& options);
+void DrawTickMarks(platform::Canvas& canvas, const PlotFrame& frame, const AxesMetrics& options);
 
 // The vertical grid lines with the numbers under the x axis, and the unit
 // caption under its right end; with the selected pen, font and text colour.
 void DrawXGridAndLabels(platform::Canvas& canvas, const AxisRange& x, const AxisPrefix& prefix,
-                        const PlotFrame& frame, const AxesOptions& options, std::string_view xUnit);
+                        const PlotFrame& frame, const AxesMetrics& options, std::string_view xUnit);
 // The horizontal grid lines with the numbers left of the y axis, and the
 // unit caption beside its top end.
 void DrawYGridAndLabels(platform::Canvas& canvas, const AxisRange& y, const AxisPrefix& prefix,
-                        const PlotFrame& frame, const AxesOptions& options, std::string_view yUnit);
+                        const PlotFrame& frame, const AxesMetrics& options, std::string_view yUnit);
 
 // Everything around the curves, in order: the frame and the ticks with the
 // frame pen, then with the grid pen the x grid and labels and the y grid and
@@ -71,7 +72,7 @@ void DrawYGridAndLabels(platform::Canvas& canvas, const AxisRange& y, const Axis
 // selected the caption font and the text colour. Leaves the grid pen
 // selected and returns the prefixes used.
 AxesPrefixes DrawPlotAxes(platform::Canvas& canvas, const AxisRange& x, const AxisRange& y,
-                          const PlotFrame& frame, const AxesOptions& options,
+                          const PlotFrame& frame, const AxesMetrics& options,
                           std::string_view xUnit, std::string_view yUnit);
 
 } // namespace quorbit

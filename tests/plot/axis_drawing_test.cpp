@@ -28,7 +28,7 @@ class AxisDrawingTest : public testing::Test {
 protected:
     RecordingCanvas canvas;
     PlotFrame frame{100, 400, 400, 300};
-    AxesOptions options{10, 10, 10, 5, 5, 3, 11};
+    AxesMetrics options{10, 10, 10, 5, 5, 3, 11};
 
     std::vector<CanvasCall> Lines() const { return canvas.Calls(CanvasOp::Line); }
     std::vector<CanvasCall> TextCalls() const { return canvas.Calls(CanvasOp::DrawText); }

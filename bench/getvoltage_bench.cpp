@@ -1,0 +1,102 @@
+// The cost of one averaged voltage reading grows linearly with the number of
+// samples: the trimmed mean selects the dropped ends instead of sorting.
+// Compare the time per sample (items per second) of the largest count with
+// that of the baseline of 1000 samples in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "daq/analog_io.h"
+#include "daq/discovery.h"
+#include "daq/driver_loader.h"
+#include "platform/host.h"
+
+namespace {
+
+using namespace quorbit;
+
+// Nothing is shown while measuring; the clock only has to move.
+class QuietHost : public platform::Host {
+public:
+    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
+                   std::uint32_t) override {
+        return platform::AnswerOk;
+    }
+    void Beep(platform::BeepKind) override { ++beeps; }
+    std::uint32_t TickCount() override { return ++tick; }
+    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
+                       platform::DialogProcedure&, std::intptr_t) override {
+        return -1;
+    }
+    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
+                                                           platform::WindowHandle,
+                                                           platform::DialogProcedure&,
+                                                           std::intptr_t) override {
+        return nullptr;
+    }
+    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
+    void MoveWindow(platform::WindowHandle, int, int) override {}
+
+    std::uint32_t tick = 0;
+    long beeps = 0;
+};
+
+void GetVoltageBench(benchmark::State& state) {
+    const auto times = static_cast<std::uint16_t>(state.range(0));
+    const auto start = static_cast<std::uint16_t>(state.range(1));
+
+    DaqDriver driver{};
+    std::string error;
+    const daq::DriverLibrary library = daq::LoadDaqDriver(BENCHSIM_PATH, driver, error);
+    if (!library.IsLoaded()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    daq::BoardTables boards;
+    daq::BoardReport report;
+    if (daq::DiscoverBoards(driver, boards, report, "/nonexistent/") != 0) {
+        state.SkipWithError("Benchsim shows no boards");
+        return;
+    }
+    QuietHost host;
+    Ui ui(host);
+    const std::uint16_t maxDacStep = 4;
+    daq::DaqState daq(ui, driver, boards, maxDacStep);
+    daq::VirtualVoltage& v = daq.channels.VirtualVoltages[0];
+    v.kind = daq::VoltagePositive;
+    v.ADCSlot = 0; // device 3, 16-bit
+    v.ADCChan = 1; // the junction voltage
+    v.ADCGain = 1.0f;
+    v.extGain = 1.0f;
+    daq.averaging.GetVoltageAveragingTimes = times;
+    daq.averaging.GetVoltageAveragingStart = start;
+    if (daq::ResizeAveragingArray(daq) != 1) {
+        state.SkipWithError("no averaging buffer");
+        return;
+    }
+
+    for (auto _ : state) {
+        const daq::VoltageSample sample = daq::GetVoltage(daq, 0);
+        benchmark::DoNotOptimize(sample);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * times);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * times,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (host.beeps != 0)
+        state.SkipWithError("the driver refused a reading");
+}
+
+// Baseline first: 1000 samples, then the largest count the buffer takes.
+BENCHMARK(GetVoltageBench)
+    ->ArgNames({"N", "S"})
+    ->Args({1000, 100})
+    ->Args({65535, 100})
+    ->Args({65535, 32767})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,348 @@
+#include "daq/analog_io.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "settings/settings_registry.h"
+#include "shell/message.h"
+
+namespace quorbit::daq {
+
+namespace {
+
+// Status of an averaged reading before any buffered acquisition was tried.
+constexpr std::int16_t kNoAcquisition = -13;
+
+bool ValidIndex(int i) {
+    return i >= 0 && i < kVirtualChannelCount;
+}
+
+void Beep(DaqState& daq) {
+    daq.ui.host.Beep(platform::BeepKind::Default);
+}
+
+const VirtualCurrent& CurrentOf(const DaqState& daq, int i) {
+    return daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
+}
+
+const VirtualVoltage& VoltageOf(const DaqState& daq, int v) {
+    return daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+}
+
+const BoardInfo* AdcBoard(const DaqState& daq, int index) {
+    if (index < 0 || index >= std::min<int>(daq.boards.adcCount, kMaxBoards))
+        return nullptr;
+    return &daq.boards.AdcBoards[static_cast<std::size_t>(index)];
+}
+
+const BoardInfo* DacBoard(const DaqState& daq, int index) {
+    if (index < 0 || index >= std::min<int>(daq.boards.dacCount, kMaxBoards))
+        return nullptr;
+    return &daq.boards.DacBoards[static_cast<std::size_t>(index)];
+}
+
+// The driver takes integer gains, and 0.5 as -1.
+std::int16_t GainCode(double gain) {
+    if (gain == 0.5)
+        return -1;
+    if (!(gain > -32769.0 && gain < 32768.0))
+        return gain > 0 ? INT16_MAX : (gain < 0 ? INT16_MIN : 0);
+    return static_cast<std::int16_t>(gain);
+}
+
+std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
+    if (board == nullptr)
+        return reading;
+    return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
+}
+
+// The binary conversion shared by voltmeters and check inputs: the line
+// through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
+// gains in front of the converter. Samples and gains are single precision,
+// the board voltages double.
+float LinearVolts(const BoardInfo& board, float x, float gain1, float gain2 = 1.0f,
+                  float gain3 = 1.0f) {
+    const double numerator =
+        static_cast<double>(x - static_cast<float>(board.readingMin)) * board.voltsMax +
+        static_cast<double>(static_cast<float>(board.readingMax) - x) * board.voltsMin;
+    const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
+                                             static_cast<int>(board.readingMin)) *
+                          gain1 * gain2 * gain3;
+    return static_cast<float>(numerator / static_cast<double>(divisor));
+}
+
+struct TrimmedMean {
+    std::uint32_t sum = 0;
+    std::uint32_t count = 1;
+
+    float AsFloat() const { return static_cast<float>(sum) / static_cast<float>(count); }
+};
+
+// N samples of one ADC channel, by one buffered acquisition when turbo is on
+// and N > 3, else one by one; then the S lowest and S highest dropped.
+TrimmedMean AverageChannel(DaqState& daq, int adcSlot, int channel, float gain, std::uint16_t times,
+                           std::uint16_t start) {
+    AveragingSettings& settings = daq.averaging;
+    settings.AveragingStatus = kNoAcquisition;
+
+    // Counts the check after loading would not let through are made
+    // harmless rather than read outside the buffer or divide by zero.
+    std::size_t n = std::min<std::size_t>(times, daq.averagingArray.capacity());
+    n = std::max<std::size_t>(n, 1);
+    std::size_t drop = start;
+    if (2 * drop >= n)
+        drop = (n - 1) / 2;
+
+    std::uint16_t* samples = daq.averagingArray.data();
+    const BoardInfo* board = AdcBoard(daq, adcSlot);
+    if (settings.TurboAveraging != 0 && n > 3 && board != nullptr && daq.driver.DAQ_Op != nullptr) {
+        // Signed and unsigned 16-bit values may share storage.
+        settings.AveragingStatus = daq.driver.DAQ_Op(
+            board->device, static_cast<std::int16_t>(channel), GainCode(gain),
+            reinterpret_cast<std::int16_t*>(samples), static_cast<std::uint32_t>(n),
+            static_cast<double>(settings.TA_SampleRate));
+        if (settings.AveragingStatus >= 0)
+            for (std::size_t k = 0; k < n; ++k)
+                samples[k] = static_cast<std::uint16_t>(samples[k] + board->zeroOffset);
+    }
+    if (settings.AveragingStatus < 0)
+        for (std::size_t k = 0; k < n; ++k)
+            samples[k] = ReadAdc(daq, adcSlot, channel, gain);
+
+    TrimmedMean mean;
+    mean.sum = TrimmedSum(samples, n, drop);
+    mean.count = static_cast<std::uint32_t>(n - 2 * drop);
+    return mean;
+}
+
+} // namespace
+
+void InitCurrentReadings(DaqState& daq) {
+    for (int i = 0; i < kVirtualChannelCount; ++i) {
+        const BoardInfo* board = DacBoardOf(daq.boards, CurrentOf(daq, i));
+        daq.CurrentReadings[static_cast<std::size_t>(i)] = board != nullptr ? board->readingMid : 0;
+    }
+}
+
+std::uint16_t ReadAdc(DaqState& daq, int adcBoard, int channel, double gain) {
+    const BoardInfo* board = AdcBoard(daq, adcBoard);
+    if (board == nullptr || daq.driver.AI_Read == nullptr) {
+        Beep(daq);
+        return board != nullptr ? board->readingMid : 0;
+    }
+    std::int16_t value = 0;
+    if (daq.driver.AI_Read(board->device, static_cast<std::int16_t>(channel), GainCode(gain),
+                           &value) != 0) {
+        Beep(daq);
+        return board->readingMid;
+    }
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + board->zeroOffset);
+}
+
+void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
+    const BoardInfo* board = DacBoard(daq, dacBoard);
+    if (board == nullptr) {
+        Beep(daq);
+        return;
+    }
+    const auto value = static_cast<std::int16_t>(reading - board->zeroOffset);
+    const auto chan = static_cast<std::int16_t>(channel);
+    std::int16_t status = -1;
+    if (board->chassis == 0) {
+        if (daq.driver.AO_Write != nullptr)
+            status = daq.driver.AO_Write(board->device, chan, value);
+    } else if (daq.driver.SCXI_AO_Write != nullptr) {
+        std::int16_t written = 0;
+        status = daq.driver.SCXI_AO_Write(board->chassis, board->device, chan, 1, 5, 0.0, value,
+                                          &written);
+    }
+    if (status != 0)
+        Beep(daq);
+}
+
+int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
+    if (!ValidIndex(current))
+        return 0;
+    std::uint16_t& d = daq.CurrentReadings[static_cast<std::size_t>(current)];
+    if (d < target)
+        d = static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
+    else
+        d = static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
+    const VirtualCurrent& c = CurrentOf(daq, current);
+    WriteDac(daq, c.DACSlot, c.DACChan, d);
+    return d != target ? 1 : 0;
+}
+
+void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
+    if (!ValidIndex(current))
+        return;
+    const VirtualCurrent& commanded = CurrentOf(daq, current);
+    reading = ClampToBoard(DacBoardOf(daq.boards, commanded), reading);
+    // A step of 0 would never arrive.
+    const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
+
+    const bool defineIc = IsDefineIcCurrent(daq.channels, current);
+    const bool sweep2 = IsSweep2Current(daq.channels, current);
+    if (!defineIc && !sweep2) {
+        while (RampStep(daq, reading, step, current) != 0) {
+        }
+        return;
+    }
+
+    bool moving = true;
+    while (moving) {
+        moving = false;
+        for (std::int16_t j = 0; j < kVirtualChannelCount; ++j) {
+            const bool member =
+                defineIc ? IsDefineIcCurrent(daq.channels, j) : IsSweep2Current(daq.channels, j);
+            if (!member)
+                continue;
+            const VirtualCurrent& c = CurrentOf(daq, j);
+            std::uint16_t target =
+                c.kind == commanded.kind ? reading : MirrorReading(daq.channels, j, reading);
+            // A member on a board of another range stops at its own limit
+            // instead of being driven with values its board refuses.
+            target = ClampToBoard(DacBoardOf(daq.boards, c), target);
+            if (RampStep(daq, target, step, j) != 0)
+                moving = true;
+        }
+    }
+}
+
+void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
+    SetCurrentRaw(daq, current, OutputReading(daq.channels, current, reading));
+}
+
+float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter) {
+    if (!ValidIndex(voltmeter))
+        return 0.0f;
+    const VirtualVoltage& v = VoltageOf(daq, voltmeter);
+    const BoardInfo* board = AdcBoardOf(daq.boards, v);
+    if (board == nullptr)
+        return 0.0f;
+    return LinearVolts(*board, meanReading, v.ADCGain, v.extGain);
+}
+
+float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
+    if (!ValidIndex(current))
+        return 0.0f;
+    const VirtualCurrent& c = CurrentOf(daq, current);
+    if ((c.flag & kCurrentCheckInput) != 0) {
+        const BoardInfo* board = AdcBoardOf(daq.boards, c);
+        if (board == nullptr)
+            return 0.0f;
+        return LinearVolts(*board, meanReading, c.R, c.ADCGain, c.extGain);
+    }
+    const BoardInfo* board = DacBoardOf(daq.boards, c);
+    if (board == nullptr)
+        return 0.0f;
+    return LinearVolts(*board, meanReading, c.R);
+}
+
+double GetCurrent(DaqState& daq, std::int16_t current) {
+    if (!ValidIndex(current) || CurrentOf(daq, current).kind == CurrentNotConnected) {
+        Beep(daq);
+        return 0.0;
+    }
+    const VirtualCurrent& c = CurrentOf(daq, current);
+    float mean = 0.0f;
+    if ((c.flag & kCurrentCheckInput) != 0)
+        mean = AverageChannel(daq, c.ADCSlot, c.ADCChan, c.ADCGain,
+                              daq.averaging.GetCurrentAveragingTimes,
+                              daq.averaging.GetCurrentAveragingStart)
+                   .AsFloat();
+    else
+        mean = static_cast<float>(daq.CurrentReadings[static_cast<std::size_t>(current)]);
+    return ReadingToAmps(daq, mean, current);
+}
+
+VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
+    VoltageSample result;
+    if (!ValidIndex(voltmeter) || VoltageOf(daq, voltmeter).kind == VoltageNotConnected) {
+        Beep(daq);
+        return result;
+    }
+    const VirtualVoltage& v = VoltageOf(daq, voltmeter);
+    const TrimmedMean mean =
+        AverageChannel(daq, v.ADCSlot, v.ADCChan, v.ADCGain, daq.averaging.GetVoltageAveragingTimes,
+                       daq.averaging.GetVoltageAveragingStart);
+    result.volts = ReadingToVolts(daq, mean.AsFloat(), voltmeter);
+    result.reading = static_cast<std::uint16_t>(mean.sum / mean.count);
+    if (v.kind == VoltageNegative) {
+        result.volts = -result.volts;
+        if (const BoardInfo* board = AdcBoardOf(daq.boards, v))
+            result.reading =
+                static_cast<std::uint16_t>(board->readingMin + board->readingMax - result.reading);
+    }
+    return result;
+}
+
+int ResizeAveragingArray(DaqState& daq) {
+    AveragingSettings& s = daq.averaging;
+    const std::size_t size = std::max(s.GetCurrentAveragingTimes, s.GetVoltageAveragingTimes);
+    if (daq.averagingArray.Resize(size))
+        return 1;
+    ShowMessage(daq.ui.host, daq.ui.mainWindow, "Insufisient memory for AveragingArray",
+                "Avaraging", platform::mb::Ok | platform::mb::IconHand);
+    s.GetCurrentAveragingTimes = 1;
+    s.GetVoltageAveragingTimes = 1;
+    s.GetCurrentAveragingStart = 0;
+    s.GetVoltageAveragingStart = 0;
+    return 0;
+}
+
+void LoadAveragingSettings(DaqState& daq, std::string_view path) {
+    SettingTable table = MakeAveragingFileTable(daq.averaging);
+    LoadTable(daq.ui, table, path);
+    RepairAveragingCounts(daq.averaging);
+    ResizeAveragingArray(daq);
+}
+
+void SaveAveragingSettings(DaqState& daq, std::string_view path) {
+    SettingTable table = MakeAveragingFileTable(daq.averaging);
+    SaveTable(daq.ui, table, path);
+}
+
+void JoinSettingsLists(DaqState& daq, SettingsRegistry& registry) {
+    registry.Join(
+        SettingsSlot::VirtualChannels,
+        [&daq](std::string_view path) { LoadVirtualChannels(daq.channels, path); },
+        [&daq](std::string_view path) { SaveVirtualChannels(daq.channels, path); });
+    registry.Join(
+        SettingsSlot::Averaging,
+        [&daq](std::string_view path) { LoadAveragingSettings(daq, path); },
+        [&daq](std::string_view path) { SaveAveragingSettings(daq, path); });
+}
+
+void Delay(DaqState& daq, std::uint16_t ms) {
+    if (ms == 0)
+        return;
+    // The wait is at most 65535 ms. The difference is taken on the whole
+    // count: on 16 bits alone a clock that advances in coarse steps could
+    // wrap past the end of a long wait and never see it.
+    const std::uint32_t start = daq.ui.host.TickCount();
+    while (daq.ui.host.TickCount() - start < ms) {
+    }
+}
+
+void MarkTime(DaqState& daq, std::uint32_t* tick) {
+    const std::uint32_t now = daq.ui.host.TickCount();
+    if (tick != nullptr)
+        *tick = now;
+    else
+        daq.mark = now;
+}
+
+void WaitSinceMark(DaqState& daq, std::int32_t ms) {
+    while (static_cast<std::int32_t>(daq.ui.host.TickCount() - daq.mark) < ms) {
+    }
+}
+
+int Elapsed(DaqState& daq, const std::uint32_t* tick, std::int32_t ms) {
+    if (ms < 0)
+        return 0;
+    const std::uint32_t since = tick != nullptr ? *tick : daq.mark;
+    return daq.ui.host.TickCount() - since >= static_cast<std::uint32_t>(ms) ? 1 : 0;
+}
+
+} // namespace quorbit::daq

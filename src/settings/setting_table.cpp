@@ -230,8 +230,47 @@ void TableApply(Ui& ui, SettingTable& table) {
     }
 }
 
+namespace {
+
+// A row without a key lives only in its dialog (a status line, say): the file
+// neither gives it a value nor takes one from it, so reading the file leaves
+// the live value in the row, as a missing key does.
+bool Keyless(const SettingField& row) { return row.section.empty() || row.key.empty(); }
+
+void TakeLiveValue(SettingField& row) {
+    switch (row.type) {
+    case SettingType::SignedInt:
+        if (const std::int16_t* v = SignedTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::UnsignedInt:
+    case SettingType::CheckBox:
+    case SettingType::RadioGroup:
+        if (const std::uint16_t* v = UnsignedTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::Real:
+        if (const float* v = RealTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::Text:
+        if (const TextTarget* text = TextOf(row)) {
+            const std::string live(text->View());
+            if (CreateWorkingText(row))
+                SetWorkingText(row, live);
+        }
+        break;
+    }
+}
+
+} // namespace
+
 void TableReadFile(SettingTable& table, std::string_view path) {
     for (SettingField& row : table.rows) {
+        if (Keyless(row)) {
+            TakeLiveValue(row);
+            continue;
+        }
         switch (row.type) {
         case SettingType::SignedInt:
             if (const std::int16_t* v = SignedTarget(row))
@@ -265,6 +304,10 @@ void TableReadFile(SettingTable& table, std::string_view path) {
 
 void TableWriteFile(SettingTable& table, std::string_view path) {
     for (SettingField& row : table.rows) {
+        if (Keyless(row)) {
+            ReleaseWorkingText(row);
+            continue;
+        }
         switch (row.type) {
         case SettingType::SignedInt:
             if (SignedTarget(row) != nullptr)

@@ -135,6 +135,27 @@ TEST_F(SettingTableTest, MissingKeysKeepTheLiveValues) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(SettingTableTest, RowsWithoutAKeyStayOutOfTheFile) {
+    // A dialog-only row (a status line) must neither write an empty key nor
+    // pick up one that a hand-edited file happens to hold.
+    std::int16_t status = -13;
+    FixedText<16> note{std::string_view("live")};
+    SettingTable t;
+    t.rows.push_back(SignedIntRow(1233, status, "", "", 0, 0));
+    t.rows.push_back(TextRow(1234, note, "Math", "", 16));
+    t.rows.push_back(UnsignedIntRow(1165, live.gridX, "Setup", "GridX", 2, 1000));
+    SaveTable(ui, t, path);
+    EXPECT_EQ(ReadBytes(path), "[Setup]\r\nGridX=40000\r\n");
+    EXPECT_FALSE(AnyWorkingText(t));
+
+    WriteBytes(path, "[]\r\n=7\r\n[Math]\r\n=file\r\n");
+    status = 5;
+    LoadTable(ui, t, path);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(note.view(), "live");
+    EXPECT_FALSE(AnyWorkingText(t));
+}
+
 TEST_F(SettingTableTest, ReadsValuesAsTheirTypesTakeThem) {
     WriteBytes(path, "[Setup]\r\nBigTickSize=65486\r\nGridX=-1\r\nSwapXY_Axes=0\r\n"
                      "AxesCaptionFontName=  \"Courier New\"  \r\n"

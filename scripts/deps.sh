@@ -6,11 +6,11 @@ set -euo pipefail
 quorbit_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev
 )
 if [[ "${1:-}" == test ]]; then
   # clang with its sanitizer and libFuzzer runtimes for the checked build.
-  quorbit_packages+=(clang libclang-rt-dev)
+  quorbit_packages+=(clang libclang-rt-dev locales)
 fi
 
 missing=()

@@ -1,0 +1,185 @@
+// Writing and reading a DAT file of 32 curves of 65535 points (an ordinary
+// Ic(H) family), against the plain C library way of doing the same in the
+// same run: fprintf("%*g%c%*g") for writing, fgets and strtof for reading.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "curves/curve_store.h"
+#include "files/dat_file.h"
+#include "platform/host.h"
+
+namespace {
+
+using namespace quorbit;
+
+constexpr std::uint16_t kCurves = 32;
+constexpr std::uint16_t kPoints = 65535;
+
+class QuietHost final : public platform::Host {
+public:
+    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
+                   std::uint32_t) override {
+        return platform::AnswerYes;
+    }
+    void Beep(platform::BeepKind) override {}
+    std::uint32_t TickCount() override { return 0; }
+    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
+                       platform::DialogProcedure&, std::intptr_t) override {
+        return -1;
+    }
+    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
+                                                           platform::WindowHandle,
+                                                           platform::DialogProcedure&,
+                                                           std::intptr_t) override {
+        return nullptr;
+    }
+    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
+    void MoveWindow(platform::WindowHandle, int, int) override {}
+};
+
+// A picture like a measured one: currents in microamperes, voltages in
+// millivolts, with noise in the last digits.
+struct Fixture {
+    Fixture() : context(ui, picture, options) {
+        char pattern[] = "/tmp/quorbit-datbench-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        context.path = dir + "/bench.dat";
+        ResizeCurveSet(picture, kCurves);
+        std::mt19937 rng(42);
+        std::normal_distribution<float> noise(0.0f, 1e-6f);
+        for (std::uint16_t c = 0; c < kCurves; ++c) {
+            ResizeCurve(picture.curves[c], kPoints);
+            for (std::uint16_t k = 0; k < kPoints; ++k) {
+                const float current = (k - 32768) * 3.0517578e-9f * (c + 1);
+                picture.curves[c].points[k] = {current,
+                                               0.002f * std::tanh(current * 1e4f) + noise(rng)};
+            }
+        }
+    }
+    ~Fixture() {
+        std::remove(context.path.c_str());
+        std::remove((dir + "/bench.ini").c_str());
+        std::remove((dir + "/baseline.dat").c_str());
+        ::rmdir(dir.c_str());
+    }
+
+    QuietHost host;
+    Ui ui{host};
+    CurveSet picture;
+    DataFileOptions options;
+    DataFileContext context;
+    std::string dir;
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+long FileSize(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return 0;
+    std::fseek(f, 0, SEEK_END);
+    const long n = std::ftell(f);
+    std::fclose(f);
+    return n;
+}
+
+void WriteBaseline(const CurveSet& picture, const std::string& path, int width, char delimiter) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    for (std::uint16_t k = 0; k < kPoints; ++k) {
+        for (std::uint16_t c = 0; c < picture.count; ++c) {
+            const CurvePoint& p = picture.curves[c].points[k];
+            std::fprintf(f, "%*g%c%*g", width, static_cast<double>(p.x), delimiter, width,
+                         static_cast<double>(p.y));
+            if (c + 1 < picture.count)
+                std::fputc(delimiter, f);
+            else
+                std::fputs("\r\n", f);
+        }
+    }
+    std::fclose(f);
+}
+
+// Reads the file the plain way: a line at a time, strtof for every number.
+std::size_t ReadBaseline(const std::string& path, std::vector<std::vector<CurvePoint>>& curves) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<char> line(4096);
+    std::size_t points = 0;
+    for (auto& c : curves)
+        c.clear();
+    while (std::fgets(line.data(), static_cast<int>(line.size()), f) != nullptr) {
+        char* p = line.data();
+        for (auto& c : curves) {
+            char* end = nullptr;
+            const float x = std::strtof(p, &end);
+            p = end + 1;
+            const float y = std::strtof(p, &end);
+            p = end + 1;
+            c.push_back({x, y});
+            ++points;
+        }
+    }
+    std::fclose(f);
+    return points;
+}
+
+void BM_WriteDatFile(benchmark::State& state) {
+    Fixture& fx = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteDatFile(fx.context));
+    state.SetBytesProcessed(state.iterations() * FileSize(fx.context.path));
+}
+
+void BM_WriteBaselineFprintf(benchmark::State& state) {
+    Fixture& fx = Shared();
+    const std::string path = fx.dir + "/baseline.dat";
+    for (auto _ : state)
+        WriteBaseline(fx.picture, path, 12, '\t');
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+void BM_ReadDatFile(benchmark::State& state) {
+    Fixture& fx = Shared();
+    WriteDatFile(fx.context);
+    CurveSet picture;
+    DataFileContext context(fx.ui, picture, fx.options);
+    context.path = fx.context.path;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDatFile(context, false));
+    if (picture.count != kCurves || picture.curves[kCurves - 1].count != kPoints)
+        state.SkipWithError("the file did not read back");
+    state.SetBytesProcessed(state.iterations() * FileSize(context.path));
+}
+
+void BM_ReadBaselineStrtod(benchmark::State& state) {
+    Fixture& fx = Shared();
+    const std::string path = fx.dir + "/baseline.dat";
+    WriteBaseline(fx.picture, path, 12, '\t');
+    std::vector<std::vector<CurvePoint>> curves(kCurves);
+    for (auto& c : curves)
+        c.reserve(kPoints);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadBaseline(path, curves));
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+
+BENCHMARK(BM_WriteDatFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBaselineFprintf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDatFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBaselineStrtod)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

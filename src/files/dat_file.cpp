@@ -1,0 +1,738 @@
+#include "files/dat_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "daq/analog_io.h"
+#include "files/number_text.h"
+#include "files/point_append.h"
+#include "files/profile_text.h"
+#include "files/text_source.h"
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
+#include "shell/date_text.h"
+#include "shell/error_report.h"
+#include "shell/message.h"
+#include "shell/unit_prefix.h"
+
+namespace quorbit {
+
+namespace mb = platform::mb;
+
+namespace {
+
+constexpr const char* kModule = "files";
+constexpr std::string_view kPictureInfo = "Picture Info";
+constexpr std::string_view kSetup = "Setup";
+constexpr std::string_view kSettings = "Settings";
+constexpr std::size_t kWorkingPathChars = 511;
+constexpr std::size_t kCommentChars = 511;
+
+std::string Numbered(std::string_view prefix, unsigned i, std::string_view suffix = {}) {
+    std::string key(prefix);
+    key += std::to_string(i);
+    key += suffix;
+    return key;
+}
+
+// The info file's keys of the virtual channels, with %d the index.
+std::string ChannelKey(const char* before, unsigned i, const char* after) {
+    return Numbered(before, i, after);
+}
+
+template <typename T> std::string Formatted(const char* format, T value) {
+    std::string text;
+    FormatSettingValue(text, format, value);
+    return text;
+}
+
+// ---- writing ----
+
+enum class OldInfo { Gone, Kept, ReadOnly };
+
+// Deletes the old info file. A read-only file is not deleted (POSIX would
+// let us: only the folder's permission counts there, but the user marked
+// the file to protect it). A file that stays for another reason is written
+// over key by key.
+OldInfo DeleteOldInfoFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return OldInfo::Gone;
+    if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0))
+        return OldInfo::ReadOnly;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return OldInfo::Gone;
+    if (errno == EACCES || errno == EPERM || errno == EROFS)
+        return OldInfo::ReadOnly;
+    return OldInfo::Kept;
+}
+
+// Collects the keys of the info file: into a fresh text when the old file
+// is gone, else into the old file's text as the profile writer would.
+class InfoWriter {
+public:
+    InfoWriter(std::string path, bool fresh) : path_(std::move(path)), fresh_(fresh) {
+        if (!fresh_) {
+            if (auto text = ReadWholeTextFile(path_, kMaxProfileFileBytes))
+                old_ = std::move(*text);
+        }
+    }
+    void Write(std::string_view section, std::string_view key, std::string_view value) {
+        if (fresh_) {
+            builder_.Write(section, key, value);
+        } else {
+            std::string clean(value);
+            std::replace(clean.begin(), clean.end(), '\r', ' ');
+            std::replace(clean.begin(), clean.end(), '\n', ' ');
+            old_ = UpdateProfileText(old_, section, key, clean);
+        }
+    }
+    // Write failures of the info file are not reported, like those of the
+    // settings file.
+    void Flush() { WriteWholeTextFile(path_, fresh_ ? builder_.Text() : old_); }
+
+private:
+    std::string path_;
+    bool fresh_;
+    ProfileBuilder builder_;
+    std::string old_;
+};
+
+// Lines of the comment: split at carriage returns (a line feed right after
+// one belongs to it) and at line feeds alone, which editors on this system
+// write; a final line end makes no empty last line.
+std::vector<std::string> CommentLines(std::string_view comment) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+        const char c = comment[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < comment.size() && comment[i + 1] == '\n')
+                ++i;
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+void WritePictureInfo(InfoWriter& w, const PictureInfo& info) {
+    w.Write(kPictureInfo, "KYN_Version", Formatted("%.2f", kProgramVersion));
+    w.Write(kPictureInfo, "Date&TimeBin", Formatted("%lu", info.date));
+    w.Write(kPictureInfo, "TimeSpent", Formatted("%.3f", static_cast<double>(info.timeSpent)));
+    std::string date;
+    DateText(date, info.date);
+    w.Write(kPictureInfo, "Date&Time", date);
+    w.Write(kPictureInfo, "GraphName", info.graphName.view());
+    w.Write(kPictureInfo, "Designer", info.designer.view());
+    w.Write(kPictureInfo, "ChipName", info.chipName.view());
+    w.Write(kPictureInfo, "CircuitName", info.circuitName.view());
+    const std::vector<std::string> lines = CommentLines(info.comment.view());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        w.Write(kPictureInfo, Numbered("Comment", static_cast<unsigned>(i)), lines[i]);
+    w.Write(kPictureInfo, "CommentLines", Formatted("%u", static_cast<std::int32_t>(lines.size())));
+    w.Write(kPictureInfo, "UnitX", info.xUnit.view());
+    w.Write(kPictureInfo, "UnitY", info.yUnit.view());
+}
+
+void WriteSetup(InfoWriter& w, const DataFileContext& c) {
+    if (c.AutoScale != nullptr)
+        w.Write(kSetup, "ScaleAuto", Formatted("%d", static_cast<std::int16_t>(*c.AutoScale)));
+    const std::pair<const char*, const float*> range[] = {
+        {"FixedViewScaleMinX", c.FixedViewScaleMinX},
+        {"FixedViewScaleMaxX", c.FixedViewScaleMaxX},
+        {"FixedViewScaleMinY", c.FixedViewScaleMinY},
+        {"FixedViewScaleMaxY", c.FixedViewScaleMaxY},
+    };
+    for (const auto& [key, value] : range)
+        if (value != nullptr)
+            w.Write(kSetup, key, Formatted("%f", static_cast<double>(*value)));
+    if (c.SwapXY_Axes != nullptr)
+        w.Write(kSetup, "SwapXY_Axes", Formatted("%d", static_cast<std::int16_t>(*c.SwapXY_Axes)));
+    if (c.RescalePlotAfterMeasurement != nullptr)
+        w.Write(kSetup, "RescalePlotAfterMeasurement",
+                Formatted("%d", static_cast<std::int16_t>(*c.RescalePlotAfterMeasurement)));
+}
+
+void WriteCurveList(InfoWriter& w, const CurveSet& picture) {
+    w.Write(kPictureInfo, "NumberOfCurves", Formatted("%u", std::int32_t{picture.count}));
+    for (unsigned i = 0; i < picture.count; ++i) {
+        const Curve& curve = picture.curves[i];
+        w.Write(kPictureInfo, Numbered("NumberOfPointsInCurve", i),
+                Formatted("%u", std::int32_t{curve.count}));
+        w.Write(kPictureInfo, Numbered("NameOfCurve", i), curve.name.view());
+    }
+}
+
+void WriteChannels(InfoWriter& w, const daq::VirtualChannels& channels) {
+    auto real = [](float v) { return Formatted("%-.8G", static_cast<double>(v)); };
+    for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+        const daq::VirtualCurrent& c = channels.VirtualCurrents[i];
+        w.Write(kSettings, ChannelKey("Current", i, "Gain"), real(c.ADCGain));
+        w.Write(kSettings, ChannelKey("Current", i, "ExtGain"), real(c.extGain));
+        w.Write(kSettings, ChannelKey("GetCurrent", i, "Input"), Formatted("%d", c.ADCChan));
+        w.Write(kSettings, ChannelKey("GetCurrentR", i, ""), real(c.R));
+        w.Write(kSettings, ChannelKey("KindOfCurrent", i, ""), Formatted("%d", c.kind));
+        w.Write(kSettings, ChannelKey("AboutCurrent", i, ""), c.comment.view());
+    }
+    for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+        const daq::VirtualVoltage& v = channels.VirtualVoltages[i];
+        w.Write(kSettings, ChannelKey("Voltage", i, "Gain"), real(v.ADCGain));
+        w.Write(kSettings, ChannelKey("Voltage", i, "ExtGain"), real(v.extGain));
+        w.Write(kSettings, ChannelKey("GetVoltage", i, "Input"), Formatted("%d", v.ADCChan));
+        w.Write(kSettings, ChannelKey("KindOfVoltage", i, ""), Formatted("%d", v.kind));
+        w.Write(kSettings, ChannelKey("AboutVoltage", i, ""), v.comment.view());
+    }
+}
+
+// The lines of the DAT file, written in pieces of about a megabyte.
+bool WriteDatLines(const std::string& path, const CurveSet& picture,
+                   const DataFileOptions& options) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const char delimiter = DelimiterCharacter(options.DelimitterID);
+    const int width = EffectiveColumnWidth(options.ColumnWidth);
+    const bool sorted = options.sort != 0;
+    std::uint16_t lines = 0;
+    for (std::uint16_t i = 0; i < picture.count; ++i)
+        lines = std::max(lines, picture.curves[i].count);
+    constexpr std::size_t kFlushAt = 1 << 20;
+    // One field pair and its delimiter at most.
+    const std::size_t pairChars = 2 * std::max<std::size_t>(width, kGNumberMaxChars) + 4;
+    std::vector<char> out(kFlushAt + pairChars);
+    std::size_t used = 0;
+    bool ok = true;
+    auto flush = [&] {
+        std::size_t done = 0;
+        while (ok && done < used) {
+            const ssize_t n = ::write(fd, out.data() + done, used - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        used = 0;
+    };
+    for (std::uint16_t k = 0; k < lines && ok; ++k) {
+        for (std::uint16_t c = 0; c < picture.count; ++c) {
+            const Curve& curve = picture.curves[c];
+            char* p = out.data() + used;
+            if (k < curve.count) {
+                const CurvePoint& point = curve.points[k];
+                p += FormatGNumber(p, static_cast<double>(point.x), width);
+                *p++ = delimiter;
+                p += FormatGNumber(p, static_cast<double>(point.y), width);
+            } else if (!sorted) {
+                std::memset(p, ' ', static_cast<std::size_t>(width));
+                p += width;
+                *p++ = delimiter;
+                std::memset(p, ' ', static_cast<std::size_t>(width));
+                p += width;
+            }
+            if (c + 1 < picture.count) {
+                *p++ = delimiter;
+            } else {
+                *p++ = '\r';
+                *p++ = '\n';
+            }
+            used = static_cast<std::size_t>(p - out.data());
+            if (used >= kFlushAt)
+                flush();
+        }
+    }
+    flush();
+    if (::close(fd) != 0)
+        ok = false;
+    return ok;
+}
+
+// ---- reading ----
+
+bool IsDatSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';';
+}
+bool IsDatLineSeparator(char c) {
+    return c == '\r' || c == '\n' || IsDatSeparator(c);
+}
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+template <typename Pred> void Skip(TextSource& s, Pred pred) {
+    for (;;) {
+        std::size_t i = 0;
+        while (i < s.size() && pred(s.data()[i]))
+            ++i;
+        s.Consume(i);
+        if (s.size() > 0 || s.final() || !s.More())
+            return;
+    }
+}
+
+// The float read of scanf: white space, then a number. False when none.
+bool ReadFloat(TextSource& s, float& value) {
+    Skip(s, IsCSpace);
+    for (;;) {
+        NumberScan r = ReadFloatText(s.data(), s.data() + s.size(), s.final(), value);
+        if (r.status == NumberScan::Status::NeedMore && !s.More())
+            r = ReadFloatText(s.data(), s.data() + s.size(), true, value);
+        if (r.status == NumberScan::Status::NeedMore)
+            continue;
+        s.Consume(r.consumed);
+        return r.status == NumberScan::Status::Number;
+    }
+}
+
+struct InfoKeys {
+    ProfileLookup lookup;
+    ProfileLookup::Id version, date, timeSpent, graphName, designer, chipName, circuitName;
+    ProfileLookup::Id commentLines, comment, unitX, unitY, swapXY, rescale, numberOfCurves;
+    ProfileLookup::Id currents[daq::kVirtualChannelCount][6];
+    ProfileLookup::Id voltages[daq::kVirtualChannelCount][5];
+};
+
+void WantInfoKeys(InfoKeys& k) {
+    ProfileLookup& l = k.lookup;
+    k.version = l.Want(kPictureInfo, "KYN_Version");
+    k.date = l.Want(kPictureInfo, "Date&TimeBin");
+    k.timeSpent = l.Want(kPictureInfo, "TimeSpent");
+    k.graphName = l.Want(kPictureInfo, "GraphName");
+    k.designer = l.Want(kPictureInfo, "Designer");
+    k.chipName = l.Want(kPictureInfo, "ChipName");
+    k.circuitName = l.Want(kPictureInfo, "CircuitName");
+    k.commentLines = l.Want(kPictureInfo, "CommentLines");
+    k.comment = l.Want(kPictureInfo, "Comment");
+    k.unitX = l.Want(kPictureInfo, "UnitX");
+    k.unitY = l.Want(kPictureInfo, "UnitY");
+    k.numberOfCurves = l.Want(kPictureInfo, "NumberOfCurves");
+    k.swapXY = l.Want(kSetup, "SwapXY_Axes");
+    k.rescale = l.Want(kSetup, "RescalePlotAfterMeasurement");
+    for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+        k.currents[i][0] = l.Want(kSettings, ChannelKey("Current", i, "Gain"));
+        k.currents[i][1] = l.Want(kSettings, ChannelKey("Current", i, "ExtGain"));
+        k.currents[i][2] = l.Want(kSettings, ChannelKey("GetCurrentR", i, ""));
+        k.currents[i][3] = l.Want(kSettings, ChannelKey("GetCurrent", i, "Input"));
+        k.currents[i][4] = l.Want(kSettings, ChannelKey("KindOfCurrent", i, ""));
+        k.currents[i][5] = l.Want(kSettings, ChannelKey("AboutCurrent", i, ""));
+        k.voltages[i][0] = l.Want(kSettings, ChannelKey("Voltage", i, "Gain"));
+        k.voltages[i][1] = l.Want(kSettings, ChannelKey("Voltage", i, "ExtGain"));
+        k.voltages[i][2] = l.Want(kSettings, ChannelKey("GetVoltage", i, "Input"));
+        k.voltages[i][3] = l.Want(kSettings, ChannelKey("KindOfVoltage", i, ""));
+        k.voltages[i][4] = l.Want(kSettings, ChannelKey("AboutVoltage", i, ""));
+    }
+}
+
+class Reader {
+public:
+    Reader(DataFileContext& c, std::string infoPath, const std::string_view* info)
+        : c_(c), infoPath_(std::move(infoPath)), info_(info) {
+        WantInfoKeys(keys_);
+        Collect();
+    }
+
+    // The question of a missing or bad info file. False: the user declined.
+    bool AskForInfo() {
+        infoMode_ = Real(keys_.version, 0) != 0;
+        if (infoMode_)
+            return true;
+        const std::string text = "The file\n" + infoPath_ +
+                                 "\nis missing or bad\nWould U like to continue without\nreading "
+                                 "info from this file?";
+        return c_.ui.host.MessageBox(platform::NoWindow, text, "Wrong or Missing INI file",
+                                     mb::YesNo | mb::IconQuestion) == platform::AnswerYes;
+    }
+
+    int Read(bool add, TextSource& dat) {
+        CurveSet& picture = c_.picture;
+        if (add) {
+            first_ = picture.count;
+        } else {
+            ClearCurveSet(picture);
+            first_ = 0;
+        }
+        if (add || !infoMode_) {
+            std::string x = String(keys_.unitX, 512);
+            std::string y = String(keys_.unitY, 512);
+            xFactor_ = ParseUnitPrefix(x);
+            yFactor_ = ParseUnitPrefix(y);
+        } else {
+            ReadMetadata();
+        }
+        return infoMode_ ? ReadPointsWithInfo(dat) : ReadPointsWithoutInfo(dat);
+    }
+
+private:
+    void Collect() {
+        if (info_ != nullptr)
+            keys_.lookup.Collect(*info_);
+    }
+    std::optional<std::string_view> Value(ProfileLookup::Id id) const {
+        return info_ != nullptr ? keys_.lookup.Value(id) : std::nullopt;
+    }
+    double Real(ProfileLookup::Id id, double defaultValue) const {
+        return ProfileRealValue(Value(id), defaultValue);
+    }
+    std::int16_t Int(ProfileLookup::Id id, int defaultValue) const {
+        return ProfileIntValue(Value(id), defaultValue);
+    }
+    std::string String(ProfileLookup::Id id, std::size_t size) const {
+        return ProfileStringValue(Value(id), "", size);
+    }
+
+    void ReadMetadata() {
+        PictureInfo& info = c_.picture.info;
+        // The numbered comment keys join the lookup once their count is known.
+        const auto lines = static_cast<std::uint16_t>(Int(keys_.commentLines, 0));
+        std::vector<ProfileLookup::Id> comment;
+        for (unsigned i = 0; i < lines; ++i)
+            comment.push_back(keys_.lookup.Want(kPictureInfo, Numbered("Comment", i)));
+        if (lines > 0)
+            Collect();
+
+        info.date = ProfileLongValue(Value(keys_.date), 0);
+        info.timeSpent = NarrowToFloat(Real(keys_.timeSpent, 0));
+        info.graphName.Assign(String(keys_.graphName, 64));
+        info.designer.Assign(String(keys_.designer, 64));
+        info.chipName.Assign(String(keys_.chipName, 64));
+        info.circuitName.Assign(String(keys_.circuitName, 64));
+        if (lines > 0) {
+            std::string text;
+            bool reported = false;
+            for (ProfileLookup::Id id : comment) {
+                const std::string piece = String(id, 512) + "\r\n";
+                if (text.size() + piece.size() > kCommentChars) {
+                    // One report for the whole comment: a file may hold
+                    // thousands of lines that do not fit.
+                    if (!reported)
+                        ReportInternalError(c_.ui, InternalErrorStringInternal, FilesCommentTooLong,
+                                            kModule);
+                    reported = true;
+                    if (text.size() + 2 > kCommentChars)
+                        break; // not even an empty line fits any more
+                    continue;
+                }
+                text += piece;
+            }
+            info.comment.Assign(text);
+        } else {
+            info.comment.Assign(String(keys_.comment, 512));
+        }
+        info.xUnit.Assign(String(keys_.unitX, 16));
+        info.yUnit.Assign(String(keys_.unitY, 16));
+        xFactor_ = ParseUnitPrefix(info.xUnit);
+        yFactor_ = ParseUnitPrefix(info.yUnit);
+
+        if (c_.AutoScale != nullptr)
+            *c_.AutoScale = true;
+        if (c_.SwapXY_Axes != nullptr)
+            *c_.SwapXY_Axes = static_cast<std::uint16_t>(Int(keys_.swapXY, *c_.SwapXY_Axes));
+        if (c_.RescalePlotAfterMeasurement != nullptr)
+            *c_.RescalePlotAfterMeasurement =
+                static_cast<std::uint16_t>(Int(keys_.rescale, *c_.RescalePlotAfterMeasurement));
+        if (c_.daq != nullptr)
+            ReadChannels(c_.daq->channels);
+        // The Ic(H) setup table, then the averaging table with its check.
+        if (c_.icHSetupTable != nullptr)
+            LoadTable(c_.ui, *c_.icHSetupTable, infoPath_);
+        if (c_.daq != nullptr)
+            daq::LoadAveragingSettings(*c_.daq, infoPath_);
+    }
+
+    // The snapshot replaces the live fields as it stands, without repair.
+    void ReadChannels(daq::VirtualChannels& channels) {
+        for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+            daq::VirtualCurrent& cur = channels.VirtualCurrents[i];
+            const auto* k = keys_.currents[i];
+            cur.ADCGain = NarrowToFloat(Real(k[0], 1.0));
+            cur.extGain = NarrowToFloat(Real(k[1], 1.0));
+            cur.R = NarrowToFloat(Real(k[2], 1.0));
+            cur.ADCChan = Int(k[3], -1);
+            cur.kind = Int(k[4], 0);
+            cur.comment.Assign(String(k[5], 128));
+        }
+        for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+            daq::VirtualVoltage& v = channels.VirtualVoltages[i];
+            const auto* k = keys_.voltages[i];
+            v.ADCGain = NarrowToFloat(Real(k[0], 1.0));
+            v.extGain = NarrowToFloat(Real(k[1], 1.0));
+            v.ADCChan = Int(k[2], -1);
+            v.kind = Int(k[3], 0);
+            v.comment.Assign(String(k[4], 128));
+        }
+    }
+
+    // New curves beyond the picture's limit of 65535 are not made.
+    std::uint16_t NewCurveCount(std::uint32_t wanted) const {
+        return static_cast<std::uint16_t>(std::min<std::uint32_t>(wanted, 65535u - first_));
+    }
+
+    int ReadPointsWithInfo(TextSource& dat) {
+        CurveSet& picture = c_.picture;
+        const std::uint16_t n =
+            NewCurveCount(static_cast<std::uint16_t>(Int(keys_.numberOfCurves, 0)));
+        if (n == 0)
+            return 0;
+        std::vector<ProfileLookup::Id> countKeys(n);
+        std::vector<ProfileLookup::Id> nameKeys(n);
+        for (unsigned i = 0; i < n; ++i) {
+            countKeys[i] = keys_.lookup.Want(kPictureInfo, Numbered("NumberOfPointsInCurve", i));
+            nameKeys[i] = keys_.lookup.Want(kPictureInfo, Numbered("NameOfCurve", i));
+        }
+        Collect();
+        if (ResizeCurveSet(picture, static_cast<std::uint16_t>(first_ + n)) < 0)
+            return -1;
+        // The counts the info file announces. Points are stored as they are
+        // read, so a file that announces more than it holds costs nothing.
+        std::vector<std::uint16_t> counts(n);
+        std::uint16_t lines = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            counts[i] = static_cast<std::uint16_t>(Int(countKeys[i], 0));
+            lines = std::max(lines, counts[i]);
+            picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
+        }
+        // The curves that still have a point on the current line, in order.
+        std::vector<std::uint16_t> active;
+        for (std::uint16_t i = 0; i < n; ++i)
+            if (counts[i] > 0)
+                active.push_back(i);
+        for (std::uint16_t k = 0; k < lines; ++k) {
+            for (std::uint16_t i : active) {
+                float x = 0;
+                float y = 0;
+                Skip(dat, IsDatLineSeparator);
+                if (!ReadFloat(dat, x))
+                    return 0;
+                Skip(dat, IsDatSeparator);
+                if (!ReadFloat(dat, y))
+                    return 0;
+                if (PushPoint(picture.curves[first_ + i], x * xFactor_, y * yFactor_, counts[i]) ==
+                    PushResult::NoMemory)
+                    return -1;
+            }
+            std::erase_if(active, [&](std::uint16_t i) { return counts[i] <= k + 1; });
+        }
+        return 0;
+    }
+
+    int ReadPointsWithoutInfo(TextSource& dat) {
+        CurveSet& picture = c_.picture;
+        // The first line, as a 512-character line buffer holds it.
+        while (dat.size() < 511 && !dat.final() && dat.More()) {
+        }
+        std::string_view line(dat.data(), std::min<std::size_t>(dat.size(), 511));
+        if (const std::size_t end = line.find('\n'); end != std::string_view::npos)
+            line = line.substr(0, end + 1);
+        if (const std::size_t nul = line.find('\0'); nul != std::string_view::npos)
+            line = line.substr(0, nul);
+        const std::size_t numbers = CountLeadingNumbers(line);
+        const std::uint16_t n = NewCurveCount(static_cast<std::uint32_t>(numbers / 2));
+        if (ResizeCurveSet(picture, static_cast<std::uint16_t>(first_ + n)) < 0)
+            return -1;
+        dat.Rewind();
+        if (n == 0)
+            return 0;
+        bool end = false;
+        while (!end) {
+            for (std::uint16_t i = 0; i < n; ++i) {
+                float x = 0;
+                float y = 0;
+                if (!ReadFloat(dat, x) || !ReadFloat(dat, y)) {
+                    end = true;
+                    continue;
+                }
+                const PushResult pushed =
+                    PushPoint(picture.curves[first_ + i], x * xFactor_, y * yFactor_, 65535);
+                if (pushed == PushResult::NoMemory)
+                    return -1;
+                if (pushed == PushResult::Full)
+                    end = true; // a curve holds at most 65535 points
+            }
+        }
+        return 0;
+    }
+
+    DataFileContext& c_;
+    std::string infoPath_;
+    const std::string_view* info_;
+    InfoKeys keys_;
+    bool infoMode_ = false;
+    std::uint16_t first_ = 0;
+    float xFactor_ = 1;
+    float yFactor_ = 1;
+};
+
+template <typename Open>
+int ReadDat(DataFileContext& context, bool add, std::string infoPath, const std::string_view* info,
+            Open open) {
+    Reader reader(context, std::move(infoPath), info);
+    if (!reader.AskForInfo())
+        return -1;
+    TextSource* dat = open();
+    if (dat == nullptr) {
+        context.ui.host.MessageBox(platform::NoWindow, "Can't open DAT file", "Input error",
+                                   mb::Ok | mb::IconHand);
+        return -3;
+    }
+    return reader.Read(add, *dat);
+}
+
+// The segment tree behind the sort: the leftmost largest count in a range.
+class LargestCount {
+public:
+    explicit LargestCount(const CurveSet& set) : n_(set.count) {
+        while (size_ < n_)
+            size_ *= 2;
+        tree_.assign(2 * size_, -1);
+        for (std::size_t i = 0; i < n_; ++i)
+            tree_[size_ + i] = set.curves[i].count;
+        for (std::size_t i = size_ - 1; i > 0; --i)
+            tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+    }
+    void Set(std::size_t i, int value) {
+        i += size_;
+        tree_[i] = value;
+        for (i /= 2; i > 0; i /= 2)
+            tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+    }
+    // The first position at or after `from` that holds the largest count
+    // there.
+    std::size_t FirstLargestFrom(std::size_t from) const {
+        const int best = MaxFrom(1, 0, size_, from);
+        std::size_t node = 1;
+        std::size_t lo = 0;
+        std::size_t width = size_;
+        while (node < size_) {
+            width /= 2;
+            const std::size_t left = 2 * node;
+            if (lo + width > from && MaxFrom(left, lo, width, from) == best) {
+                node = left;
+            } else {
+                node = left + 1;
+                lo += width;
+            }
+        }
+        return lo;
+    }
+
+private:
+    int MaxFrom(std::size_t node, std::size_t lo, std::size_t width, std::size_t from) const {
+        if (lo >= from)
+            return tree_[node];
+        if (lo + width <= from)
+            return -1;
+        const std::size_t half = width / 2;
+        return std::max(MaxFrom(2 * node, lo, half, from),
+                        MaxFrom(2 * node + 1, lo + half, half, from));
+    }
+
+    std::size_t n_;
+    std::size_t size_ = 1;
+    std::vector<int> tree_;
+};
+
+} // namespace
+
+std::string InfoFilePath(Ui& ui, std::string_view datPath) {
+    std::string path(datPath);
+    if (path.size() > kWorkingPathChars) {
+        ReportInternalError(ui, InternalErrorStringInternal, FilesInfoPathTooLong, kModule);
+        path.resize(kWorkingPathChars);
+    }
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const char c = path[i];
+        if (c == '\\' || c == '/')
+            break;
+        if (c == '.') {
+            path.resize(i);
+            break;
+        }
+    }
+    if (path.size() + 4 > kWorkingPathChars) {
+        ReportInternalError(ui, InternalErrorStringInternal, FilesInfoExtension, kModule);
+        return path;
+    }
+    return path + ".ini";
+}
+
+void SortCurvesByPoints(CurveSet& set) {
+    if (set.count < 2)
+        return;
+    LargestCount largest(set);
+    for (std::uint16_t i = 0; i + 1 < set.count; ++i) {
+        const auto j = static_cast<std::uint16_t>(largest.FirstLargestFrom(i));
+        if (j == i)
+            continue;
+        SwapCurves(set, i, j);
+        largest.Set(i, set.curves[i].count);
+        largest.Set(j, set.curves[j].count);
+    }
+}
+
+int WriteDatFile(DataFileContext& context) {
+    const std::string infoPath = InfoFilePath(context.ui, context.path);
+    const OldInfo old = DeleteOldInfoFile(infoPath);
+    if (old == OldInfo::ReadOnly) {
+        ShowMessage(context.ui.host, platform::NoWindow,
+                    "INI File marked as 'ReadOnly'Operaton will be aborted!",
+                    "Can not delete old INI file", mb::Ok | mb::IconHand);
+        return -4;
+    }
+    CurveSet& picture = context.picture;
+    {
+        InfoWriter info(infoPath, old == OldInfo::Gone);
+        WritePictureInfo(info, picture.info);
+        WriteSetup(info, context);
+        if (context.options.sort != 0)
+            SortCurvesByPoints(picture);
+        WriteCurveList(info, picture);
+        if (context.daq != nullptr)
+            WriteChannels(info, context.daq->channels);
+        info.Flush();
+    }
+    // The Ic(H) setup table, then the averaging table, in their own sections.
+    if (context.icHSetupTable != nullptr)
+        SaveTable(context.ui, *context.icHSetupTable, infoPath);
+    if (context.daq != nullptr)
+        daq::SaveAveragingSettings(*context.daq, infoPath);
+
+    if (!WriteDatLines(context.path, picture, context.options)) {
+        context.ui.host.MessageBox(platform::NoWindow,
+                                   "Error of Output to Data FileCan't open file", "Quorbit",
+                                   mb::Ok | mb::IconHand);
+        return -3;
+    }
+    return 0;
+}
+
+int ReadDatFile(DataFileContext& context, bool add) {
+    const std::string infoPath = InfoFilePath(context.ui, context.path);
+    const std::optional<std::string> info = ReadWholeTextFile(infoPath, kMaxProfileFileBytes);
+    const std::string_view infoView = info ? std::string_view(*info) : std::string_view();
+    FileTextSource file;
+    return ReadDat(context, add, infoPath, info ? &infoView : nullptr,
+                   [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
+}
+
+int ReadDatText(DataFileContext& context, bool add, std::string_view dat,
+                const std::string_view* info) {
+    MemoryTextSource memory(dat);
+    return ReadDat(context, add, InfoFilePath(context.ui, context.path), info,
+                   [&]() -> TextSource* { return &memory; });
+}
+
+} // namespace quorbit

@@ -1,0 +1,285 @@
+// The DAT numbers are written and read without printf and scanf; these
+// tests hold the fast conversions to what glibc's printf("%*g") and
+// scanf("%f") make of the same values and texts.
+#include "files/number_text.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorbit {
+namespace {
+
+std::string Printf(double v, int width) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%*g", width, v);
+    return text;
+}
+
+std::string Format(double v, int width) {
+    char text[128];
+    const std::size_t n = FormatGNumber(text, v, width);
+    return std::string(text, n);
+}
+
+std::vector<double> HardValues() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> v = {0.0,
+                             -0.0,
+                             inf,
+                             -inf,
+                             nan,
+                             -nan,
+                             999999.5,
+                             -999999.5,
+                             999999.4999,
+                             9999995.0,
+                             99999.95,
+                             0.0001,
+                             0.00001,
+                             1e-5,
+                             0.000099999995,
+                             0.00009999995,
+                             123456.5,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min(),
+                             5e-324,
+                             1e-320,
+                             static_cast<double>(std::numeric_limits<float>::max()),
+                             static_cast<double>(std::numeric_limits<float>::min()),
+                             static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                             1.0,
+                             -1.5,
+                             0.1,
+                             100000.0,
+                             1000000.0,
+                             0.5e-4};
+    // Every value just below, at and above x.xxxxx5 * 10^e, where %g rounds
+    // between two texts, as doubles and as the floats the curves hold.
+    for (int e = -40; e <= 40; ++e) {
+        for (int m : {100000, 123456, 500000, 999999}) {
+            const double boundary = (m + 0.5) * std::pow(10.0, e - 5);
+            const float f = static_cast<float>(boundary);
+            for (double d :
+                 {boundary, std::nextafter(boundary, 0.0), std::nextafter(boundary, 1e308),
+                  static_cast<double>(f), static_cast<double>(std::nextafter(f, 0.0f)),
+                  static_cast<double>(std::nextafter(f, 3e38f))}) {
+                v.push_back(d);
+                v.push_back(-d);
+            }
+        }
+    }
+    return v;
+}
+
+TEST(FormatGNumber, MatchesPrintfOnHardValuesAtEveryWidth) {
+    for (double v : HardValues())
+        for (int width : {0, 1, 6, 12, 13, 32, -12, -1})
+            ASSERT_EQ(Format(v, width), Printf(v, width))
+                << std::hexfloat << v << " width " << width;
+}
+
+TEST(FormatGNumber, MatchesPrintfOnRandomDoublesAndFloats) {
+    std::mt19937_64 rng(20260101);
+    for (int i = 0; i < 2000000; ++i) {
+        const std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        ASSERT_EQ(Format(d, 12), Printf(d, 12)) << std::hexfloat << d;
+        const auto fbits = static_cast<std::uint32_t>(bits >> 32);
+        float f;
+        std::memcpy(&f, &fbits, sizeof f);
+        ASSERT_EQ(Format(f, 12), Printf(f, 12)) << std::hexfloat << f;
+    }
+}
+
+// What fscanf("%f") does with the text: the result, the value and how far it
+// read (ftell), read from a stream as the original reader did.
+struct ScanfOutcome {
+    bool ok = false;
+    float value = 0;
+    long consumed = 0;
+};
+
+ScanfOutcome Fscanf(const std::string& text) {
+    ScanfOutcome r;
+    if (text.empty())
+        return r;
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    float v = 0;
+    r.ok = std::fscanf(f, "%f", &v) == 1;
+    r.value = v;
+    r.consumed = std::ftell(f);
+    std::fclose(f);
+    return r;
+}
+
+void ExpectSameAsScanf(const std::string& text) {
+    const ScanfOutcome want = Fscanf(text);
+    const NumberScan got = ScanFloatText(text.data(), text.data() + text.size(), true);
+    ASSERT_EQ(got.status == NumberScan::Status::Number, want.ok) << "[" << text << "]";
+    ASSERT_EQ(static_cast<long>(got.consumed), want.consumed) << "[" << text << "]";
+    float read = -99;
+    const NumberScan both = ReadFloatText(text.data(), text.data() + text.size(), true, read);
+    ASSERT_EQ(both.status, got.status) << "[" << text << "]";
+    ASSERT_EQ(both.consumed, got.consumed) << "[" << text << "]";
+    if (want.ok) {
+        const float v = FloatFromScan(text.data() + got.begin, text.data() + got.end);
+        for (float f : {v, read}) {
+            if (std::isnan(want.value))
+                ASSERT_TRUE(std::isnan(f)) << "[" << text << "]";
+            else
+                ASSERT_EQ(std::memcmp(&f, &want.value, sizeof f), 0)
+                    << "[" << text << "] " << f << " vs " << want.value;
+        }
+    }
+}
+
+TEST(ScanFloatText, TakesWhatScanfTakes) {
+    // scanf's own quirks: a dangling exponent is used up but not converted,
+    // a failed read still uses up what it looked at, "0x" alone fails.
+    const char* cases[] = {
+        "1ex", "1e+x", "1e5x", "1.x", ".5", ".x", "-.e1", "+1", "0x1p3", "0x", "-0x", "0x.",
+        "0x.p1", "0x1e", "infx", "infinity", "infin", "nanq", "nan(1)", "nax", "1e-50", "1e50",
+        "-0", "1.5e", "00012", "1,5", "00x1", "e5", " \n\v\f\r\t 5", "-", "+", "1..2", "1e5e6",
+        "0e5", "1.17549435e-38", "1.4e-45", "7e-46", "3.4028236e38", "-nan",
+        // from_chars would take the "(1)" that scanf leaves
+        "-nan(1) 2", "nan(x)\t", "-inf ", "-infinity,", "-0x1p1 ", "1e\t", "-.5;", "1.5e+3\n"};
+    for (const char* c : cases)
+        ExpectSameAsScanf(c);
+}
+
+TEST(ScanFloatText, TakesWhatScanfTakesOnRandomTexts) {
+    std::mt19937 rng(7);
+    const char alphabet[] = "0123456789.eEpPxX+-naNiIfFtyY \n\t,;(a)";
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 10);
+        for (int k = 0; k < length; ++k)
+            text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        ExpectSameAsScanf(text);
+    }
+}
+
+TEST(ScanFloatText, ValuesOfDecimalNumbersAreThoseOfStrtof) {
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 300000; ++i) {
+        // The texts the writer makes, and longer ones.
+        const std::uint64_t bits = rng();
+        float f;
+        const auto fbits = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &fbits, sizeof f);
+        if (!std::isfinite(f))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, i % 2 ? "%g" : "%.9e", static_cast<double>(f));
+        const NumberScan s = ScanFloatText(text, text + std::strlen(text), true);
+        ASSERT_EQ(s.status, NumberScan::Status::Number) << text;
+        const float got = FloatFromScan(text + s.begin, text + s.end);
+        const float want = std::strtof(text, nullptr);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text;
+        // The one-step conversion of a number followed by its delimiter.
+        std::strcat(text, "\t");
+        float fast = 0;
+        ASSERT_EQ(ReadFloatText(text, text + std::strlen(text), false, fast).status,
+                  NumberScan::Status::Number);
+        ASSERT_EQ(std::memcmp(&fast, &want, sizeof fast), 0) << text;
+    }
+}
+
+TEST(ScanFloatText, AsksForMoreWhenTheTextStopsInsideANumber) {
+    const std::string text = "  12.5e";
+    NumberScan s = ScanFloatText(text.data(), text.data() + text.size(), false);
+    EXPECT_EQ(s.status, NumberScan::Status::NeedMore);
+    s = ScanFloatText(text.data(), text.data() + text.size(), true);
+    ASSERT_EQ(s.status, NumberScan::Status::Number);
+    EXPECT_EQ(s.consumed, text.size());
+    EXPECT_EQ(FloatFromScan(text.data() + s.begin, text.data() + s.end), 12.5f);
+    // A number followed by its separator needs nothing more.
+    const std::string done = "12.5 ";
+    s = ScanFloatText(done.data(), done.data() + done.size(), false);
+    EXPECT_EQ(s.status, NumberScan::Status::Number);
+    EXPECT_EQ(s.consumed, 4u);
+}
+
+TEST(ScanStrtodText, EndsWhereStrtodEnds) {
+    std::mt19937 rng(3);
+    const char alphabet[] = "0123456789.eEpPxX+-naNiIfFtyY \n\t,;(a)_";
+    for (int i = 0; i < 300000; ++i) {
+        std::string text;
+        const int length = static_cast<int>(rng() % 10);
+        for (int k = 0; k < length; ++k)
+            text.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        const auto want = static_cast<std::size_t>(end - text.c_str());
+        const NumberScan s = ScanStrtodText(text.data(), text.data() + text.size(), true);
+        ASSERT_EQ(s.status == NumberScan::Status::Number ? s.consumed : 0u, want)
+            << "[" << text << "]";
+    }
+}
+
+TEST(CountLeadingNumbers, CountsNumbersSeparatedByWhiteSpace) {
+    struct Case {
+        const char* line;
+        std::size_t count;
+    } cases[] = {
+        {"1 2 3 4\r\n", 4}, {"  1.5\t-2e3   7\n", 3}, {"1,2,3,4\r\n", 1}, // a comma ends the run
+        {"1 2x 3\n", 2},    {"x 1 2\n", 0},           {"", 0},
+        {"\r\n", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CountLeadingNumbers(c.line), c.count) << c.line;
+}
+
+// The program runs with the locale the environment gives; a comma locale
+// must change neither what is written nor what is read.
+class CommaLocale : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* fromEnv = std::getenv("QUORBIT_COMMA_LOCALE");
+        for (const char* name :
+             {fromEnv, "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
+            if (name == nullptr || std::setlocale(LC_ALL, name) == nullptr)
+                continue;
+            if (std::localeconv()->decimal_point[0] == ',')
+                return;
+        }
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaLocale, NumbersKeepTheirPoint) {
+    char c[32];
+    std::snprintf(c, sizeof c, "%g", 1.5);
+    ASSERT_STREQ(c, "1,5") << "the locale is not in force";
+    EXPECT_EQ(Format(1.5, 8), "     1.5");
+    EXPECT_EQ(Format(-2.5e-7, 0), "-2.5e-07");
+    const std::string text = "1.5 0x1.8p1 1e50";
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const float want[] = {1.5f, 3.0f, std::numeric_limits<float>::infinity()};
+    for (float w : want) {
+        const NumberScan s = ScanFloatText(p, end, true);
+        ASSERT_EQ(s.status, NumberScan::Status::Number);
+        EXPECT_EQ(FloatFromScan(p + s.begin, p + s.end), w);
+        p += s.consumed;
+    }
+}
+
+} // namespace
+} // namespace quorbit

@@ -16,7 +16,7 @@
 
 #include "curves/curve_store.h"
 #include "files/dat_file.h"
-#include "platform/host.h"
+#include "platform/null_host.h"
 
 namespace {
 
@@ -24,28 +24,6 @@ using namespace quorbit;
 
 constexpr std::uint16_t kCurves = 32;
 constexpr std::uint16_t kPoints = 65535;
-
-class QuietHost final : public platform::Host {
-public:
-    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
-                   std::uint32_t) override {
-        return platform::AnswerYes;
-    }
-    void Beep(platform::BeepKind) override {}
-    std::uint32_t TickCount() override { return 0; }
-    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
-                       platform::DialogProcedure&, std::intptr_t) override {
-        return -1;
-    }
-    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
-                                                           platform::WindowHandle,
-                                                           platform::DialogProcedure&,
-                                                           std::intptr_t) override {
-        return nullptr;
-    }
-    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
-    void MoveWindow(platform::WindowHandle, int, int) override {}
-};
 
 // A picture like a measured one: currents in microamperes, voltages in
 // millivolts, with noise in the last digits.
@@ -73,7 +51,12 @@ struct Fixture {
         ::rmdir(dir.c_str());
     }
 
-    QuietHost host;
+    // The no-info question is answered Yes.
+    platform::NullHost host = [] {
+        platform::NullHost h;
+        h.answer = platform::AnswerYes;
+        return h;
+    }();
     Ui ui{host};
     CurveSet picture;
     DataFileOptions options;

@@ -11,37 +11,13 @@
 #include "daq/analog_io.h"
 #include "daq/discovery.h"
 #include "daq/driver_loader.h"
-#include "platform/host.h"
+#include "platform/null_host.h"
 
 namespace {
 
 using namespace quorbit;
 
 // Nothing is shown while measuring; the clock only has to move.
-class QuietHost : public platform::Host {
-public:
-    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
-                   std::uint32_t) override {
-        return platform::AnswerOk;
-    }
-    void Beep(platform::BeepKind) override { ++beeps; }
-    std::uint32_t TickCount() override { return ++tick; }
-    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
-                       platform::DialogProcedure&, std::intptr_t) override {
-        return -1;
-    }
-    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
-                                                           platform::WindowHandle,
-                                                           platform::DialogProcedure&,
-                                                           std::intptr_t) override {
-        return nullptr;
-    }
-    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
-    void MoveWindow(platform::WindowHandle, int, int) override {}
-
-    std::uint32_t tick = 0;
-    long beeps = 0;
-};
 
 void GetVoltageBench(benchmark::State& state) {
     const auto times = static_cast<std::uint16_t>(state.range(0));
@@ -60,7 +36,7 @@ void GetVoltageBench(benchmark::State& state) {
         state.SkipWithError("Benchsim shows no boards");
         return;
     }
-    QuietHost host;
+    platform::NullHost host;
     Ui ui(host);
     const std::uint16_t maxDacStep = 4;
     daq::DaqState daq(ui, driver, boards, maxDacStep);

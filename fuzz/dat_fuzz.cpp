@@ -14,6 +14,7 @@
 #include "daq/analog_io.h"
 #include "files/dat_file.h"
 #include "files/profile_text.h"
+#include "platform/null_host.h"
 #include "settings/ini_file.h"
 
 namespace {
@@ -24,32 +25,6 @@ void Check(bool condition) {
     if (!condition)
         __builtin_trap();
 }
-
-class FuzzHost final : public platform::Host {
-public:
-    int answer = platform::AnswerYes;
-    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
-                   std::uint32_t) override {
-        return answer;
-    }
-    void Beep(platform::BeepKind) override {}
-    std::uint32_t TickCount() override { return tick++; }
-    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
-                       platform::DialogProcedure&, std::intptr_t) override {
-        return -1;
-    }
-    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
-                                                           platform::WindowHandle,
-                                                           platform::DialogProcedure&,
-                                                           std::intptr_t) override {
-        return nullptr;
-    }
-    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
-    void MoveWindow(platform::WindowHandle, int, int) override {}
-
-private:
-    std::uint32_t tick = 0;
-};
 
 void CheckLookup(std::string_view text, std::string_view section, std::string_view key) {
     ProfileLookup lookup;
@@ -73,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckLookup(info, "Picture Info", "KYN_Version");
     CheckLookup(info, "Settings", "Current0Gain");
 
-    FuzzHost host;
+    platform::NullHost host;
     host.answer = (flags & 4) ? platform::AnswerYes : platform::AnswerNo;
     Ui ui{host};
     CurveSet picture;

@@ -11,6 +11,7 @@
 #include "curves/curve_store.h"
 #include "daq/analog_io.h"
 #include "files/dxb_file.h"
+#include "platform/null_host.h"
 
 namespace {
 
@@ -20,28 +21,6 @@ void Check(bool condition) {
     if (!condition)
         __builtin_trap();
 }
-
-class FuzzHost final : public platform::Host {
-public:
-    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
-                   std::uint32_t) override {
-        return platform::AnswerOk;
-    }
-    void Beep(platform::BeepKind) override {}
-    std::uint32_t TickCount() override { return 0; }
-    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
-                       platform::DialogProcedure&, std::intptr_t) override {
-        return -1;
-    }
-    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
-                                                           platform::WindowHandle,
-                                                           platform::DialogProcedure&,
-                                                           std::intptr_t) override {
-        return nullptr;
-    }
-    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
-    void MoveWindow(platform::WindowHandle, int, int) override {}
-};
 
 } // namespace
 
@@ -54,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes.assign("AutoCAD DXB 1.0\r\n\x1A", 18).push_back('\0');
     bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    FuzzHost host;
+    platform::NullHost host;
     Ui ui{host};
     CurveSet picture;
     if (flags & 4) {

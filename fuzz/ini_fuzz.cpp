@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/fixed_text.h"
-#include "platform/host.h"
+#include "platform/null_host.h"
 #include "settings/curve_styles.h"
 #include "settings/ini_file.h"
 #include "settings/setting_table.h"
@@ -24,27 +24,6 @@ namespace {
 using namespace quorbit;
 
 // A window system that answers every question with "nothing".
-class SilentHost : public platform::Host {
-public:
-    int MessageBox(platform::WindowHandle, std::string_view, std::string_view,
-                   std::uint32_t) override {
-        return platform::AnswerOk;
-    }
-    void Beep(platform::BeepKind) override {}
-    std::uint32_t TickCount() override { return 0; }
-    int RunModalDialog(const platform::DialogTemplate&, platform::WindowHandle,
-                       platform::DialogProcedure&, std::intptr_t) override {
-        return -1;
-    }
-    std::unique_ptr<platform::Dialog> CreateModelessDialog(const platform::DialogTemplate&,
-                                                           platform::WindowHandle,
-                                                           platform::DialogProcedure&,
-                                                           std::intptr_t) override {
-        return nullptr;
-    }
-    bool GetWindowRect(platform::WindowHandle, platform::Rect&) override { return false; }
-    void MoveWindow(platform::WindowHandle, int, int) override {}
-};
 
 // One scratch file per process, removed when the process ends normally.
 const char* ScratchPath() {
@@ -113,7 +92,7 @@ void FuzzFile(std::string_view text) {
     LoadCurveStyles(styles, penWidth, path);
     (void)LoadWindowPosition(platform::Rect{0, 0, 1024, 768}, path);
 
-    SilentHost host;
+    platform::NullHost host;
     Ui ui(host);
     struct {
         std::int16_t tick = -5;

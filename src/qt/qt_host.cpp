@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "qt/qt_dialog.h"
-#include "qt/system_sound.h"
 
 namespace quorbit::qt {
 
@@ -134,7 +133,7 @@ int QtHost::MessageBox(WindowHandle owner, std::string_view text, std::string_vi
 }
 
 void QtHost::Beep(platform::BeepKind kind) {
-    PlaySystemSound(kind);
+    sound_.Play(kind);
 }
 
 std::uint32_t QtHost::TickCount() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "qt/system_sound.h"
 
 namespace quorbit::qt {
 
@@ -47,6 +48,7 @@ public:
 
 private:
     QElapsedTimer clock_;
+    SystemSound sound_;
     std::map<platform::WindowHandle, QPointer<QWidget>> windows_;
     platform::WindowHandle nextHandle_ = 1;
 };

@@ -1,12 +1,179 @@
 #include "qt/system_sound.h"
 
 #include <QApplication>
+#include <QObject>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#ifdef QUORBIT_HAVE_CANBERRA
+#include <canberra.h>
+#endif
 
 namespace quorbit::qt {
 
-// Every kind gives the one bell for now; desktop sounds per kind come later.
-void PlaySystemSound(platform::BeepKind) {
-    QApplication::beep();
+using platform::BeepKind;
+
+struct SystemSound::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<BeepKind> pending; // the one request waiting for the worker
+    bool stop = false;
+    bool exited = false;
+    Player player;
+    std::function<void()> bell;
+    QObject* relay = nullptr; // GUI-thread object the bell is posted to; null once we are gone
+    std::thread worker;
+};
+
+namespace {
+
+#ifdef QUORBIT_HAVE_CANBERRA
+// One libcanberra context, opened at the first sound. A context that cannot
+// be opened (no sound system at all) is not tried again.
+class CanberraPlayer {
+public:
+    ~CanberraPlayer() {
+        if (context_)
+            ca_context_destroy(context_);
+    }
+    bool Play(const char* eventId) {
+        if (broken_)
+            return false;
+        if (!context_ && !Open())
+            return false;
+        const int rc = ca_context_play(context_, 0, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_ROLE,
+                                       "event", nullptr);
+        // Event sounds switched off on the desktop are the user's choice,
+        // not a reason to ring the bell instead.
+        return rc == CA_SUCCESS || rc == CA_ERROR_DISABLED;
+    }
+
+private:
+    bool Open() {
+        if (ca_context_create(&context_) != CA_SUCCESS) {
+            context_ = nullptr;
+            broken_ = true;
+            return false;
+        }
+        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Quorbit", nullptr);
+        if (ca_context_open(context_) != CA_SUCCESS) {
+            ca_context_destroy(context_);
+            context_ = nullptr;
+            broken_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    ca_context* context_ = nullptr;
+    bool broken_ = false;
+};
+
+SystemSound::Player DesktopPlayer() {
+    auto player = std::make_shared<CanberraPlayer>();
+    return [player](const char* eventId) { return player->Play(eventId); };
+}
+#else
+SystemSound::Player DesktopPlayer() {
+    return nullptr;
+}
+#endif
+
+} // namespace
+
+const char* SystemSound::EventId(BeepKind kind) {
+    switch (kind) {
+    case BeepKind::Error:
+        return "dialog-error";
+    case BeepKind::Question:
+        return "dialog-question";
+    case BeepKind::Warning:
+        return "dialog-warning";
+    case BeepKind::Information:
+        return "dialog-information";
+    case BeepKind::Default:
+        break;
+    }
+    return "bell";
+}
+
+bool SystemSound::HasDesktopSounds() {
+#ifdef QUORBIT_HAVE_CANBERRA
+    return true;
+#else
+    return false;
+#endif
+}
+
+SystemSound::SystemSound() : SystemSound(DesktopPlayer(), [] { QApplication::beep(); }) {}
+
+SystemSound::SystemSound(Player player, std::function<void()> bell)
+    : state_(std::make_shared<State>()) {
+    state_->player = std::move(player);
+    state_->bell = std::move(bell);
+    state_->relay = new QObject();
+}
+
+SystemSound::~SystemSound() {
+    std::unique_lock lock(state_->mutex);
+    QObject* relay = state_->relay;
+    state_->relay = nullptr;
+    state_->stop = true;
+    state_->wake.notify_all();
+    if (state_->worker.joinable()) {
+        using namespace std::chrono_literals;
+        const bool done = state_->wake.wait_for(lock, 500ms, [&] { return state_->exited; });
+        lock.unlock();
+        if (done)
+            state_->worker.join();
+        else
+            state_->worker.detach(); // it holds the state and cleans up after itself
+    } else {
+        lock.unlock();
+    }
+    // Bells still queued for the relay are dropped with it.
+    delete relay;
+}
+
+void SystemSound::Play(BeepKind kind) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->player) {
+        lock.unlock();
+        if (state_->bell)
+            state_->bell();
+        return;
+    }
+    state_->pending = kind;
+    if (!state_->worker.joinable())
+        state_->worker = std::thread(Run, state_);
+    state_->wake.notify_all();
+}
+
+void SystemSound::Run(std::shared_ptr<State> s) {
+    std::unique_lock lock(s->mutex);
+    for (;;) {
+        s->wake.wait(lock, [&] { return s->stop || s->pending.has_value(); });
+        if (s->stop)
+            break;
+        const BeepKind kind = *s->pending;
+        s->pending.reset();
+        lock.unlock();
+        const bool played = s->player(EventId(kind));
+        lock.lock();
+        if (!played && s->relay && s->bell)
+            QMetaObject::invokeMethod(s->relay, s->bell, Qt::QueuedConnection);
+    }
+    // The player (and its sound-server connection) ends on this thread.
+    Player player = std::move(s->player);
+    s->player = nullptr;
+    lock.unlock();
+    player = nullptr;
+    lock.lock();
+    s->exited = true;
+    s->wake.notify_all();
 }
 
 } // namespace quorbit::qt

@@ -1,0 +1,106 @@
+// The program's manual: HTML pages compiled into the program, a window that
+// shows them beside a list of pages and a search field, and the help viewer
+// the Help menu talks to.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+#include <vector>
+
+#include "platform/help.h"
+
+class QLineEdit;
+class QListWidget;
+class QTextBrowser;
+
+namespace quorbit::qt {
+
+struct HelpPage {
+    QString file;  // name within the manual's folder, "files.html"
+    QString title; // the page's <title>
+    QString text;  // the page as plain text, for the search
+};
+
+// The pages of a manual folder (the compiled-in one by default), in the
+// order of the contents page's links.
+class HelpManual {
+public:
+    static constexpr const char* kCompiledIn = ":/help";
+    static constexpr const char* kContentsPage = "index.html";
+
+    explicit HelpManual(const QString& folder = kCompiledIn);
+
+    // False when the folder holds no contents page.
+    bool IsAvailable() const { return !pages_.empty(); }
+    const std::vector<HelpPage>& Pages() const { return pages_; }
+    const HelpPage* Page(const QString& file) const;
+    // The pages that contain every one of the blank-separated words, in
+    // their title or text, regardless of case (the contents page aside);
+    // all pages for no words.
+    std::vector<const HelpPage*> Find(const QString& words) const;
+    QUrl UrlOf(const QString& file) const;
+    const QString& Folder() const { return folder_; }
+
+private:
+    QString folder_;
+    std::vector<HelpPage> pages_;
+};
+
+// The help window: the page list (every page, or those the search found) on
+// the left, the page on the right, with Contents, Back and Forward.
+class HelpWindow : public QWidget {
+public:
+    explicit HelpWindow(const HelpManual& manual, QWidget* owner = nullptr);
+
+    void ShowContents();
+    // Clears the search field and gives it the keyboard focus.
+    void ShowSearch();
+    // Shows a page; with a word, the first place it occurs is selected.
+    void ShowPage(const QString& file, const QString& word = QString());
+
+    QString CurrentPage() const;
+    // The pages in the list, by file name.
+    QStringList ListedPages() const;
+    QLineEdit* SearchField() const { return search_; }
+    QListWidget* PageList() const { return list_; }
+    QTextBrowser* Browser() const { return browser_; }
+
+private:
+    void Filter(const QString& words);
+    void OpenListed(int row);
+
+    const HelpManual& manual_;
+    QLineEdit* search_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QTextBrowser* browser_ = nullptr;
+};
+
+// platform::HelpViewer over the help window. The window is made at the first
+// request, as a window of its own that stays over the owner.
+class QtHelpViewer : public platform::HelpViewer {
+public:
+    explicit QtHelpViewer(QWidget* owner = nullptr,
+                          const QString& folder = HelpManual::kCompiledIn);
+    ~QtHelpViewer() override;
+    QtHelpViewer(const QtHelpViewer&) = delete;
+    QtHelpViewer& operator=(const QtHelpViewer&) = delete;
+
+    bool ShowContents() override;
+    bool ShowSearch() override;
+    void Quit() override;
+
+    // The window while it exists.
+    HelpWindow* Window() const { return window_.data(); }
+
+private:
+    HelpWindow* EnsureWindow();
+
+    QPointer<QWidget> owner_;
+    HelpManual manual_;
+    QPointer<HelpWindow> window_;
+};
+
+} // namespace quorbit::qt

@@ -41,6 +41,8 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddShellTemplates(all);
         AddCurvesTemplates(all);
         AddSettingsTemplates(all);
+        AddMathTemplates(all);
+        AddDaqTemplates(all);
         return all;
     }();
     return templates;

@@ -11,5 +11,7 @@ namespace quorbit::resources {
 void AddShellTemplates(std::vector<platform::DialogTemplate>& out);
 void AddCurvesTemplates(std::vector<platform::DialogTemplate>& out);
 void AddSettingsTemplates(std::vector<platform::DialogTemplate>& out);
+void AddMathTemplates(std::vector<platform::DialogTemplate>& out);
+void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -1,0 +1,169 @@
+// The dialogs of the curve math: the one-parameter dialogs of Smooth (1553),
+// Skip Extra Points (1554) and Filter (1555), Shift (201) and Scale (1552),
+// Math Setup (151), all run by the table-driven dialog procedure, and the
+// modeless "Calculated Curve Params" listing (158). Labels are numbered from
+// 900 so that they take the normal-weight font.
+#include <utility>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+#include "resources/template_sets.h"
+
+namespace quorbit::resources {
+namespace {
+
+using platform::ControlKind;
+using platform::DialogTemplate;
+namespace style = platform::style;
+
+constexpr std::uint32_t Tab = style::TabStop;
+constexpr std::uint32_t Group = style::Group;
+
+constexpr int kSave = 2000;
+constexpr int kLoad = 2001;
+
+// OK and Cancel, and for the dialogs of stored settings Save and Load, in a
+// column at the right edge.
+void AddButtons(DialogTemplate& t, int x, bool saveAndLoad) {
+    t.controls.push_back(
+        {platform::IdOk, ControlKind::DefaultButton, "&OK", x, 6, 50, 14, Tab | Group, {}});
+    t.controls.push_back(
+        {platform::IdCancel, ControlKind::Button, "&Cancel", x, 24, 50, 14, Tab, {}});
+    if (saveAndLoad) {
+        t.controls.push_back({kSave, ControlKind::Button, "&Save", x, 48, 50, 14, Tab, {}});
+        t.controls.push_back({kLoad, ControlKind::Button, "&Load", x, 66, 50, 14, Tab, {}});
+    }
+}
+
+void AddField(DialogTemplate& t, int label, const char* text, int edit, int x, int y,
+              int labelWidth, int editWidth) {
+    t.controls.push_back({label, ControlKind::Label, text, x, y + 2, labelWidth, 10, Group, {}});
+    t.controls.push_back(
+        {edit, ControlKind::Edit, "", x + labelWidth + 2, y, editWidth, 12, Tab | Group, {}});
+}
+
+// The dialogs of Smooth, Filter and Skip Extra Points: what the function
+// does and where its limits lie, then the one parameter.
+DialogTemplate OneParameter(int number, const char* caption, const char* explanation,
+                            const char* label, int edit) {
+    DialogTemplate t;
+    t.number = number;
+    t.caption = caption;
+    t.cx = 240;
+    t.cy = 88;
+    t.controls.push_back({900, ControlKind::Label, explanation, 6, 6, 174, 50, Group, {}});
+    AddField(t, 901, label, edit, 6, 66, 120, 52);
+    AddButtons(t, 184, true);
+    return t;
+}
+
+DialogTemplate Smooth() {
+    return OneParameter(1553, "Smooth",
+                        "The smooth function explicitely assumes that the distance between points "
+                        "in x direction is constant. If it is not the case, the result can be "
+                        "wrong.",
+                        "Points on each side:", 100);
+}
+
+DialogTemplate SkipExtraPoints() {
+    return OneParameter(1554, "Skip Extra Points",
+                        "Skip Extra Points function deletes unnesesary data point by measuring "
+                        "the angle between adjacent line segments in the curve. If the angle is "
+                        "less than critical, the intermediate point is removed.",
+                        "Critical angle (degrees):", 1230);
+}
+
+DialogTemplate Filter() {
+    return OneParameter(1555, "Filter",
+                        "Filter function help to remove singular spikes in your curve. Set the "
+                        "critical value amplitude in units of Y-axis. All spikes with higher "
+                        "amplitude will be cut off.",
+                        "Critical amplitude (Y units):", 101);
+}
+
+// Shift and Scale edit values of one run only: nothing to save or load.
+DialogTemplate Shift() {
+    DialogTemplate t;
+    t.number = 201;
+    t.caption = "Shift";
+    t.cx = 230;
+    t.cy = 46;
+    AddField(t, 900, "Shift along X (phys. units):", 1220, 6, 6, 104, 60);
+    AddField(t, 901, "Shift along Y (phys. units):", 1221, 6, 24, 104, 60);
+    AddButtons(t, 174, false);
+    return t;
+}
+
+DialogTemplate Scale() {
+    DialogTemplate t;
+    t.number = 1552;
+    t.caption = "Scale";
+    t.cx = 230;
+    t.cy = 100;
+    t.controls.push_back({900, ControlKind::GroupBox, "X", 6, 4, 160, 44, Group, {}});
+    AddField(t, 901, "multiply by", 1222, 12, 16, 60, 80);
+    AddField(t, 902, "divide by", 1224, 12, 32, 60, 80);
+    t.controls.push_back({903, ControlKind::GroupBox, "Y", 6, 52, 160, 44, Group, {}});
+    AddField(t, 904, "multiply by", 1226, 12, 64, 60, 80);
+    AddField(t, 905, "divide by", 1227, 12, 80, 60, 80);
+    AddButtons(t, 174, false);
+    return t;
+}
+
+DialogTemplate MathSetup() {
+    DialogTemplate t;
+    t.number = 151;
+    t.caption = "Math Setup";
+    t.cx = 240;
+    t.cy = 96;
+    AddField(t, 900, "&Ic<H> Criteria (V)", 109, 6, 6, 96, 72);
+    t.controls.push_back({901, ControlKind::GroupBox, "Derivative", 6, 24, 174, 66, Group, {}});
+    AddField(t, 902, "&Number Of Points", 111, 12, 36, 90, 40);
+    t.controls.push_back(
+        {1151, ControlKind::CheckBox, "&Discard edge points", 12, 56, 160, 10, Tab | Group, {}});
+    t.controls.push_back(
+        {1152, ControlKind::CheckBox, "&Discard direction", 12, 72, 160, 10, Tab, {}});
+    AddButtons(t, 184, true);
+    return t;
+}
+
+// A modeless window: the listing is a snapshot of the moment it opened and
+// is closed with the window's close box. The headers are those of the
+// original listing, "Ic" before "Rn" though the lines give Rn first.
+DialogTemplate CalculatedCurveParams() {
+    DialogTemplate t;
+    t.number = 158;
+    t.caption = "Calculated Curve Params";
+    t.cx = 260;
+    t.cy = 124;
+    t.controls = {
+        {900, ControlKind::Label, "Curve ", 6, 4, 40, 10, 0, {}},
+        {901, ControlKind::Label, "Ic", 60, 4, 60, 10, 0, {}},
+        {902, ControlKind::Label, "Rn", 140, 4, 60, 10, 0, {}},
+        {1105,
+         ControlKind::Edit,
+         "",
+         6,
+         16,
+         248,
+         102,
+         style::ReadOnly | style::Multiline | Tab,
+         {}},
+    };
+    return t;
+}
+
+} // namespace
+
+void AddMathTemplates(std::vector<DialogTemplate>& out) {
+    out.push_back(Smooth());
+    out.push_back(SkipExtraPoints());
+    out.push_back(Filter());
+    out.push_back(Shift());
+    out.push_back(Scale());
+    out.push_back(MathSetup());
+    out.push_back(CalculatedCurveParams());
+}
+
+} // namespace quorbit::resources

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
 
 namespace quorbit::qt {
@@ -215,13 +216,45 @@ void QtDialog::Build(QWidget* owner) {
     };
 }
 
+namespace {
+
+// A static text of the original system shows "&&" as one ampersand and takes
+// a single "&" as the mark of a keyboard mnemonic; a label here shows the
+// text without the marks. The text itself (a format some procedures read
+// back) is kept on the label unchanged.
+QString LabelDisplayText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar('&') && i + 1 < text.size()) {
+            ++i; // "&&" gives "&", "&x" gives "x"
+        } else if (text[i] == QChar('&')) {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+void SetLabelText(QLabel* label, const QString& text) {
+    label->setProperty("quorbitText", text);
+    label->setText(LabelDisplayText(text));
+}
+
+QString LabelText(const QLabel* label) { return label->property("quorbitText").toString(); }
+
+} // namespace
+
 QWidget* QtDialog::MakeWidget(Control& c) {
     const auto& t = *c.tmpl;
     QWidget* parent = widget_;
     const QString text = FromUtf8(t.text);
     switch (t.kind) {
     case ControlKind::Label: {
-        auto* l = new QLabel(text, parent);
+        auto* l = new QLabel(parent);
+        // Texts such as "&Ic<H> Criteria (V)" are plain text, never markup.
+        l->setTextFormat(Qt::PlainText);
+        SetLabelText(l, text);
         l->setWordWrap(true);
         Qt::Alignment a = Qt::AlignLeft;
         if (t.style & style::Center)
@@ -291,9 +324,11 @@ QWidget* QtDialog::MakeWidget(Control& c) {
     }
     case ControlKind::Custom:
     default: {
+        c.text = t.text;
+        if (QWidget* custom = CreateCustomControl(t.className, t.text, parent))
+            return custom;
         auto* f = new QFrame(parent);
         f->setObjectName(FromUtf8(t.className));
-        c.text = t.text;
         return f;
     }
     }
@@ -522,7 +557,7 @@ std::string QtDialog::Text(int id) const {
         return {};
     QWidget* w = c->widget;
     if (auto* l = qobject_cast<QLabel*>(w))
-        return ToUtf8(l->text());
+        return ToUtf8(LabelText(l));
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return ToUtf8(e->text());
     if (auto* e = qobject_cast<QPlainTextEdit*>(w))
@@ -551,7 +586,7 @@ void QtDialog::SetText(int id, std::string_view text) {
     {
         ProgrammaticChange guard(programmatic_);
         if (auto* l = qobject_cast<QLabel*>(w)) {
-            l->setText(s);
+            SetLabelText(l, s);
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             ApplyEditLimit(*c, static_cast<int>(s.size()));
             e->setText(s);
@@ -568,6 +603,7 @@ void QtDialog::SetText(int id, std::string_view text) {
             cb->lineEdit()->setCursorPosition(0);
         } else {
             c->text = std::string(text);
+            SetCustomControlText(w, text);
         }
     }
     if (c->tmpl->kind == ControlKind::Edit)

@@ -247,6 +247,38 @@ TEST(QtDialogWidgets, EachKindGetsItsWidget) {
     EXPECT_NEAR(r2.Height(), 6.25 * r1.Height(), 2.0);
 }
 
+TEST(QtDialogWidgets, LabelsShowTheirTextAsTheOriginalStaticTextDid) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"WWW page (double-click && Ctrl+Ins to copy):", "WWW page (double-click & Ctrl+Ins to copy):"},
+        {"C&urrent Curve: %u", "Current Curve: %u"},
+        {"&Ic<H> Criteria (V)", "Ic<H> Criteria (V)"},
+        {"<b>not markup</b>", "<b>not markup</b>"},
+        {"ends with &", "ends with "},
+    };
+    for (const auto& c : cases) {
+        platform::DialogTemplate t;
+        t.cx = 200;
+        t.cy = 40;
+        t.controls = {{1, ControlKind::Label, c.text, 0, 0, 190, 10, 0, {}}};
+        QtHost host;
+        platform::DialogProcedure proc;
+        QtDialog d(host, t, nullptr, proc, false);
+        auto* label = qobject_cast<QLabel*>(d.ControlWidget(1));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text().toStdString(), c.shown);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        // The procedure reads back the text it was given, marks and all.
+        EXPECT_EQ(d.Text(1), c.text);
+        d.SetText(1, c.text);
+        EXPECT_EQ(label->text().toStdString(), c.shown);
+        EXPECT_EQ(d.Text(1), c.text);
+    }
+}
+
 struct KeyProcedure : platform::DialogProcedure {
     std::vector<std::pair<int, int>> commands;
     int closes = 0;

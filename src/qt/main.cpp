@@ -1,12 +1,20 @@
 // The program's entry: the directory and the options come first, before any
 // window or toolkit object exists, so that an option error ends the program
-// with its message on the standard error stream and nothing else.
+// with its message on the standard error stream and nothing else. Then the
+// main window is made and the start-up sequence runs before the message
+// loop; a refusal (no driver, no boards) ends the program with 0.
 #include <clocale>
 
 #include <QApplication>
 
+#include "app/program.h"
+#include "app/startup.h"
+#include "app/system_info.h"
+#include "qt/help_window.h"
 #include "qt/main_window.h"
+#include "qt/qt_file_dialog.h"
 #include "qt/qt_host.h"
+#include "qt/qt_print.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -14,17 +22,28 @@ int main(int argc, char** argv) {
     if (!quorbit::EnterProgram(entry, argc, argv))
         return 1;
 
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     // Files and settings are written with a decimal point whatever the
     // user's locale says; the toolkit has just taken the locale from the
     // environment.
     std::setlocale(LC_NUMERIC, "C");
+    // The exit question decides when the program ends, not the last window.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     quorbit::qt::QtHost host;
-    quorbit::Ui ui(host);
-    quorbit::qt::MainWindow window(ui);
-    ui.mainWindow = host.HandleOf(&window);
-    window.resize(800, 600);
+    quorbit::qt::QtFileDialogs fileDialogs(host);
+    quorbit::app::ProcSystemInfo systemInfo;
+    quorbit::qt::QtPrintDialog printDialog(host);
+    quorbit::app::Program program(entry, {host, fileDialogs, systemInfo, &printDialog});
+    quorbit::qt::MainWindow window(host);
+    program.AttachWindow(window);
+    window.SetProgram(program);
+    window.SetDestroyHandler([] { QCoreApplication::exit(0); });
+    quorbit::qt::QtHelpViewer help(&window);
+    program.help = &help;
+
+    if (!quorbit::app::RunStartUpSequence(program))
+        return 0;
     window.show();
-    return app.exec();
+    return application.exec();
 }

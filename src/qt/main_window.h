@@ -1,24 +1,115 @@
-// The main window's Qt shell: title, close button and, later, the menu,
-// the picture and the mouse. What it does lives outside this folder.
+// The main window over Qt: the menu bar built from the menu data, one
+// shortcut per entry of the accelerator table, the picture drawn by the
+// program's paint into a backing image, and the mouse and close events
+// handed to the program. What any of them does lives outside this folder.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <vector>
 
-#include "shell/ui.h"
+#include "app/main_window_port.h"
+#include "app/program.h"
+#include "qt/qt_host.h"
+#include "resources/accelerators.h"
+#include "resources/menu.h"
+
+class QAction;
+class QMenu;
+class QShortcut;
 
 namespace quorbit::qt {
 
-class MainWindow : public QMainWindow {
+// The client area: the picture, and the mouse.
+class PictureArea : public QWidget {
 public:
-    explicit MainWindow(Ui& ui);
+    explicit PictureArea(QWidget* parent);
+
+    void SetProgram(app::Program* program) { program_ = program; }
+    // The image is drawn again at the next paint.
+    void MarkStale() { stale_ = true; }
+    // Draws on the image as it stands now (drawn again first if stale).
+    void DrawNow(const std::function<void(platform::Canvas&)>& draw);
+    const QImage& Image() const { return image_; }
 
 protected:
-    // The close button goes through the exit question, as the system menu's
-    // Close item does.
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void Render();
+
+    app::Program* program_ = nullptr;
+    QImage image_;
+    bool stale_ = true;
+};
+
+class MainWindow : public QMainWindow, public app::MainWindowPort {
+public:
+    explicit MainWindow(QtHost& host);
+    ~MainWindow() override;
+
+    // The program the window serves; commands, paints and mouse events go to
+    // it from now on.
+    void SetProgram(app::Program& program);
+
+    // Runs once the program has destroyed the window (the exit question was
+    // answered Yes): the entry ends the message loop with it.
+    void SetDestroyHandler(std::function<void()> handler) { onDestroyed_ = std::move(handler); }
+
+    // The menu actions by command number, and the shortcuts of the
+    // accelerator table in its order.
+    QAction* ActionFor(int command) const;
+    const std::vector<QShortcut*>& Shortcuts() const { return shortcuts_; }
+    // The command a shortcut sends.
+    int ShortcutCommand(const QShortcut* shortcut) const;
+    PictureArea* Picture() const { return picture_; }
+
+    // The key sequence of an accelerator entry.
+    static QKeySequence KeyOf(const resources::Accelerator& accelerator);
+
+    // app::MainWindowPort
+    platform::WindowHandle Handle() const override { return handle_; }
+    void SetTitle(std::string_view title) override;
+    void Invalidate(bool paintNow) override;
+    platform::Rect WindowRect() const override;
+    platform::Rect DesktopRect() const override;
+    void Place(const WindowPlacement& placement) override;
+    void SetBusyCursor(bool busy) override;
+    void SetMouseCapture(bool captured) override;
+    void DrawOnWindow(const std::function<void(platform::Canvas&)>& draw) override;
+    void MenuStateChanged() override;
+    void Destroy() override;
+
+protected:
+    // The window manager's close goes through the exit question, as the
+    // system menu's Close does.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Ui& ui_;
+    void BuildMenu();
+    void AddItems(QMenu* menu, std::span<const resources::MenuItem> items);
+    void BuildShortcuts();
+    void SyncMenu();
+
+    QtHost& host_;
+    app::Program* program_ = nullptr;
+    platform::WindowHandle handle_ = platform::NoWindow;
+    PictureArea* picture_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::vector<QShortcut*> shortcuts_;
+    std::map<const QShortcut*, int> shortcutCommands_;
+    int busy_ = 0;
+    bool destroying_ = false;
+    bool inCloseEvent_ = false;
+    std::function<void()> onDestroyed_;
 };
 
 } // namespace quorbit::qt

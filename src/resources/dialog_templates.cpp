@@ -43,6 +43,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddSettingsTemplates(all);
         AddMathTemplates(all);
         AddDaqTemplates(all);
+        AddAppTemplates(all);
         return all;
     }();
     return templates;

@@ -13,5 +13,6 @@ void AddCurvesTemplates(std::vector<platform::DialogTemplate>& out);
 void AddSettingsTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMathTemplates(std::vector<platform::DialogTemplate>& out);
 void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
+void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -1,0 +1,325 @@
+#include "app/commands.h"
+
+#include <array>
+
+#include "app/about_box.h"
+#include "app/file_commands.h"
+#include "app/help_commands.h"
+#include "app/settings_commands.h"
+#include "app/tool_windows.h"
+#include "curves/choose_curve.h"
+#include "curves/undo.h"
+#include "daq/averaging_dialog.h"
+#include "math/math_commands.h"
+#include "plot/printing.h"
+#include "resources/menu.h"
+#include "settings/program_options.h"
+#include "shell/program_exit.h"
+
+namespace quorbit::app {
+namespace {
+
+using enum CommandStatus;
+
+int RefreshWhenChanged(Program& p, int result) {
+    if (result == 1)
+        RefreshAllViews(p);
+    return result;
+}
+
+int Open(Program& p, int) {
+    return OpenCommand(p, false);
+}
+int Add(Program& p, int) {
+    return OpenCommand(p, true);
+}
+int Save(Program& p, int) {
+    return SaveCommand(p);
+}
+
+int Exit(Program& p, int) {
+    if (!ConfirmExit(p.ui))
+        return 0;
+    QuitHelp(p);
+    // The window goes and takes the message loop with it; settings are
+    // written only by the Save Options commands and the dialogs' Save.
+    if (p.window)
+        p.window->Destroy();
+    p.host.Beep(platform::BeepKind::Information);
+    return 1;
+}
+
+int Print(Program& p, int) {
+    if (!p.printDialog)
+        return 0;
+    const PlotSettings settings = p.MakePlotSettings();
+    PrintContext ctx{p.host, p.ui.mainWindow, p.printJobCounter, p.pictures.CurrentPicture,
+                     settings};
+    if (p.window)
+        p.window->SetBusyCursor(true);
+    const int result = PrintCommand(ctx, *p.printDialog);
+    if (p.window)
+        p.window->SetBusyCursor(false);
+    return result;
+}
+
+int OptionsDialog(Program& p, int command) {
+    const int result = RunOptionsDialogCommand(p.ui, p.optionTables, command, p.ui.mainWindow,
+                                               p.SettingsPath.view());
+    const OptionsDialogCommand* entry = FindOptionsDialogCommand(command);
+    if (result == 1 && entry && entry->redrawAfterOk)
+        RefreshAllViews(p);
+    return result;
+}
+
+int Undo(Program& p, int) {
+    if (UndoCommand(p.pictures) == 0)
+        return 0;
+    p.AutoScale = true;
+    RefreshAllViews(p);
+    return 1;
+}
+
+int Clear(Program& p, int) {
+    if (ClearScreen(p.ui, p.pictures) == 0)
+        return 0;
+    p.AutoScale = true;
+    RefreshAllViews(p);
+    return 1;
+}
+
+template <int (*Math)(MathContext&)> int MathCommand(Program& p, int) {
+    MathContext ctx = p.MakeMathContext();
+    return RefreshWhenChanged(p, Math(ctx));
+}
+
+int Normalise(Program& p, int command) {
+    MathContext ctx = p.MakeMathContext();
+    return RefreshWhenChanged(
+        p, NormaliseCommand(ctx, command == 204 ? NormaliseKind::ByYmin : NormaliseKind::ByYmax));
+}
+
+int Derivative(Program& p, int command) {
+    MathContext ctx = p.MakeMathContext();
+    return RefreshWhenChanged(
+        p, DerivativeCommand(ctx, command == 145 ? DerivativeKind::X : DerivativeKind::Y));
+}
+
+int MathSetup(Program& p, int) {
+    MathContext ctx = p.MakeMathContext();
+    return MathSetupCommand(ctx);
+}
+
+int ResistanceIc(Program& p, int) {
+    return OpenCalculatedCurveParams(p);
+}
+
+int AveragingSetup(Program& p, int) {
+    return daq::RunAveragingSetup(p.daq, p.ui.mainWindow, p.SettingsPath.view());
+}
+
+int TogglePictureInfo(Program& p, int) {
+    p.pictureInfo.Toggle();
+    return 1;
+}
+
+int ManageCurves(Program& p, int) {
+    return RefreshWhenChanged(p, CurveManagement(p.ui, p.pictures));
+}
+
+int LoadPosition(Program& p, int) {
+    return LoadWindowPositionCommand(p);
+}
+int SavePosition(Program& p, int) {
+    return SaveWindowPositionCommand(p);
+}
+int LoadOptions(Program& p, int) {
+    return LoadOptionsCommand(p);
+}
+int SaveOptions(Program& p, int) {
+    return SaveOptionsCommand(p);
+}
+int SaveOptionsAs(Program& p, int) {
+    return SaveOptionsAsCommand(p);
+}
+int About(Program& p, int) {
+    return RunAboutBox(p);
+}
+int HelpContents(Program& p, int) {
+    return HelpContentsCommand(p);
+}
+int HelpSearch(Program& p, int) {
+    return HelpSearchCommand(p);
+}
+
+constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
+    return CommandEntry{command, command, Handled, handler, what};
+}
+constexpr CommandEntry None(int command, const char* what) {
+    return CommandEntry{command, command, NoAction, nullptr, what};
+}
+constexpr CommandEntry Later(int first, int last, const char* what) {
+    return CommandEntry{first, last, Pending, nullptr, what};
+}
+constexpr CommandEntry Later(int command, const char* what) {
+    return Later(command, command, what);
+}
+
+constexpr std::array kCommands{
+    // File
+    H(197, Open, "open a data file, replacing the picture"),
+    H(198, Add, "add the curves of a data file"),
+    H(33, Save, "save the picture as a data file"),
+    None(200, "export as AutoCAD DXB+DXF"),
+    H(206, Print, "print the picture"),
+    H(176, OptionsDialog, "Page Setup"),
+    H(199, OptionsDialog, "Change user name"),
+    H(125, Exit, "exit with question"),
+    // Edit
+    H(187, Undo, "restore the undo copy"),
+    None(188, "cut"),
+    None(190, "paste"),
+    None(192, "copy as text"),
+    None(193, "copy as metafile"),
+    None(194, "copy as bitmap"),
+    H(191, Clear, "clear the picture"),
+    // Measurements
+    Later(29, "measure the I-V characteristic"),
+    Later(213, "measure Ic(H)"),
+    Later(185, "measure Imax(H)"),
+    Later(186, "measure I-V families"),
+    Later(151, "Ic(H) with reset (measures nothing)"),
+    Later(152, "measure Ic(T)"),
+    Later(153, "measure V(T)"),
+    Later(154, "measure with digital waveforms"),
+    None(208, "self calibration"),
+    None(210, "test 1"),
+    None(211, "test 2"),
+    None(212, "test 3"),
+    None(214, "test 4"),
+    Later(209, "voltage calibration"),
+    // Math
+    H(100, MathCommand<FilterCommand>, "filter"),
+    H(101, MathCommand<SmoothCommand>, "smooth"),
+    H(184, MathCommand<SkipExtraPointsCommand>, "skip extra points"),
+    H(216, MathCommand<ShiftCommand>, "shift"),
+    H(217, MathCommand<ScaleCommand>, "scale"),
+    H(110, ResistanceIc, "Calculated Curve Params window"),
+    H(204, Normalise, "(Y-Ymin) / Ymin"),
+    H(205, Normalise, "(Y-Ymin) / Ymax"),
+    None(120, "sigma"),
+    H(144, MathCommand<ExchangeAxesCommand>, "exchange x and y"),
+    H(156, MathCommand<ReversePointsCommand>, "reverse every curve"),
+    H(145, Derivative, "replace the picture by dY/dX against x"),
+    H(183, Derivative, "replace the picture by dY/dX against y"),
+    H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
+    // Tools
+    Later(1000, 1015, "waveform program dialog"),
+    Later(132, "toggle the cursors window"),
+    Later(134, "toggle the temperature window"),
+    H(135, TogglePictureInfo, "toggle the picture info window"),
+    Later(180, "toggle the derivative window dY/dX (X)"),
+    Later(181, "toggle the derivative window dY/dX (Y)"),
+    H(159, ManageCurves, "curve management"),
+    // Options
+    H(139, MathSetup, "math setup"),
+    H(146, AveragingSetup, "averaging setup"),
+    H(172, OptionsDialog, "Delays Options"),
+    H(142, OptionsDialog, "Data File Options"),
+    Later(147, "virtual voltage setup"),
+    Later(148, "virtual current setup"),
+    Later(149, "Ic(H) setup"),
+    Later(166, "thermometer setup"),
+    Later(219, "V(T) setup"),
+    Later(169, "waveforms general setup"),
+    H(215, OptionsDialog, "Voltage Calibration Options"),
+    H(171, OptionsDialog, "Axes Options"),
+    H(163, OptionsDialog, "Other Options"),
+    H(218, LoadPosition, "load the window position"),
+    H(140, SavePosition, "save the window position"),
+    H(201, LoadOptions, "load options"),
+    H(202, SaveOptions, "save options"),
+    H(203, SaveOptionsAs, "save options as"),
+    // Help
+    H(195, HelpContents, "help contents"),
+    H(196, HelpSearch, "help search"),
+    H(2, About, "about box"),
+    None(137, "Ctrl+D"),
+};
+
+} // namespace
+
+std::span<const CommandEntry> CommandTable() {
+    return kCommands;
+}
+
+const CommandEntry* FindCommand(int command) {
+    for (const CommandEntry& e : kCommands)
+        if (command >= e.first && command <= e.last)
+            return &e;
+    return nullptr;
+}
+
+int DispatchCommand(Program& program, int command) {
+    const CommandEntry* entry = FindCommand(command);
+    int result = 0;
+    if (entry && entry->handler)
+        result = entry->handler(program, command);
+    // An undo copy may have enabled Undo, a toggle moved a check mark.
+    if (program.window)
+        program.window->MenuStateChanged();
+    return result;
+}
+
+int DispatchAccelerator(Program& program, int command) {
+    if (MenuItemGrayed(program, command))
+        return 0;
+    return DispatchCommand(program, command);
+}
+
+void RefreshAllViews(Program& program) {
+    if (program.window)
+        program.window->Invalidate(true);
+    SendRefreshToOwnedWindows(program);
+}
+
+void InvalidateAllViews(Program& program) {
+    if (program.window)
+        program.window->Invalidate(false);
+    SendRefreshToOwnedWindows(program);
+}
+
+bool MenuItemGrayed(const Program& program, int command) {
+    if (command == CmdUndo)
+        return !program.pictures.undoAvailable;
+    const resources::MenuItem* item = resources::FindMenuCommand(command);
+    return item && item->Grayed();
+}
+
+bool MenuItemChecked(const Program& program, int command) {
+    if (command == CmdPictureInfo)
+        return program.pictureInfo.Checked();
+    const resources::MenuItem* item = resources::FindMenuCommand(command);
+    return item && item->Checked();
+}
+
+void AfterMeasurement(Program& program, int command) {
+    if (program.options.axes.RescalePlotAfterMeasurement)
+        program.AutoScale = true;
+    const bool swappable = command == CmdIVCharacteristic || command == CmdIVFamilies;
+    if (swappable && program.options.axes.SwapXY_Axes) {
+        // Command 144 exchanges the fixed range once more while automatic
+        // scaling is off, so the range ends where it was and only the
+        // points change axes.
+        if (!program.AutoScale) {
+            FixedViewRange& v = program.fixedView;
+            std::swap(v.minX, v.minY);
+            std::swap(v.maxX, v.maxY);
+        }
+        DispatchCommand(program, CmdExchangeAxes);
+        return;
+    }
+    RefreshAllViews(program);
+}
+
+} // namespace quorbit::app

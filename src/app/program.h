@@ -1,0 +1,134 @@
+// The program object: it owns every program-wide item for the whole run
+// (the four curve sets, the driver and the board tables, the settings and
+// their tables, the plot's scaling, the current file, the tool windows) and
+// the links to the window system. A test builds a fresh one over fakes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window_port.h"
+#include "curves/picture_info_window.h"
+#include "curves/pictures.h"
+#include "daq/analog_io.h"
+#include "daq/boards.h"
+#include "daq/daq_driver.h"
+#include "daq/discovery.h"
+#include "daq/driver_loader.h"
+#include "files/dat_file.h"
+#include "files/data_file_options.h"
+#include "math/math_commands.h"
+#include "math/math_dialogs.h"
+#include "math/math_settings.h"
+#include "platform/dialog.h"
+#include "platform/file_dialog.h"
+#include "platform/fixed_text.h"
+#include "platform/geometry.h"
+#include "platform/help.h"
+#include "platform/host.h"
+#include "plot/plot_view.h"
+#include "plot/printing.h"
+#include "plot/renderer.h"
+#include "settings/curve_styles.h"
+#include "settings/program_options.h"
+#include "settings/setting_table.h"
+#include "settings/settings_registry.h"
+#include "shell/entry.h"
+#include "shell/ui.h"
+
+namespace quorbit::app {
+
+class SystemInfo;
+
+// The window system's services the program uses.
+struct ProgramServices {
+    platform::Host& host;
+    platform::FileDialogs& fileDialogs;
+    SystemInfo& systemInfo;
+    PrintDialog* printDialog = nullptr;   // none: printing is not offered
+    platform::HelpViewer* help = nullptr; // none: the manual cannot be found
+};
+
+// The current data file: the path the readers and the writer work on, the
+// copy shown in the title and the print job's name, and the folder the next
+// file dialog starts in.
+struct CurrentFile {
+    FixedText<256> path;
+    FixedText<256> name;
+    FixedText<256> lastFolder;
+};
+
+// The rubber band of a mouse zoom, between button down and button up.
+struct ZoomState {
+    bool dragging = false;
+    platform::Point anchor;
+    platform::Point corner;
+};
+
+class Program {
+public:
+    Program(ProgramEntry& entry, const ProgramServices& services,
+            Allocator& allocator = DefaultAllocator());
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // The main window exists: dialogs and message boxes are owned by it
+    // from now on.
+    void AttachWindow(MainWindowPort& window);
+
+    // What the math commands work on, with the table dialogs run over the
+    // settings file.
+    MathContext MakeMathContext();
+    // What the data file readers and the writer work on, at the current
+    // file's path.
+    DataFileContext MakeDataFileContext();
+    // What the main window and the printer draw the picture with.
+    PlotSettings MakePlotSettings() const;
+
+    ProgramEntry& entry; // ProgramDirectory and the options
+    platform::Host& host;
+    platform::FileDialogs& fileDialogs;
+    SystemInfo& systemInfo;
+    PrintDialog* printDialog;
+    platform::HelpViewer* help;
+    Ui ui;
+    MainWindowPort* window = nullptr;
+
+    FixedText<128> SettingsPath{"kyn.ini"};
+    // The plot chooses its own ranges; off while a mouse zoom's range or a
+    // file's fixed range is shown.
+    bool AutoScale = false;
+    FixedViewRange fixedView;
+    PlotView plotView; // as the last drawing of the main window left it
+    DxbPlotMapping dxbPlotMapping;
+    ZoomState zoom;
+
+    Pictures pictures;
+
+    DaqDriver driver{};
+    daq::DriverLibrary driverLibrary;
+    daq::BoardTables boards;
+    daq::BoardReport discoveryReport; // shown while the picture has no curve
+    ProgramOptions options;           // also UserName
+    daq::DaqState daq;
+
+    ProgramOptionTables optionTables;
+    DataFileOptions dataFileOptions;
+    SettingTable dataFileOptionsTable;
+    CurveStyleTable curveStyles;
+    MathSettings mathSettings;
+    MathSettingTables mathTables;
+    SettingsRegistry settings; // the load-all and save-all lists
+
+    CurrentFile currentFile;
+    std::uint16_t printJobCounter = 0;
+    PictureInfoWindow pictureInfo;
+    // The "Calculated Curve Params" windows: their handles are not kept by
+    // any command, only here to refresh them and to let them go.
+    std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;
+};
+
+} // namespace quorbit::app

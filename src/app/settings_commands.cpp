@@ -1,0 +1,81 @@
+#include "app/settings_commands.h"
+
+#include "settings/settings_registry.h"
+#include "settings/window_position.h"
+#include "shell/error_report.h"
+
+namespace quorbit::app {
+namespace {
+
+namespace ofn = platform::ofn;
+
+platform::FileDialogRequest SettingsFileRequest(Program& p, std::uint32_t flags) {
+    platform::FileDialogRequest r;
+    r.owner = p.ui.mainWindow;
+    r.filters = {{"Quorbit configuration  (*.ini)", "*.ini"}};
+    r.defaultExtension = "ini";
+    r.nameBufferSize = 256;
+    r.flags = flags;
+    return r;
+}
+
+void RedrawMainWindow(Program& p) {
+    if (p.window)
+        p.window->Invalidate(true);
+}
+
+void SaveEverything(Program& p) {
+    SaveAllSettings(p.settings, p.SettingsPath.view());
+    SaveWindowPositionCommand(p);
+}
+
+} // namespace
+
+void SetSettingsPath(Program& program, std::string_view path, const char* module, int check) {
+    if (!program.SettingsPath.Assign(path))
+        ReportInternalError(program.ui, InternalErrorStringInternal, check, module);
+}
+
+int LoadWindowPositionCommand(Program& program) {
+    if (!program.window)
+        return 0;
+    program.window->Place(
+        LoadWindowPosition(program.window->DesktopRect(), program.SettingsPath.view()));
+    return 1;
+}
+
+int SaveWindowPositionCommand(Program& program) {
+    if (!program.window)
+        return 0;
+    SaveWindowPosition(program.window->WindowRect(), program.SettingsPath.view());
+    return 1;
+}
+
+int LoadOptionsCommand(Program& program) {
+    const platform::FileDialogResult chosen = program.fileDialogs.Open(
+        SettingsFileRequest(program, ofn::FileMustExist | ofn::PathMustExist));
+    if (chosen.chosen)
+        SetSettingsPath(program, chosen.path, "ex", ExSettingsPathTooLong);
+    // Cancel reloads the file in use.
+    LoadAllSettings(program.settings, program.SettingsPath.view());
+    RedrawMainWindow(program);
+    LoadWindowPositionCommand(program);
+    RedrawMainWindow(program);
+    return 1;
+}
+
+int SaveOptionsCommand(Program& program) {
+    SaveEverything(program);
+    return 1;
+}
+
+int SaveOptionsAsCommand(Program& program) {
+    const platform::FileDialogResult chosen = program.fileDialogs.Save(
+        SettingsFileRequest(program, ofn::PathMustExist | ofn::OverwritePrompt));
+    if (chosen.chosen)
+        SetSettingsPath(program, chosen.path, "ex", ExSettingsPathTooLong);
+    SaveEverything(program);
+    return 1;
+}
+
+} // namespace quorbit::app

@@ -1,0 +1,27 @@
+// The start-up sequence, run once while the main window is made and before
+// it is shown. Its order matters: the operator's name; the driver and the
+// boards behind it (without a DAC and an ADC board the program refuses to
+// run); the currents' remembered readings, taken from the boards the
+// built-in virtual currents name, before any setting is read; the settings
+// file and every setting; the window's place; automatic scaling; the about
+// box.
+#pragma once
+
+#include "app/program.h"
+
+namespace quorbit::app {
+
+// Check numbers of module "kyn".
+enum KynCheck : int {
+    KynProgramDirectoryTooLong = 1, // the folder leaves no room for "kyn.ini"
+    KynDefaultSettingsPath = 2,     // the default settings path does not fit SettingsPath
+};
+
+inline constexpr const char* kInitializationErrorTitle = "DAC/ADC Initialization Error";
+
+// 1 when the program may run; 0 when it refused (no driver, or no DAC or no
+// ADC board), after telling the user why. The window is attached to the
+// program before the call.
+int RunStartUpSequence(Program& program);
+
+} // namespace quorbit::app

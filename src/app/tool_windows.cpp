@@ -1,0 +1,33 @@
+#include "app/tool_windows.h"
+
+#include <algorithm>
+
+namespace quorbit::app {
+
+void SendRefreshToOwnedWindows(Program& program) {
+    if (platform::Dialog* info = program.pictureInfo.Window())
+        program.pictureInfo.OnRefresh(*info);
+    for (CalculatedCurveParamsWindow& w : program.calculatedParamsWindows)
+        if (w.dialog && !w.procedure->Closed())
+            w.procedure->OnRefresh(*w.dialog);
+}
+
+int OpenCalculatedCurveParams(Program& program) {
+    // Windows the user closed are let go here, so repeated use does not
+    // gather dead windows.
+    auto& windows = program.calculatedParamsWindows;
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [](const CalculatedCurveParamsWindow& w) {
+                                     return !w.dialog || w.procedure->Closed();
+                                 }),
+                  windows.end());
+
+    MathContext ctx = program.MakeMathContext();
+    CalculatedCurveParamsWindow w = CreateCalculatedCurveParamsWindow(ctx);
+    if (!w.dialog)
+        return -1;
+    windows.push_back(std::move(w));
+    return 1;
+}
+
+} // namespace quorbit::app

@@ -1,0 +1,120 @@
+#include "qt/plot_export.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScreen>
+#include <QSvgGenerator>
+#include <cmath>
+
+#include "qt/qt_canvas.h"
+
+namespace quorbit::qt {
+
+namespace {
+
+QString ToQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Pixels per metre of the screen, so that an image of the window gets the
+// tick lengths and font sizes the window shows (they are worked out from
+// the device's millimetres).
+double ScreenDotsPerMetre() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSizeF mm = screen->physicalSize();
+        if (mm.width() > 0)
+            return screen->geometry().width() * 1000.0 / mm.width();
+        if (screen->logicalDotsPerInchX() > 0)
+            return screen->logicalDotsPerInchX() / 0.0254;
+    }
+    return 96 / 0.0254;
+}
+
+bool ExportPdf(const QString& path, const std::function<void(platform::Canvas&, bool)>& draw) {
+    QPdfWriter writer(path);
+    writer.setResolution(QtPlotExporter::kPdfResolution);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setCreator(QStringLiteral("Quorbit"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    {
+        QtCanvas canvas(painter);
+        draw(canvas, true);
+    }
+    return painter.end();
+}
+
+bool ExportPng(const QString& path, QSize size,
+               const std::function<void(platform::Canvas&, bool)>& draw) {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    const int dpm = static_cast<int>(std::lround(ScreenDotsPerMetre()));
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        draw(canvas, false);
+    }
+    return image.save(path, "PNG");
+}
+
+bool ExportSvg(const QString& path, QSize size,
+               const std::function<void(platform::Canvas&, bool)>& draw) {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setResolution(static_cast<int>(std::lround(ScreenDotsPerMetre() * 0.0254)));
+    generator.setTitle(QStringLiteral("Quorbit"));
+    QPainter painter;
+    if (!painter.begin(&generator))
+        return false;
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    {
+        QtCanvas canvas(painter);
+        draw(canvas, false);
+    }
+    return painter.end();
+}
+
+} // namespace
+
+bool QtPlotExporter::Export(std::string_view path, platform::PlotFileFormat format,
+                            platform::Extent size,
+                            const std::function<void(platform::Canvas&, bool)>& draw) {
+    const QString file = ToQString(path);
+    if (file.isEmpty())
+        return false;
+    if (format == platform::PlotFileFormat::Pdf)
+        return ExportPdf(file, draw);
+    if (size.width <= 0 || size.height <= 0)
+        return false;
+    const QSize pixels(size.width, size.height);
+    if (format == platform::PlotFileFormat::Png)
+        return ExportPng(file, pixels, draw);
+    return ExportSvg(file, pixels, draw);
+}
+
+bool ExportPicture(platform::PlotExporter& exporter, std::string_view path, const CurveSet& set,
+                   const PlotSettings& settings, platform::Extent windowSize) {
+    const std::optional<platform::PlotFileFormat> format = platform::PlotFileFormatOf(path);
+    if (!format)
+        return false;
+    return exporter.Export(path, *format, windowSize, [&](platform::Canvas& canvas, bool onPage) {
+        // A file never publishes the main window's mapping.
+        PlotView unused;
+        DrawPicture(onPage ? PlotTarget::Printer : PlotTarget::MainWindow, canvas, set, settings,
+                    unused);
+    });
+}
+
+} // namespace quorbit::qt

@@ -1,0 +1,260 @@
+// The main window on real widgets: the menu bar and the shortcuts against
+// the menu data, the accelerator table and the command table; keys, mouse
+// and the close button reaching the program; the picture painted.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <set>
+
+#include "app/app_fakes.h"
+#include "app/commands.h"
+#include "qt/main_window.h"
+#include "qt/picture_widget.h"
+#include "qt/qt_host.h"
+#include "resources/about_pictures.h"
+#include "resources/accelerators.h"
+#include "resources/menu.h"
+#include "settings/temp_dir.h"
+
+namespace quorbit::qt {
+namespace {
+
+// Answers the next message box with the button, and remembers its text.
+void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (text)
+            *text = box->text();
+        box->button(button)->click();
+    });
+    poll->start(5);
+}
+
+class MainWindowOnQt : public ::testing::Test {
+protected:
+    MainWindowOnQt()
+        : program(entry, app::ProgramServices{host, fileDialogs, systemInfo, nullptr}),
+          window(host) {
+        entry.ProgramDirectory.Assign(dir.Path() + "/");
+        program.SettingsPath.Assign(dir.File("kyn.ini"));
+        program.AttachWindow(window);
+        window.SetProgram(program);
+        window.setGeometry(50, 60, 800, 600);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Every action of a menu and its submenus.
+    static void Collect(QMenu* menu, std::vector<QAction*>& out) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                Collect(a->menu(), out);
+            else if (!a->isSeparator())
+                out.push_back(a);
+        }
+    }
+
+    testing::TempDir dir;
+    QtHost host;
+    testing::FakeFileDialogs fileDialogs;
+    testing::FakeSystemInfo systemInfo;
+    ProgramEntry entry;
+    app::Program program;
+    MainWindow window;
+};
+
+TEST_F(MainWindowOnQt, MenuBarIsTheMenuData) {
+    const auto bar = resources::KynMenu();
+    const QList<QAction*> popups = window.menuBar()->actions();
+    ASSERT_EQ(popups.size(), static_cast<qsizetype>(bar.size()));
+    std::vector<QAction*> actions;
+    for (std::size_t i = 0; i < bar.size(); ++i) {
+        EXPECT_EQ(popups[i]->text().toStdString(), bar[i].text);
+        ASSERT_NE(popups[i]->menu(), nullptr);
+        Collect(popups[i]->menu(), actions);
+    }
+    const auto items = resources::MenuCommandItems();
+    ASSERT_EQ(actions.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        QAction* a = actions[i];
+        const int command = a->data().toInt();
+        EXPECT_EQ(command, items[i]->command);
+        EXPECT_EQ(a->text().toStdString(), items[i]->text);
+        EXPECT_NE(app::FindCommand(command), nullptr) << command;
+        // The tab's text is a label: the keys come from the shortcuts.
+        EXPECT_TRUE(a->shortcut().isEmpty()) << command;
+        EXPECT_EQ(a->isEnabled(), !items[i]->Grayed()) << command;
+        EXPECT_EQ(window.ActionFor(command), a);
+    }
+}
+
+TEST_F(MainWindowOnQt, CopyAsPopupIsGrayed) {
+    QAction* copy = window.ActionFor(192);
+    ASSERT_NE(copy, nullptr);
+    bool found = false;
+    for (QAction* popup : window.menuBar()->actions())
+        for (QAction* a : popup->menu()->actions())
+            if (a->menu() && a->menu()->actions().contains(copy)) {
+                EXPECT_FALSE(a->isEnabled());
+                EXPECT_EQ(a->text(), "Copy as..");
+                found = true;
+            }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindowOnQt, ShortcutsAreTheAcceleratorTable) {
+    const auto table = resources::AcceleratorTable();
+    ASSERT_EQ(window.Shortcuts().size(), table.size());
+    std::set<QKeySequence> keys;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const QShortcut* s = window.Shortcuts()[i];
+        EXPECT_EQ(s->key(), MainWindow::KeyOf(table[i]));
+        EXPECT_EQ(window.ShortcutCommand(s), table[i].command);
+        EXPECT_TRUE(keys.insert(s->key()).second) << s->key().toString().toStdString();
+    }
+    auto commandOf = [&](QKeySequence key) {
+        for (const QShortcut* s : window.Shortcuts())
+            if (s->key() == key)
+                return window.ShortcutCommand(s);
+        return 0;
+    };
+    EXPECT_EQ(commandOf(QKeySequence(Qt::Key_F7)), 154);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::Key_F8)), 152);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::CTRL | Qt::Key_Backspace)), 187);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::ALT | Qt::Key_Backspace)), 191);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::ALT | Qt::Key_X)), 125);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::CTRL | Qt::Key_F1)), 196);
+    EXPECT_EQ(commandOf(QKeySequence(Qt::Key_F6)), 0);
+}
+
+TEST_F(MainWindowOnQt, KeysReachTheProgram) {
+    testing::AddCurve(program.pictures.CurrentPicture, {{1, 2}, {3, 4}});
+    // Undo is grayed: its key does nothing yet.
+    QTest::keyClick(&window, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(program.pictures.CurrentPicture.count, 1);
+    EXPECT_FALSE(window.ActionFor(187)->isEnabled());
+
+    QTest::keyClick(&window, Qt::Key_Backspace, Qt::AltModifier); // Clear Screen
+    EXPECT_EQ(program.pictures.CurrentPicture.count, 0);
+    EXPECT_TRUE(window.ActionFor(187)->isEnabled());
+    QTest::keyClick(&window, Qt::Key_Backspace, Qt::ControlModifier); // Undo
+    EXPECT_EQ(program.pictures.CurrentPicture.count, 1);
+
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier); // Picture Info
+    EXPECT_TRUE(program.pictureInfo.Checked());
+    EXPECT_TRUE(window.ActionFor(135)->isChecked());
+    window.ActionFor(135)->trigger();
+    EXPECT_FALSE(program.pictureInfo.Checked());
+    EXPECT_FALSE(window.ActionFor(135)->isChecked());
+}
+
+TEST_F(MainWindowOnQt, CloseButtonAsksAndNeverWritesSettings) {
+    QString question;
+    AnswerNextMessageBox(QMessageBox::No, &question);
+    window.close();
+    EXPECT_EQ(question, "Are you sure you want to exit?");
+    EXPECT_TRUE(window.isVisible());
+
+    AnswerNextMessageBox(QMessageBox::Yes, nullptr);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(testing::FileExists(dir.File("kyn.ini")));
+}
+
+TEST_F(MainWindowOnQt, ExitMenuItemAsksToo) {
+    QString question;
+    AnswerNextMessageBox(QMessageBox::No, &question);
+    window.ActionFor(125)->trigger();
+    EXPECT_EQ(question, "Are you sure you want to exit?");
+    EXPECT_TRUE(window.isVisible());
+    AnswerNextMessageBox(QMessageBox::Yes, nullptr);
+    window.ActionFor(125)->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(testing::FileExists(dir.File("kyn.ini")));
+}
+
+int CountPixels(const QImage& image, const std::function<bool(QColor)>& match) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += match(image.pixelColor(x, y));
+    return n;
+}
+
+// Text is drawn smoothed: its pixels lie between its colour and the white
+// background, so pure blue keeps its full blue and the plot's navy does not.
+bool Bluish(QColor c) {
+    return c.blue() == 255 && c.red() == c.green() && c.red() < 230;
+}
+bool NavyFrame(QColor c) {
+    return c == QColor(0, 0, 128);
+}
+
+TEST_F(MainWindowOnQt, EmptyPictureShowsTheReportThenThePlot) {
+    program.discoveryReport.Assign("NI-DAQ version 0500 detected\nSlot #03: AT-MIO-16XE-50");
+    window.Invalidate(true);
+    const QImage report = window.Picture()->grab().toImage();
+    EXPECT_GT(CountPixels(report, Bluish), 20);
+
+    testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {1, 1}, {2, 4}});
+    program.AutoScale = true;
+    app::RefreshAllViews(program);
+    const QImage plot = window.Picture()->grab().toImage();
+    EXPECT_EQ(CountPixels(plot, Bluish), 0);
+    EXPECT_GT(CountPixels(plot, NavyFrame), 100); // the frame and its ticks
+    EXPECT_GT(program.plotView.plotWidth, 0);
+}
+
+TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {
+    testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {10, 10}});
+    program.AutoScale = true;
+    app::RefreshAllViews(program);
+    PictureArea* area = window.Picture();
+    const QImage before = area->Image();
+
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::mouseMove(area, QPoint(420, 380));
+    // The rubber band is on the picture now.
+    EXPECT_NE(area->Image(), before);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(420, 380));
+    EXPECT_FALSE(program.AutoScale);
+    EXPECT_LT(program.fixedView.minX, program.fixedView.maxX);
+    EXPECT_LT(program.fixedView.minY, program.fixedView.maxY);
+
+    QTest::mouseClick(area, Qt::RightButton, {}, QPoint(300, 300));
+    EXPECT_TRUE(program.AutoScale);
+    // Back to the automatic view: the same picture as before the zoom.
+    EXPECT_EQ(area->Image(), before);
+}
+
+TEST(PictureControlOnQt, DrawsThePictureInsideItsFrame) {
+    EXPECT_EQ(CreatePictureControl("Indicator", "153", nullptr), nullptr);
+    std::unique_ptr<QWidget> w(CreatePictureControl(resources::kPictureClassName, "153", nullptr));
+    ASSERT_NE(w, nullptr);
+    w->resize(136, 64);
+    const QImage image = w->grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(135, 63), QColor(0, 0, 0));
+    // The junction's electrodes are blue, its barrier red.
+    EXPECT_GT(CountPixels(image, [](QColor c) { return c.blue() > c.red() + 60; }), 500);
+    EXPECT_GT(CountPixels(image, [](QColor c) { return c.red() > c.blue() + 100; }), 50);
+}
+
+} // namespace
+} // namespace quorbit::qt

@@ -221,3 +221,51 @@ TEST_F(MkDirTest, SaveButtonRunsTheHook) {
 
 } // namespace
 } // namespace quorbit::app
+
+namespace quorbit::app {
+namespace {
+
+// What a user relies on: a file opened and saved again unchanged is the same
+// file, info file included; and Undo brings back the picture before Open.
+TEST_F(FileCommandsTest, SavingAnOpenedFileWritesTheSameBytesAndUndoRestores) {
+    // The state after start-up: every setting loaded (no settings file) and
+    // automatic scaling on.
+    LoadAllSettings(p.settings, f.dir.File("none.ini"));
+    p.AutoScale = true;
+    CurveSet& picture = p.pictures.CurrentPicture;
+    testing::AddCurve(picture, {{-1e-3f, -2.5e-3f}, {0, 0}, {1e-3f, 2.5e-3f}});
+    testing::AddCurve(picture, {{0.5f, 1.25f}, {0.75f, -3e-7f}});
+    CurveAt(picture, 0).name.Assign("V1 junction");
+    CurveAt(picture, 1).name.Assign("V2 reference");
+    picture.info.date = 1797858300;
+    picture.info.timeSpent = 12.5f;
+    picture.info.graphName.Assign("I-V Characteristics");
+    picture.info.xUnit.Assign("A");
+    picture.info.yUnit.Assign("V");
+    picture.info.comment.Assign("4.2 K\r\nshielded");
+
+    const std::string first = f.dir.File("first.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(first));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+
+    ClearCurveSet(picture);
+    testing::AddCurve(picture, {{9, 9}});
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(first));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    ASSERT_EQ(picture.count, 2);
+
+    const std::string second = f.dir.File("second.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(second));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    EXPECT_EQ(::quorbit::testing::ReadBytes(second), ::quorbit::testing::ReadBytes(first));
+    EXPECT_EQ(::quorbit::testing::ReadBytes(f.dir.File("second.ini")),
+              ::quorbit::testing::ReadBytes(f.dir.File("first.ini")));
+    EXPECT_TRUE(f.host.messages.empty());
+
+    DispatchAccelerator(p, CmdUndo);
+    ASSERT_EQ(picture.count, 1);
+    EXPECT_EQ(CurveAt(picture, 0).points[0].x, 9.0f);
+}
+
+} // namespace
+} // namespace quorbit::app

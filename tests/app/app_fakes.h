@@ -22,9 +22,10 @@ class FakeMainWindow final : public app::MainWindowPort {
 public:
     explicit FakeMainWindow(fakes::FakeHost& host);
 
+    // The rectangle comes first: the handle is registered with it.
+    platform::Rect rect{10, 20, 650, 500};
     platform::WindowHandle handle;
     std::string title = "VaziZovezadivo";
-    platform::Rect rect{10, 20, 650, 500};
     platform::Rect desktop{0, 0, 1280, 1024};
     // What happened, in order: "paint", "invalidate", "place", "destroy".
     std::vector<std::string> events;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/about_box.h"
+#include "app/export_command.h"
 #include "app/file_commands.h"
 #include "app/help_commands.h"
 #include "app/settings_commands.h"
@@ -35,6 +36,10 @@ int Add(Program& p, int) {
 }
 int Save(Program& p, int) {
     return SaveCommand(p);
+}
+
+int ExportPlot(Program& p, int) {
+    return ExportPlotCommand(p);
 }
 
 int Exit(Program& p, int) {
@@ -171,6 +176,7 @@ constexpr std::array kCommands{
     H(198, Add, "add the curves of a data file"),
     H(33, Save, "save the picture as a data file"),
     None(200, "export as AutoCAD DXB+DXF"),
+    H(207, ExportPlot, "export the picture as a PDF page, a PNG or an SVG image"),
     H(206, Print, "print the picture"),
     H(176, OptionsDialog, "Page Setup"),
     H(199, OptionsDialog, "Change user name"),

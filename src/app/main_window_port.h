@@ -40,6 +40,17 @@ public:
     // rectangle and the cursor marks, in XOR mode so that a second drawing
     // takes them out again. The next full paint draws over them.
     virtual void DrawOnWindow(const std::function<void(platform::Canvas&)>& draw) = 0;
+    // The size of the client area in pixels. By default it is read from the
+    // canvas DrawOnWindow hands out, which draws nothing; a front end that
+    // knows it directly says so instead.
+    virtual platform::Extent ClientSize() {
+        platform::Extent size;
+        DrawOnWindow([&size](platform::Canvas& canvas) {
+            const platform::Rect area = canvas.Area();
+            size = platform::Extent{area.Width(), area.Height()};
+        });
+        return size;
+    }
 
     // A command's grayed or checked state changed; the front end reads the
     // states again (MenuItemGrayed, MenuItemChecked).

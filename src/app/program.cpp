@@ -7,8 +7,9 @@ namespace quorbit::app {
 Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& allocator)
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
-      ui(services.host), pictures(allocator), daq(ui, driver, boards, options.delays.MaxDACStep),
-      optionTables(options), dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
+      plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
+      daq(ui, driver, boards, options.delays.MaxDACStep), optionTables(options),
+      dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own

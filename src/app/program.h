@@ -28,6 +28,7 @@
 #include "platform/geometry.h"
 #include "platform/help.h"
 #include "platform/host.h"
+#include "platform/plot_export.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -47,8 +48,9 @@ struct ProgramServices {
     platform::Host& host;
     platform::FileDialogs& fileDialogs;
     SystemInfo& systemInfo;
-    PrintDialog* printDialog = nullptr;   // none: printing is not offered
-    platform::HelpViewer* help = nullptr; // none: the manual cannot be found
+    PrintDialog* printDialog = nullptr;             // none: printing is not offered
+    platform::HelpViewer* help = nullptr;           // none: the manual cannot be found
+    platform::PlotExporter* plotExporter = nullptr; // none: the picture cannot be exported
 };
 
 // The current data file: the path the readers and the writer work on, the
@@ -94,6 +96,7 @@ public:
     SystemInfo& systemInfo;
     PrintDialog* printDialog;
     platform::HelpViewer* help;
+    platform::PlotExporter* plotExporter;
     Ui ui;
     MainWindowPort* window = nullptr;
 

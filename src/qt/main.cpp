@@ -12,6 +12,7 @@
 #include "app/system_info.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
+#include "qt/plot_export.h"
 #include "qt/qt_file_dialog.h"
 #include "qt/qt_host.h"
 #include "qt/qt_print.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv) {
     quorbit::qt::QtFileDialogs fileDialogs(host);
     quorbit::app::ProcSystemInfo systemInfo;
     quorbit::qt::QtPrintDialog printDialog(host);
-    quorbit::app::Program program(entry, {host, fileDialogs, systemInfo, &printDialog});
+    quorbit::qt::QtPlotExporter plotExporter;
+    quorbit::app::Program program(entry, {.host = host,
+                                          .fileDialogs = fileDialogs,
+                                          .systemInfo = systemInfo,
+                                          .printDialog = &printDialog,
+                                          .plotExporter = &plotExporter});
     quorbit::qt::MainWindow window(host);
     program.AttachWindow(window);
     window.SetProgram(program);

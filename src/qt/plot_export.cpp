@@ -104,17 +104,4 @@ bool QtPlotExporter::Export(std::string_view path, platform::PlotFileFormat form
     return ExportSvg(file, pixels, draw);
 }
 
-bool ExportPicture(platform::PlotExporter& exporter, std::string_view path, const CurveSet& set,
-                   const PlotSettings& settings, platform::Extent windowSize) {
-    const std::optional<platform::PlotFileFormat> format = platform::PlotFileFormatOf(path);
-    if (!format)
-        return false;
-    return exporter.Export(path, *format, windowSize, [&](platform::Canvas& canvas, bool onPage) {
-        // A file never publishes the main window's mapping.
-        PlotView unused;
-        DrawPicture(onPage ? PlotTarget::Printer : PlotTarget::MainWindow, canvas, set, settings,
-                    unused);
-    });
-}
-
 } // namespace quorbit::qt

@@ -1,14 +1,12 @@
-// The picture as a file: a PDF page (QPdfWriter), a PNG image (QImage) or
-// an SVG drawing (QSvgGenerator), all drawn through the plot renderer on a
-// QPainter canvas, like the window and the printer.
+// The surfaces of an exported picture: a PDF page (QPdfWriter), a PNG image
+// (QImage) or an SVG drawing (QSvgGenerator), each handed to the program's
+// drawing as a QPainter canvas, like the window and the printer.
 #pragma once
 
 #include <QSize>
 #include <string_view>
 
-#include "curves/curve_store.h"
 #include "platform/plot_export.h"
-#include "plot/renderer.h"
 
 namespace quorbit::qt {
 
@@ -21,13 +19,5 @@ public:
     bool Export(std::string_view path, platform::PlotFileFormat format, platform::Extent size,
                 const std::function<void(platform::Canvas& canvas, bool onPage)>& draw) override;
 };
-
-// The picture into the file named by `path`, in the format its extension
-// names: a PDF as the printer would print it (margins, page layout, aspect,
-// the info box of layout 5), a PNG or SVG as a main window of `windowSize`
-// would show it. False for another extension or a file that cannot be
-// written. An empty picture gives an empty page or a white image.
-bool ExportPicture(platform::PlotExporter& exporter, std::string_view path, const CurveSet& set,
-                   const PlotSettings& settings, platform::Extent windowSize);
 
 } // namespace quorbit::qt

@@ -18,9 +18,10 @@ constexpr MenuItem Popup(const char* text, std::span<const MenuItem> items,
     return MenuItem{MenuItemKind::Popup, text, 0, flags, items};
 }
 
-// The file commands, with Export As whose only entry does nothing: the
-// program reads DXB drawings but writes none.
-constexpr std::array kExportAs{Cmd("AutoCAD DXB+DXF", 200)};
+// The file commands. Export As keeps its DXB entry, which does nothing (the
+// program reads DXB drawings but writes none), beside the export of the
+// picture as a page or an image.
+constexpr std::array kExportAs{Cmd("AutoCAD DXB+DXF", 200), Cmd("PDF, PNG, SVG...", 207)};
 constexpr std::array kFile{
     Cmd("&Open\tCtrl+O", 197),
     Cmd("&Add\tCtrl+A", 198),

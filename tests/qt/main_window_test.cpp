@@ -19,6 +19,7 @@
 #include "app/commands.h"
 #include "qt/main_window.h"
 #include "qt/picture_widget.h"
+#include "qt/plot_export.h"
 #include "qt/qt_host.h"
 #include "resources/about_pictures.h"
 #include "resources/accelerators.h"
@@ -241,6 +242,36 @@ TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {
     EXPECT_TRUE(program.AutoScale);
     // Back to the automatic view: the same picture as before the zoom.
     EXPECT_EQ(area->Image(), before);
+}
+
+TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {
+    QtPlotExporter exporter;
+    program.plotExporter = &exporter;
+    testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {1, 1}, {2, 4}});
+    program.AutoScale = true;
+    app::RefreshAllViews(program);
+    QAction* action = window.ActionFor(app::CmdExportPlot);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->text(), "PDF, PNG, SVG...");
+
+    const std::string path = dir.File("shown.png");
+    fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(path));
+    action->trigger();
+    const QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), window.Picture()->size());
+    EXPECT_GT(CountPixels(image, NavyFrame), 100);
+
+    // A folder that does not exist: the file cannot be made, and the user
+    // is told so.
+    QString message;
+    AnswerNextMessageBox(QMessageBox::Ok, &message);
+    const std::string missing = dir.File("missing/shown.png");
+    fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(missing));
+    action->trigger();
+    EXPECT_EQ(message.toStdString(), "Unable to write " + missing);
+    EXPECT_FALSE(testing::FileExists(missing));
 }
 
 TEST(PictureControlOnQt, DrawsThePictureInsideItsFrame) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <optional>
 
+#include "plot/plot_export_drawing.h"
 #include "qt/output_files.h"
 
 namespace quorbit::qt {

@@ -168,31 +168,44 @@ void ReleaseWorkingText(SettingField& row) {
     row.workingText.reset();
 }
 
-void TableSnapshot(Ui& ui, SettingTable& table) {
-    for (SettingField& row : table.rows) {
-        switch (row.type) {
-        case SettingType::SignedInt:
-            if (const std::int16_t* v = SignedTarget(row))
-                row.working = *v;
-            break;
-        case SettingType::UnsignedInt:
-        case SettingType::CheckBox:
-        case SettingType::RadioGroup:
-            if (const std::uint16_t* v = UnsignedTarget(row))
-                row.working = *v;
-            break;
-        case SettingType::Real:
-            if (const float* v = RealTarget(row))
-                row.working = *v;
-            break;
-        case SettingType::Text:
-            if (const TextTarget* text = TextOf(row)) {
-                if (CreateWorkingText(row) && !SetWorkingText(row, text->View()))
-                    ReportCut(ui, SetupdlgSnapshotText);
-            }
-            break;
+namespace {
+
+// The live value into the row's working cell; false when a live text had to
+// be cut to the row's buffer.
+bool SnapshotRow(SettingField& row) {
+    switch (row.type) {
+    case SettingType::SignedInt:
+        if (const std::int16_t* v = SignedTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::UnsignedInt:
+    case SettingType::CheckBox:
+    case SettingType::RadioGroup:
+        if (const std::uint16_t* v = UnsignedTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::Real:
+        if (const float* v = RealTarget(row))
+            row.working = *v;
+        break;
+    case SettingType::Text:
+        if (const TextTarget* text = TextOf(row)) {
+            // Copied first: the buffer may be where the text lives.
+            const std::string live(text->View());
+            if (CreateWorkingText(row))
+                return SetWorkingText(row, live);
         }
+        break;
     }
+    return true;
+}
+
+} // namespace
+
+void TableSnapshot(Ui& ui, SettingTable& table) {
+    for (SettingField& row : table.rows)
+        if (!SnapshotRow(row))
+            ReportCut(ui, SetupdlgSnapshotText);
 }
 
 void TableApply(Ui& ui, SettingTable& table) {
@@ -235,32 +248,8 @@ namespace {
 // A row without a key lives only in its dialog (a status line, say): the file
 // neither gives it a value nor takes one from it, so reading the file leaves
 // the live value in the row, as a missing key does.
-bool Keyless(const SettingField& row) { return row.section.empty() || row.key.empty(); }
-
-void TakeLiveValue(SettingField& row) {
-    switch (row.type) {
-    case SettingType::SignedInt:
-        if (const std::int16_t* v = SignedTarget(row))
-            row.working = *v;
-        break;
-    case SettingType::UnsignedInt:
-    case SettingType::CheckBox:
-    case SettingType::RadioGroup:
-        if (const std::uint16_t* v = UnsignedTarget(row))
-            row.working = *v;
-        break;
-    case SettingType::Real:
-        if (const float* v = RealTarget(row))
-            row.working = *v;
-        break;
-    case SettingType::Text:
-        if (const TextTarget* text = TextOf(row)) {
-            const std::string live(text->View());
-            if (CreateWorkingText(row))
-                SetWorkingText(row, live);
-        }
-        break;
-    }
+bool Keyless(const SettingField& row) {
+    return row.section.empty() || row.key.empty();
 }
 
 } // namespace
@@ -268,7 +257,7 @@ void TakeLiveValue(SettingField& row) {
 void TableReadFile(SettingTable& table, std::string_view path) {
     for (SettingField& row : table.rows) {
         if (Keyless(row)) {
-            TakeLiveValue(row);
+            SnapshotRow(row);
             continue;
         }
         switch (row.type) {

@@ -12,6 +12,8 @@
 #include "curves/undo.h"
 #include "daq/averaging_dialog.h"
 #include "math/math_commands.h"
+#include "measure/iv_curves.h"
+#include "measure/measure_dialog.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
@@ -157,6 +159,29 @@ int HelpSearch(Program& p, int) {
     return HelpSearchCommand(p);
 }
 
+// The measurement dialog runs the procedure on "Do It"; afterwards the view
+// rules of the measurements apply (automatic scaling, the exchange of axes).
+int Measure(Program& p, int command, int templateNumber,
+            const measure::MeasurementDescriptor& descriptor) {
+    measure::MeasureContext ctx = p.MakeMeasureContext();
+    const int result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
+    if (result > 0)
+        AfterMeasurement(p, command);
+    return result > 0 ? 1 : 0;
+}
+
+int MeasureIV(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate,
+                   {&measure::MeasureIVC, "I-V Characteristics",
+                    &p.measure.sweeps[measure::kSweepIv], nullptr});
+}
+
+int MeasureIVFamilies(Program& p, int command) {
+    return Measure(p, command, measure::kFamilyTemplate,
+                   {&measure::MeasureIVF, "IVF", &p.measure.sweeps[measure::kSweepIv],
+                    &p.measure.sweeps[measure::kSweepFamily]});
+}
+
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
 }
@@ -190,10 +215,10 @@ constexpr std::array kCommands{
     None(194, "copy as bitmap"),
     H(191, Clear, "clear the picture"),
     // Measurements
-    Later(29, "measure the I-V characteristic"),
+    H(29, MeasureIV, "measure the I-V characteristic"),
     Later(213, "measure Ic(H)"),
     Later(185, "measure Imax(H)"),
-    Later(186, "measure I-V families"),
+    H(186, MeasureIVFamilies, "measure I-V families"),
     Later(151, "Ic(H) with reset (measures nothing)"),
     Later(152, "measure Ic(T)"),
     Later(153, "measure V(T)"),

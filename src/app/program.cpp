@@ -28,6 +28,10 @@ void Program::AttachWindow(MainWindowPort& w) {
     ui.mainWindow = w.Handle();
 }
 
+measure::MeasureContext Program::MakeMeasureContext() {
+    return measure::MeasureContext{ui, daq, pictures, options, measure};
+}
+
 MathContext Program::MakeMathContext() {
     MathContext ctx{
         ui,

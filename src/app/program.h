@@ -22,6 +22,7 @@
 #include "math/math_commands.h"
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
+#include "measure/measurement.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/fixed_text.h"
@@ -87,6 +88,7 @@ public:
     // What the data file readers and the writer work on, at the current
     // file's path.
     DataFileContext MakeDataFileContext();
+    measure::MeasureContext MakeMeasureContext();
     // What the main window and the printer draw the picture with.
     PlotSettings MakePlotSettings() const;
 
@@ -117,6 +119,8 @@ public:
     daq::BoardReport discoveryReport; // shown while the picture has no curve
     ProgramOptions options;           // also UserName
     daq::DaqState daq;
+
+    measure::MeasureState measure; // the stored sweeps and the dialog's state
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;

@@ -75,6 +75,9 @@ public:
     // Moves a window, keeping its size, without activating it and without
     // changing its stacking order.
     virtual void MoveWindow(WindowHandle window, int left, int top) = 0;
+    // The asynchronous key state of Escape: whether it was pressed since the
+    // last query. Running measurements poll it once per point.
+    virtual bool EscapePressed() = 0;
 };
 
 } // namespace quorbit::platform

@@ -28,6 +28,7 @@ public:
     }
     bool GetWindowRect(WindowHandle, Rect&) override { return false; }
     void MoveWindow(WindowHandle, int, int) override {}
+    bool EscapePressed() override { return false; }
 };
 
 } // namespace quorbit::platform

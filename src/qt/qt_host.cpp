@@ -93,8 +93,54 @@ public:
 
 } // namespace
 
-QtHost::QtHost() {
+// Watches the whole application for Escape presses; while `swallow` is set
+// it also eats every user input event.
+class QtHost::EscapeLatch : public QObject {
+public:
+    bool pressed = false;
+    bool swallow = false;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                pressed = true;
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            if (swallow)
+                return true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+QtHost::QtHost() : escape_(std::make_unique<EscapeLatch>()) {
     clock_.start();
+    QCoreApplication::instance()->installEventFilter(escape_.get());
+}
+
+QtHost::~QtHost() {
+    if (QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeEventFilter(escape_.get());
+}
+
+bool QtHost::EscapePressed() {
+    escape_->swallow = true;
+    QCoreApplication::processEvents();
+    escape_->swallow = false;
+    const bool pressed = escape_->pressed;
+    escape_->pressed = false;
+    return pressed;
 }
 
 int QtHost::MessageBox(WindowHandle owner, std::string_view text, std::string_view title,

@@ -22,6 +22,7 @@ class QtHost : public platform::Host {
 public:
     // Needs a running QApplication.
     QtHost();
+    ~QtHost() override;
 
     int MessageBox(platform::WindowHandle owner, std::string_view text, std::string_view title,
                    std::uint32_t style) override;
@@ -37,6 +38,10 @@ public:
     // Coordinates are screen coordinates for every widget, so that a rectangle
     // from GetWindowRect can be moved back where it was.
     void MoveWindow(platform::WindowHandle window, int left, int top) override;
+    // Paints what is pending, with all user input swallowed so that nothing
+    // re-enters the program from inside a running measurement, and reports
+    // (and clears) an Escape press seen since the last query.
+    bool EscapePressed() override;
 
     // The handle of a widget, handed out on first use (the main window
     // registers itself this way). NoWindow for null.
@@ -47,7 +52,9 @@ public:
     void ForgetWindow(platform::WindowHandle handle);
 
 private:
+    class EscapeLatch;
     QElapsedTimer clock_;
+    std::unique_ptr<EscapeLatch> escape_;
     SystemSound sound_;
     std::map<platform::WindowHandle, QPointer<QWidget>> windows_;
     platform::WindowHandle nextHandle_ = 1;

@@ -44,6 +44,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddMathTemplates(all);
         AddDaqTemplates(all);
         AddAppTemplates(all);
+        AddMeasureTemplates(all);
         return all;
     }();
     return templates;

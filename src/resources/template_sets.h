@@ -14,5 +14,6 @@ void AddSettingsTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMathTemplates(std::vector<platform::DialogTemplate>& out);
 void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
 void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
+void AddMeasureTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -57,6 +57,15 @@ void FakeHost::Beep(platform::BeepKind kind) {
     beeps.push_back(kind);
 }
 
+bool FakeHost::EscapePressed() {
+    ++escapeQueries;
+    if (escapeAfterQueries < 0)
+        return false;
+    if (escapeAfterQueries-- > 0)
+        return false;
+    return true;
+}
+
 std::uint32_t FakeHost::TickCount() {
     const std::uint32_t now = tick;
     tick += tickStep;

@@ -52,6 +52,11 @@ public:
     // Activations by any call; moving a window must never add to it.
     std::vector<platform::WindowHandle> activated;
 
+    // Escape: after this many further queries EscapePressed reports one
+    // press (and the count goes back to -1); -1 means Escape is never pressed.
+    int escapeAfterQueries = -1;
+    int escapeQueries = 0; // every EscapePressed call
+
     // Registers a window rectangle and returns a fresh handle.
     platform::WindowHandle NewWindow(platform::Rect r);
     // The open dialog with this handle, or null.
@@ -74,6 +79,7 @@ public:
                                                            std::intptr_t param) override;
     bool GetWindowRect(platform::WindowHandle window, platform::Rect& rect) override;
     void MoveWindow(platform::WindowHandle window, int left, int top) override;
+    bool EscapePressed() override;
 
 private:
     friend class FakeDialog;

@@ -166,6 +166,26 @@ TEST(QtHost, TickCountAdvancesInMilliseconds) {
     EXPECT_LT(b - a, 5000u);
 }
 
+// A running measurement polls Escape: a press since the last query counts
+// once, and other input queued meanwhile does not reach the program.
+TEST(QtHost, EscapePressedLatchesOnePressAndSwallowsOtherInput) {
+    QtHost host;
+    EXPECT_FALSE(host.EscapePressed());
+    QPushButton button("x");
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    QCoreApplication::postEvent(&button,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(&button,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+    QCoreApplication::postEvent(&button,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier));
+    EXPECT_TRUE(host.EscapePressed());
+    EXPECT_FALSE(host.EscapePressed()) << "the press was reported once";
+    EXPECT_EQ(clicks, 0) << "the space bar did not press the button";
+}
+
 TEST(QtHost, HandlesNameLiveWidgetsOnly) {
     QtHost host;
     EXPECT_EQ(host.HandleOf(nullptr), platform::NoWindow);
@@ -253,7 +273,8 @@ TEST(QtDialogWidgets, LabelsShowTheirTextAsTheOriginalStaticTextDid) {
         const char* shown;
     };
     const Case cases[] = {
-        {"WWW page (double-click && Ctrl+Ins to copy):", "WWW page (double-click & Ctrl+Ins to copy):"},
+        {"WWW page (double-click && Ctrl+Ins to copy):",
+         "WWW page (double-click & Ctrl+Ins to copy):"},
         {"C&urrent Curve: %u", "Current Curve: %u"},
         {"&Ic<H> Criteria (V)", "Ic<H> Criteria (V)"},
         {"<b>not markup</b>", "<b>not markup</b>"},

@@ -1,0 +1,77 @@
+#include "measure/measurement.h"
+
+#include <cstdlib>
+
+namespace quorbit::measure {
+
+std::array<SweepRange, 7> InitialSweeps() {
+    return {{
+        {0, 65535, 128, 0, &daq::FindDefineIcCurrent},
+        {0, 65535, 128, 0, &daq::FindSweep2Current},
+        {32768, 36864, 129, 0, &daq::FindSweep2Current},
+        {0, 256, 1, 0, nullptr},
+        {0, 256, 1, 0, nullptr},
+        {0, 65535, 1, 0, nullptr},
+        {0, 65535, 1, 0, nullptr},
+    }};
+}
+
+std::int32_t DacReadingCount(const daq::VirtualChannels& channels, int i) {
+    if (i < 0 || i >= daq::kVirtualChannelCount)
+        return 0;
+    const daq::BoardInfo* board =
+        daq::DacBoardOf(channels.boards, channels.VirtualCurrents[static_cast<std::size_t>(i)]);
+    if (board == nullptr)
+        return 0;
+    return static_cast<std::int32_t>(board->readingMax) - board->readingMin + 1;
+}
+
+std::int32_t SweepUnitsPerReading(const daq::VirtualChannels& channels, int i) {
+    const std::int32_t n = DacReadingCount(channels, i);
+    if (n <= 0)
+        return 1;
+    const std::int32_t factor = 65536 / n;
+    return factor > 0 ? factor : 1;
+}
+
+std::uint16_t SweepToReading(const daq::VirtualChannels& channels, int i, std::uint16_t value) {
+    if (i < 0)
+        return value;
+    return static_cast<std::uint16_t>(value / SweepUnitsPerReading(channels, i));
+}
+
+std::uint16_t ReadingToSweep(const daq::VirtualChannels& channels, int i, std::uint16_t reading) {
+    if (i < 0)
+        return reading;
+    return static_cast<std::uint16_t>(reading * SweepUnitsPerReading(channels, i));
+}
+
+std::int32_t RowScrollSpan(std::int32_t readings) {
+    std::int32_t r = readings & 0x1FFFF;
+    while (r >= 32768)
+        r /= 2;
+    return r > 0 ? r : 1;
+}
+
+bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop) {
+    return (start <= p && p <= stop) || (stop <= p && p <= start);
+}
+
+std::int32_t SignedStep(const SweepRange& sweep) {
+    return sweep.start < sweep.stop ? sweep.step : -static_cast<std::int32_t>(sweep.step);
+}
+
+std::uint32_t SweepPositions(std::uint16_t start, std::uint16_t stop, std::uint16_t step) {
+    const std::uint32_t span = static_cast<std::uint32_t>(std::abs(int(stop) - int(start)));
+    return span / (step > 0 ? step : 1) + 1;
+}
+
+void ConvertSweepToReadings(const daq::VirtualChannels& channels, int i, SweepRange& sweep) {
+    sweep.start = SweepToReading(channels, i, sweep.start);
+    sweep.stop = SweepToReading(channels, i, sweep.stop);
+    sweep.step = SweepToReading(channels, i, sweep.step);
+    if (sweep.step == 0)
+        sweep.step = 1;
+}
+
+} // namespace quorbit::measure

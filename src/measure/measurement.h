@@ -1,0 +1,125 @@
+// What every measurement shares: the sweeps a user sets in the measurement
+// dialog, the descriptor a menu command fills before the dialog runs, and
+// the program state a procedure works on.
+//
+// Sweeps are kept in "sweep units": the swept current's whole DAC range
+// spread over 0-65535, so that a sweep keeps its meaning when the current is
+// rebound to a board of another resolution.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "curves/pictures.h"
+#include "daq/analog_io.h"
+#include "plot/indicator.h"
+#include "settings/program_options.h"
+
+namespace quorbit::platform {
+class Dialog;
+}
+
+namespace quorbit::measure {
+
+// Returns the index (0-31) of the virtual current a sweep drives, or -1.
+using FindCurrentFn = int (*)(const daq::VirtualChannels&);
+
+struct SweepRange {
+    std::uint16_t start = 0;
+    std::uint16_t stop = 65535;
+    std::uint16_t step = 1; // never 0
+    std::int16_t twoDirections = 0;
+    // None: the sweep is a plain count of points (start 0, stop = count, step 1).
+    FindCurrentFn findCurrent = nullptr;
+};
+
+struct MeasureContext;
+
+// Runs from inside the dialog with the dialog's window; nonzero when the
+// picture changed.
+using MeasurementProcedure = int (*)(MeasureContext&, platform::Dialog&);
+
+struct MeasurementDescriptor {
+    MeasurementProcedure procedure = nullptr;
+    std::string title;
+    SweepRange* sweep1 = nullptr;
+    SweepRange* sweep2 = nullptr;
+};
+
+// The stored sweeps: 0 I-V (also families' first sweep and waveforms),
+// 1 Ic(H), 2 families' second sweep, 3 Ic(T), 4 V(T), 5 and 6 the dialog's
+// working copies of sweep 1 and sweep 2.
+constexpr int kSweepIv = 0;
+constexpr int kSweepIcH = 1;
+constexpr int kSweepFamily = 2;
+constexpr int kSweepIcT = 3;
+constexpr int kSweepVT = 4;
+constexpr int kWorkingSweep1 = 5;
+constexpr int kWorkingSweep2 = 6;
+std::array<SweepRange, 7> InitialSweeps();
+
+// Voltage rows a template may have; each keeps its Indicator's state.
+constexpr int kMaxVoltageRows = 8;
+
+// What the measurement dialog keeps for as long as the program runs.
+struct MeasureState {
+    std::array<SweepRange, 7> sweeps = InitialSweeps();
+    std::uint16_t PointCount = 0;
+    std::uint16_t CurveCount = 0;
+    bool autoZero = false;
+    int firstCurrentRow = 0; // the first virtual current shown in the rows
+    int firstVoltageRow = 0;
+    bool generatorRunning = false;
+    MeasurementDescriptor descriptor; // refilled by every measurement command
+
+    // The rows of the dialog open now: how many the template provides, the
+    // scroll position of each current, and the state of each voltage row's
+    // Indicator (the dialog shows its text through the control).
+    int currentRows = 0;
+    int voltageRows = 0;
+    std::array<int, daq::kVirtualChannelCount> rowPosition{};
+    std::array<IndicatorState, kMaxVoltageRows> indicators{};
+    IndicatorState progressIndicator; // the family's memory estimate and progress
+
+    // Currents measured at the ends of the last sweeps, for the linear
+    // current method.
+    double sweep1StartAmps = 0.0, sweep1EndAmps = 0.0;
+    double sweep2StartAmps = 0.0, sweep2EndAmps = 0.0;
+};
+
+// Everything a procedure reaches; built once by the program over its state.
+struct MeasureContext {
+    Ui& ui;
+    daq::DaqState& daq;
+    Pictures& pictures;
+    const ProgramOptions& options; // Delays Options and the user name
+    MeasureState& state;
+};
+
+// --- sweep units ---
+
+// The number of DAC readings of current i's board (readingMax - readingMin
+// + 1), or 0 when the index or its board names nothing.
+std::int32_t DacReadingCount(const daq::VirtualChannels& channels, int i);
+// Sweep units per DAC reading: 65536 / N (integer division), 1 without a
+// current.
+std::int32_t SweepUnitsPerReading(const daq::VirtualChannels& channels, int i);
+std::uint16_t SweepToReading(const daq::VirtualChannels& channels, int i, std::uint16_t value);
+std::uint16_t ReadingToSweep(const daq::VirtualChannels& channels, int i, std::uint16_t reading);
+
+// The scroll range of a current's row: R = N halved until below 32768.
+std::int32_t RowScrollSpan(std::int32_t readings);
+
+// Positions of a running sweep, held in 32 bits so that one that ran below
+// 0 or above 65535 falls outside.
+bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop);
+std::int32_t SignedStep(const SweepRange& sweep);
+// |stop - start| / step + 1.
+std::uint32_t SweepPositions(std::uint16_t start, std::uint16_t stop, std::uint16_t step);
+
+// The procedures' conversion of a working sweep to DAC readings of the
+// current i, in place (the step stays at least one reading).
+void ConvertSweepToReadings(const daq::VirtualChannels& channels, int i, SweepRange& sweep);
+
+} // namespace quorbit::measure

@@ -1,0 +1,173 @@
+// The I-V characteristic on the simulated junction, run the way command 29
+// runs it: the dialog opens over the stored sweep and "Do It" is pressed.
+#include "measure/iv_curves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "measure/measure_dialog.h"
+#include "measure_fixture.h"
+
+namespace quorbit::measure {
+namespace {
+
+using testing::JunctionReading;
+using testing::kVoltsPerUnit;
+
+class IvCharacteristic : public testing::BenchsimMeasure {
+protected:
+    // Units 0, 40, ..., 2000 of the bench: through Ic = 1560 onto the ohmic branch.
+    void SetSweep(bool twoDirections = false) {
+        state.sweeps[kSweepIv] = {JunctionReading(0), JunctionReading(2000), 16 * 40,
+                                  static_cast<std::int16_t>(twoDirections ? 1 : 0),
+                                  &daq::FindDefineIcCurrent};
+    }
+    int Run() {
+        host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdOk); });
+        return RunMeasurementDialog(
+            context, kIvTemplate,
+            {&MeasureIVC, "I-V Characteristics", &state.sweeps[kSweepIv], nullptr});
+    }
+    static int Units(std::uint16_t i) { return 40 * i; }
+};
+
+TEST_F(IvCharacteristic, SweepThroughTheCriticalCurrentGivesOneCurvePerVoltmeter) {
+    SetSweep();
+    daq.VoltageZeros[1].volts = 0.25; // the mirror's zero is taken off its voltages
+    const std::uint16_t before = daq.CurrentReadings[0];
+    ASSERT_EQ(Run(), 1);
+
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, 2);
+    EXPECT_EQ(CurveAt(picture, 0).name, "Junction");
+    EXPECT_EQ(CurveAt(picture, 1).name, "Mirror");
+    const double noise = 11 * kVoltsPerUnit;
+    for (std::uint16_t k = 0; k < 2; ++k) {
+        const Curve& curve = CurveAt(picture, k);
+        ASSERT_EQ(curve.count, 51);
+        const double sign = k == 0 ? 1.0 : -1.0;
+        const double zero = k == 0 ? 0.0 : 0.25;
+        for (std::uint16_t i = 0; i < curve.count; ++i) {
+            SCOPED_TRACE(::testing::Message() << "curve " << k << " at " << Units(i));
+            const CurvePoint& p = curve.points[i];
+            EXPECT_NEAR(p.x, 16.0 * Units(i) / 3276.8 / 1000.0, 1e-6);
+            if (Units(i) <= 1520)
+                EXPECT_NEAR(p.y, -zero, 6 * kVoltsPerUnit) << "zero-voltage state below Ic";
+            else if (Units(i) >= 1600)
+                EXPECT_NEAR(p.y, sign * Units(i) * kVoltsPerUnit - zero, noise) << "ohmic branch";
+        }
+    }
+    EXPECT_EQ(picture.info.graphName, "IVC");
+    EXPECT_EQ(picture.info.xUnit, "A");
+    EXPECT_EQ(picture.info.yUnit, "V");
+    EXPECT_EQ(picture.info.designer, "tester");
+    EXPECT_GT(picture.info.date, 0);
+    EXPECT_GT(picture.info.timeSpent, 0.0f);
+    EXPECT_EQ(daq.CurrentReadings[0], before) << "the swept current goes back where it was";
+    EXPECT_EQ(state.PointCount, 51);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(IvCharacteristic, TwoDirectionsShowTheHysteresis) {
+    SetSweep(true);
+    ASSERT_EQ(Run(), 1);
+    const Curve& curve = CurveAt(pictures.CurrentPicture, 0);
+    ASSERT_EQ(curve.count, 102);
+    EXPECT_EQ(state.PointCount, 51);
+    // The way back starts exactly at the stop and retraces the currents.
+    for (std::uint16_t i = 0; i < 51; ++i)
+        EXPECT_NEAR(curve.points[101 - i].x, curve.points[i].x, 1e-6) << i;
+    // At 1000 units: zero going up, ohmic coming down.
+    EXPECT_LT(curve.points[25].y, 0.05);
+    EXPECT_GT(curve.points[101 - 25].y, 4.5);
+}
+
+TEST_F(IvCharacteristic, LinearCurrentMethodInterpolatesBetweenTheEnds) {
+    SetSweep();
+    options.delays.CurrentMesureMethod = 1;
+    ASSERT_EQ(Run(), 1);
+    const Curve& curve = CurveAt(pictures.CurrentPicture, 0);
+    ASSERT_EQ(curve.count, 51);
+    const double first = 16.0 * 0 / 3276.8 / 1000.0, last = 16.0 * 2000 / 3276.8 / 1000.0;
+    for (std::uint16_t i = 0; i < 51; ++i)
+        EXPECT_NEAR(curve.points[i].x, (last - first) / 51 * i + first, 1e-6) << i;
+}
+
+// Escape noticed after the point with index k: how many points remain.
+struct EscapeCase {
+    int atPoint;
+    std::uint16_t pointsLeft;
+    std::uint16_t curvesLeft;
+};
+
+class IvEscape : public IvCharacteristic, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(IvEscape, StopsTheSweepAtThatPoint) {
+    const EscapeCase c = GetParam();
+    SetSweep();
+    const std::uint16_t before = daq.CurrentReadings[0];
+    // One query clears what was pressed before "Do It"; then one per point.
+    host.escapeAfterQueries = 1 + c.atPoint;
+    ASSERT_EQ(Run(), 1) << "an aborted sweep still changed the picture";
+    EXPECT_EQ(host.escapeQueries, 1 + c.atPoint + 1) << "no point after the one where it came";
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, c.curvesLeft);
+    for (std::uint16_t k = 0; k < picture.count; ++k) {
+        const Curve& curve = CurveAt(picture, k);
+        ASSERT_EQ(curve.count, c.pointsLeft);
+        for (std::uint16_t i = 0; i < curve.count; ++i)
+            EXPECT_NEAR(curve.points[i].x, 16.0 * Units(i) / 3276.8 / 1000.0, 1e-6);
+    }
+    EXPECT_EQ(picture.info.graphName, "IVC");
+    EXPECT_EQ(daq.CurrentReadings[0], before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, IvEscape,
+                         ::testing::Values(EscapeCase{0, 0, 0}, EscapeCase{4, 0, 0},
+                                           EscapeCase{5, 5, 2}, EscapeCase{30, 30, 2}));
+
+TEST_F(IvCharacteristic, EscapePressedBeforeDoItDoesNotStopTheSweep) {
+    SetSweep();
+    host.escapeAfterQueries = 0; // pressed while the dialog waited
+    ASSERT_EQ(Run(), 1);
+    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 51);
+}
+
+struct MissingCase {
+    const char* what;
+    bool defineIc;
+    bool voltmeters;
+    const char* message;
+};
+
+class IvMissing : public IvCharacteristic, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(IvMissing, SaysSoAndLeavesThePictureAlone) {
+    const MissingCase c = GetParam();
+    SetSweep();
+    if (!c.defineIc)
+        daq.channels.VirtualCurrents[0].kind = daq::CurrentConstant;
+    if (!c.voltmeters) {
+        daq.channels.VirtualVoltages[0].kind = daq::VoltageNotConnected;
+        daq.channels.VirtualVoltages[1].kind = daq::VoltageTSensor; // not a measured voltage
+    }
+    ResizeCurveSet(pictures.CurrentPicture, 1);
+    AppendPoint(CurveAt(pictures.CurrentPicture, 0), 1.0f, 2.0f);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.substr(0, 20), std::string(c.message).substr(0, 20));
+    EXPECT_EQ(host.messages[0].title, "Can not start measurements");
+    EXPECT_EQ(host.messages[0].style & platform::mb::IconMask, platform::mb::IconHand);
+    ASSERT_EQ(pictures.CurrentPicture.count, 1);
+    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, IvMissing,
+    ::testing::Values(MissingCase{"DefineIc", false, true, "No Sweep/Define_Ic virtual current"},
+                      MissingCase{"Voltages", true, false, "I don't know what are you going"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
+} // namespace quorbit::measure

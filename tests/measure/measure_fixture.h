@@ -1,0 +1,59 @@
+// A program's measurement state over Benchsim and the fake window system:
+// the junction's current source bound as the Sweep/Define Ic current and
+// its voltage input read by two voltmeters, the second one negated.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "analog_support.h"
+#include "curves/pictures.h"
+#include "measure/measurement.h"
+#include "settings/program_options.h"
+
+namespace quorbit::measure::testing {
+
+// The bench works in 12-bit units; the 16-bit board counts 16 per unit.
+constexpr std::uint16_t JunctionReading(int units) {
+    return static_cast<std::uint16_t>(32768 + 16 * units);
+}
+constexpr double kVoltsPerUnit = 16.0 * 10.0 / 32768.0;
+
+class BenchsimMeasure : public ::testing::Test {
+protected:
+    explicit BenchsimMeasure(Allocator& allocator = DefaultAllocator()) : pictures(allocator) {
+        daq::VirtualCurrent& c = daq.channels.VirtualCurrents[0];
+        c.kind = daq::CurrentDefineIcPlus;
+        c.DACSlot = daq::testing::kBenchDac16;
+        c.DACChan = 0;
+        c.R = 1000.0f;
+        BindVoltmeter(0, daq::VoltagePositive, "Junction");
+        BindVoltmeter(1, daq::VoltageNegative, "Mirror");
+        daq.averaging.GetVoltageAveragingTimes = 5;
+        daq.averaging.GetVoltageAveragingStart = 1;
+        EXPECT_EQ(daq::ResizeAveragingArray(daq), 1);
+        daq::InitCurrentReadings(daq);
+        f.maxDacStep = 64;
+        options.UserName.Assign("tester");
+    }
+
+    void BindVoltmeter(int v, std::int16_t kind, const char* comment) {
+        daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        vm.kind = kind;
+        vm.comment.Assign(comment);
+        vm.ADCSlot = daq::testing::kBenchAdc16;
+        vm.ADCChan = 1;
+        vm.ADCGain = 1.0f;
+        vm.extGain = 1.0f;
+    }
+
+    daq::testing::LoadedDriver bench{BENCHSIM_PATH};
+    daq::testing::DaqFixture f{bench.Table(), daq::testing::BenchsimBoards(bench.Table())};
+    fakes::FakeHost& host = f.host;
+    daq::DaqState& daq = f.daq;
+    Pictures pictures;
+    ProgramOptions options;
+    MeasureState state;
+    MeasureContext context{f.ui, daq, pictures, options, state};
+};
+
+} // namespace quorbit::measure::testing

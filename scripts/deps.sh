@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
-# Sourced by run.sh and test.sh; pass "test" for the test-only extras.
+# Run by run.sh and test.sh; pass "test" for the test-only extras.
 set -euo pipefail
 
 quorbit_packages=(
@@ -9,8 +9,10 @@ quorbit_packages=(
   qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev
 )
 if [[ "${1:-}" == test ]]; then
-  # clang with its sanitizer and libFuzzer runtimes for the checked build.
-  quorbit_packages+=(clang libclang-rt-dev locales)
+  # clang with its sanitizer and libFuzzer runtimes for the checked build;
+  # the locale sources for the decimal-comma test; pdftoppm to look at
+  # printed pages.
+  quorbit_packages+=(clang libclang-rt-dev locales poppler-utils)
 fi
 
 missing=()

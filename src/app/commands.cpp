@@ -11,6 +11,7 @@
 #include "curves/choose_curve.h"
 #include "curves/undo.h"
 #include "daq/averaging_dialog.h"
+#include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
@@ -257,8 +258,22 @@ constexpr std::array kCommands{
     H(146, AveragingSetup, "averaging setup"),
     H(172, OptionsDialog, "Delays Options"),
     H(142, OptionsDialog, "Data File Options"),
-    Later(147, "virtual voltage setup"),
-    Later(148, "virtual current setup"),
+    H(
+        147,
+        [](Program& p, int) {
+            return daq::RunVirtualChannelSetup(p.daq, daq::kVirtualVoltagesTemplate,
+                                               p.ui.mainWindow, p.SettingsPath.view(),
+                                               p.virtualSetupNumbers[1]);
+        },
+        "virtual voltage setup"),
+    H(
+        148,
+        [](Program& p, int) {
+            return daq::RunVirtualChannelSetup(p.daq, daq::kVirtualCurrentsTemplate,
+                                               p.ui.mainWindow, p.SettingsPath.view(),
+                                               p.virtualSetupNumbers[0]);
+        },
+        "virtual current setup"),
     Later(149, "Ic(H) setup"),
     Later(166, "thermometer setup"),
     Later(219, "V(T) setup"),

@@ -119,6 +119,7 @@ public:
     daq::BoardReport discoveryReport; // shown while the picture has no curve
     ProgramOptions options;           // also UserName
     daq::DaqState daq;
+    std::array<int, 2> virtualSetupNumbers{}; // edited current, voltage of the setup dialogs
 
     measure::MeasureState measure; // the stored sweeps and the dialog's state
 

@@ -241,7 +241,9 @@ void SetLabelText(QLabel* label, const QString& text) {
     label->setText(LabelDisplayText(text));
 }
 
-QString LabelText(const QLabel* label) { return label->property("quorbitText").toString(); }
+QString LabelText(const QLabel* label) {
+    return label->property("quorbitText").toString();
+}
 
 } // namespace
 

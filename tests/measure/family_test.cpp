@@ -71,10 +71,11 @@ TEST_F(IvFamily, OneCurvePerFieldWithTheCriticalCurrentOfThatField) {
         for (std::uint16_t i = 1; i < curve.count; ++i) {
             const int units = 40 * i;
             EXPECT_NEAR(curve.points[i].x, Amps(units), 1e-6);
-            if (units <= lastZero[c])
+            if (units <= lastZero[c]) {
                 EXPECT_NEAR(curve.points[i].y, 0.0, 6 * kVoltsPerUnit) << units;
-            else if (units >= firstOhmic[c])
+            } else if (units >= firstOhmic[c]) {
                 EXPECT_NEAR(curve.points[i].y, units * kVoltsPerUnit, 11 * kVoltsPerUnit) << units;
+            }
         }
     }
     EXPECT_EQ(daq.CurrentReadings[0], before[0]);

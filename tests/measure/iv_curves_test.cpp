@@ -52,10 +52,11 @@ TEST_F(IvCharacteristic, SweepThroughTheCriticalCurrentGivesOneCurvePerVoltmeter
             SCOPED_TRACE(::testing::Message() << "curve " << k << " at " << Units(i));
             const CurvePoint& p = curve.points[i];
             EXPECT_NEAR(p.x, 16.0 * Units(i) / 3276.8 / 1000.0, 1e-6);
-            if (Units(i) <= 1520)
+            if (Units(i) <= 1520) {
                 EXPECT_NEAR(p.y, -zero, 6 * kVoltsPerUnit) << "zero-voltage state below Ic";
-            else if (Units(i) >= 1600)
+            } else if (Units(i) >= 1600) {
                 EXPECT_NEAR(p.y, sign * Units(i) * kVoltsPerUnit - zero, noise) << "ohmic branch";
+            }
         }
     }
     EXPECT_EQ(picture.info.graphName, "IVC");

@@ -132,11 +132,12 @@ TEST(RangeRule, AllThreeTypesShareIt) {
         EXPECT_EQ(InRange(static_cast<std::int16_t>(c.value), static_cast<std::int16_t>(c.low),
                           static_cast<std::int16_t>(c.high)),
                   c.accepted);
-        if (c.low >= 0 && c.high >= 0 && c.value >= 0)
+        if (c.low >= 0 && c.high >= 0 && c.value >= 0) {
             EXPECT_EQ(InRange(static_cast<std::uint16_t>(c.value),
                               static_cast<std::uint16_t>(c.low),
                               static_cast<std::uint16_t>(c.high)),
                       c.accepted);
+        }
     }
 }
 

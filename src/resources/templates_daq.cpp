@@ -9,6 +9,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "resources/template_builders.h"
 #include "resources/template_sets.h"
 
 namespace quorbit::resources {
@@ -18,31 +19,18 @@ using platform::ControlKind;
 using platform::DialogTemplate;
 namespace style = platform::style;
 
-constexpr std::uint32_t Tab = style::TabStop;
-constexpr std::uint32_t Group = style::Group;
-
-constexpr int kSave = 2000;
-constexpr int kLoad = 2001;
-
-void AddField(DialogTemplate& t, int label, const char* text, int edit, int x, int y,
-              int labelWidth, int editWidth, std::uint32_t editStyle = Tab) {
-    t.controls.push_back({label, ControlKind::Label, text, x, y + 2, labelWidth, 10, Group, {}});
-    t.controls.push_back(
-        {edit, ControlKind::Edit, "", x + labelWidth + 2, y, editWidth, 12, editStyle | Group, {}});
-}
-
 DialogTemplate AveragingSetup() {
     DialogTemplate t;
     t.number = 160;
     t.caption = "Averaging Setup";
     t.cx = 250;
     t.cy = 178;
-    t.controls.push_back({900, ControlKind::GroupBox, "Currents", 6, 4, 178, 44, Group, {}});
-    AddField(t, 901, "Number of points:", 1010, 12, 16, 100, 50);
-    AddField(t, 902, "Start point:", 1001, 12, 32, 100, 50);
-    t.controls.push_back({903, ControlKind::GroupBox, "Voltages", 6, 52, 178, 44, Group, {}});
-    AddField(t, 904, "Number of points:", 1002, 12, 64, 100, 50);
-    AddField(t, 905, "Start point:", 1003, 12, 80, 100, 50);
+    t.controls.push_back({900, ControlKind::GroupBox, "Currents", 6, 4, 178, 44, kGroup, {}});
+    AddLabelledField(t, 901, "Number of points:", 1010, 12, 16, 100, 50);
+    AddLabelledField(t, 902, "Start point:", 1001, 12, 32, 100, 50);
+    t.controls.push_back({903, ControlKind::GroupBox, "Voltages", 6, 52, 178, 44, kGroup, {}});
+    AddLabelledField(t, 904, "Number of points:", 1002, 12, 64, 100, 50);
+    AddLabelledField(t, 905, "Start point:", 1003, 12, 80, 100, 50);
     t.controls.push_back({906,
                           ControlKind::Label,
                           "Remember that Start point should be at least two times less than "
@@ -51,19 +39,26 @@ DialogTemplate AveragingSetup() {
                           100,
                           178,
                           20,
-                          Group,
+                          kGroup,
                           {}});
-    t.controls.push_back(
-        {1098, ControlKind::CheckBox, "Use Turbo (if possible)", 6, 124, 178, 10, Tab | Group, {}});
-    AddField(t, 1011, "Sample rate (Hz):", 1231, 12, 138, 100, 50);
+    t.controls.push_back({1098,
+                          ControlKind::CheckBox,
+                          "Use Turbo (if possible)",
+                          6,
+                          124,
+                          178,
+                          10,
+                          kTab | kGroup,
+                          {}});
+    AddLabelledField(t, 1011, "Sample rate (Hz):", 1231, 12, 138, 100, 50);
     // The status of the last buffered acquisition, shown only.
-    AddField(t, 907, "Status:", 1233, 6, 158, 106, 50, style::ReadOnly);
+    AddLabelledField(t, 907, "Status:", 1233, 6, 158, 106, 50, style::ReadOnly);
     t.controls.push_back(
-        {platform::IdOk, ControlKind::DefaultButton, "&OK", 194, 6, 50, 14, Tab | Group, {}});
+        {platform::IdOk, ControlKind::DefaultButton, "&OK", 194, 6, 50, 14, kTab | kGroup, {}});
     t.controls.push_back(
-        {platform::IdCancel, ControlKind::Button, "&Cancel", 194, 24, 50, 14, Tab, {}});
-    t.controls.push_back({kSave, ControlKind::Button, "&Save", 194, 48, 50, 14, Tab, {}});
-    t.controls.push_back({kLoad, ControlKind::Button, "&Load", 194, 66, 50, 14, Tab, {}});
+        {platform::IdCancel, ControlKind::Button, "&Cancel", 194, 24, 50, 14, kTab, {}});
+    t.controls.push_back({kSaveButton, ControlKind::Button, "&Save", 194, 48, 50, 14, kTab, {}});
+    t.controls.push_back({kLoadButton, ControlKind::Button, "&Load", 194, 66, 50, 14, kTab, {}});
     return t;
 }
 
@@ -71,25 +66,25 @@ DialogTemplate AveragingSetup() {
 // the file and paging through the 32 records.
 void AddChannelSetupButtons(DialogTemplate& t, int x) {
     t.controls.push_back(
-        {platform::IdOk, ControlKind::DefaultButton, "OK", x, 6, 50, 14, Tab | Group, {}});
+        {platform::IdOk, ControlKind::DefaultButton, "OK", x, 6, 50, 14, kTab | kGroup, {}});
     t.controls.push_back(
-        {platform::IdCancel, ControlKind::Button, "Cancel", x, 24, 50, 14, Tab, {}});
-    t.controls.push_back({10, ControlKind::Button, "&Apply", x, 42, 50, 14, Tab, {}});
-    t.controls.push_back({5, ControlKind::Button, "&Discard", x, 60, 50, 14, Tab, {}});
-    t.controls.push_back({kSave, ControlKind::Button, "&Save", x, 84, 50, 14, Tab, {}});
-    t.controls.push_back({kLoad, ControlKind::Button, "&Load", x, 102, 50, 14, Tab, {}});
-    t.controls.push_back({7, ControlKind::Button, "<<", x, 126, 12, 14, Tab | Group, {}});
-    t.controls.push_back({6, ControlKind::Button, "<", x + 13, 126, 12, 14, Tab, {}});
-    t.controls.push_back({8, ControlKind::Button, ">", x + 26, 126, 12, 14, Tab, {}});
-    t.controls.push_back({9, ControlKind::Button, ">>", x + 39, 126, 12, 14, Tab, {}});
+        {platform::IdCancel, ControlKind::Button, "Cancel", x, 24, 50, 14, kTab, {}});
+    t.controls.push_back({10, ControlKind::Button, "&Apply", x, 42, 50, 14, kTab, {}});
+    t.controls.push_back({5, ControlKind::Button, "&Discard", x, 60, 50, 14, kTab, {}});
+    t.controls.push_back({kSaveButton, ControlKind::Button, "&Save", x, 84, 50, 14, kTab, {}});
+    t.controls.push_back({kLoadButton, ControlKind::Button, "&Load", x, 102, 50, 14, kTab, {}});
+    t.controls.push_back({7, ControlKind::Button, "<<", x, 126, 12, 14, kTab | kGroup, {}});
+    t.controls.push_back({6, ControlKind::Button, "<", x + 13, 126, 12, 14, kTab, {}});
+    t.controls.push_back({8, ControlKind::Button, ">", x + 26, 126, 12, 14, kTab, {}});
+    t.controls.push_back({9, ControlKind::Button, ">>", x + 39, 126, 12, 14, kTab, {}});
 }
 
 void AddLabel(DialogTemplate& t, int id, const char* text, int x, int y, int cx) {
-    t.controls.push_back({id, ControlKind::Label, text, x, y, cx, 10, Group, {}});
+    t.controls.push_back({id, ControlKind::Label, text, x, y, cx, 10, kGroup, {}});
 }
 
 void AddList(DialogTemplate& t, int id, int x, int y, int cx, int cy) {
-    t.controls.push_back({id, ControlKind::ComboBox, "", x, y, cx, cy, Tab | Group, {}});
+    t.controls.push_back({id, ControlKind::ComboBox, "", x, y, cx, cy, kTab | kGroup, {}});
 }
 
 DialogTemplate VirtualCurrentSetup() {
@@ -104,12 +99,12 @@ DialogTemplate VirtualCurrentSetup() {
     AddLabel(t, 1209, "DAC channel:", 112, 24, 60);
     AddList(t, 1199, 112, 34, 86, 80);
     AddLabel(t, 1208, "Description:", 6, 52, 60);
-    t.controls.push_back({955, ControlKind::Edit, "", 6, 62, 192, 12, Tab | Group, {}});
+    t.controls.push_back({955, ControlKind::Edit, "", 6, 62, 192, 12, kTab | kGroup, {}});
     AddLabel(t, 938, "Resistance (Ohm):", 6, 80, 70);
-    t.controls.push_back({1201, ControlKind::Edit, "", 80, 78, 60, 12, Tab | Group, {}});
+    t.controls.push_back({1201, ControlKind::Edit, "", 80, 78, 60, 12, kTab | kGroup, {}});
     t.controls.push_back(
-        {1202, ControlKind::CheckBox, "C&heck Current", 6, 96, 100, 10, Tab | Group, {}});
-    t.controls.push_back({900, ControlKind::GroupBox, "Checking", 6, 110, 192, 80, Group, {}});
+        {1202, ControlKind::CheckBox, "C&heck Current", 6, 96, 100, 10, kTab | kGroup, {}});
+    t.controls.push_back({900, ControlKind::GroupBox, "Checking", 6, 110, 192, 80, kGroup, {}});
     AddLabel(t, 980, "ADC card:", 12, 122, 60);
     AddList(t, 951, 12, 132, 90, 60);
     AddLabel(t, 981, "ADC channel:", 106, 122, 60);
@@ -117,7 +112,7 @@ DialogTemplate VirtualCurrentSetup() {
     AddLabel(t, 972, "ADC gain:", 12, 152, 60);
     AddList(t, 952, 12, 162, 90, 60);
     AddLabel(t, 973, "External gain:", 106, 152, 60);
-    t.controls.push_back({953, ControlKind::Edit, "", 106, 162, 86, 12, Tab | Group, {}});
+    t.controls.push_back({953, ControlKind::Edit, "", 106, 162, 86, 12, kTab | kGroup, {}});
     AddChannelSetupButtons(t, 210);
     return t;
 }
@@ -130,7 +125,7 @@ DialogTemplate VirtualVoltageSetup() {
     t.cy = 150;
     AddList(t, 1207, 6, 6, 120, 60);
     AddLabel(t, 1208, "Description:", 6, 24, 60);
-    t.controls.push_back({955, ControlKind::Edit, "", 6, 34, 192, 12, Tab | Group, {}});
+    t.controls.push_back({955, ControlKind::Edit, "", 6, 34, 192, 12, kTab | kGroup, {}});
     AddLabel(t, 980, "ADC card:", 6, 52, 60);
     AddList(t, 951, 6, 62, 100, 60);
     AddLabel(t, 981, "ADC channel:", 112, 52, 60);
@@ -138,7 +133,7 @@ DialogTemplate VirtualVoltageSetup() {
     AddLabel(t, 972, "ADC gain:", 6, 82, 60);
     AddList(t, 952, 6, 92, 100, 60);
     AddLabel(t, 973, "External gain:", 112, 82, 60);
-    t.controls.push_back({953, ControlKind::Edit, "", 112, 92, 86, 12, Tab | Group, {}});
+    t.controls.push_back({953, ControlKind::Edit, "", 112, 92, 86, 12, kTab | kGroup, {}});
     AddChannelSetupButtons(t, 210);
     return t;
 }

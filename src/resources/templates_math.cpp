@@ -8,6 +8,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "resources/template_builders.h"
 #include "resources/template_sets.h"
 
 namespace quorbit::resources {
@@ -17,30 +18,8 @@ using platform::ControlKind;
 using platform::DialogTemplate;
 namespace style = platform::style;
 
-constexpr std::uint32_t Tab = style::TabStop;
-constexpr std::uint32_t Group = style::Group;
-
-constexpr int kSave = 2000;
-constexpr int kLoad = 2001;
-
-// OK and Cancel, and for the dialogs of stored settings Save and Load, in a
-// column at the right edge.
 void AddButtons(DialogTemplate& t, int x, bool saveAndLoad) {
-    t.controls.push_back(
-        {platform::IdOk, ControlKind::DefaultButton, "&OK", x, 6, 50, 14, Tab | Group, {}});
-    t.controls.push_back(
-        {platform::IdCancel, ControlKind::Button, "&Cancel", x, 24, 50, 14, Tab, {}});
-    if (saveAndLoad) {
-        t.controls.push_back({kSave, ControlKind::Button, "&Save", x, 48, 50, 14, Tab, {}});
-        t.controls.push_back({kLoad, ControlKind::Button, "&Load", x, 66, 50, 14, Tab, {}});
-    }
-}
-
-void AddField(DialogTemplate& t, int label, const char* text, int edit, int x, int y,
-              int labelWidth, int editWidth) {
-    t.controls.push_back({label, ControlKind::Label, text, x, y + 2, labelWidth, 10, Group, {}});
-    t.controls.push_back(
-        {edit, ControlKind::Edit, "", x + labelWidth + 2, y, editWidth, 12, Tab | Group, {}});
+    AddButtonColumn(t, x, saveAndLoad, "&OK", "&Cancel");
 }
 
 // The dialogs of Smooth, Filter and Skip Extra Points: what the function
@@ -52,8 +31,8 @@ DialogTemplate OneParameter(int number, const char* caption, const char* explana
     t.caption = caption;
     t.cx = 240;
     t.cy = 88;
-    t.controls.push_back({900, ControlKind::Label, explanation, 6, 6, 174, 50, Group, {}});
-    AddField(t, 901, label, edit, 6, 66, 120, 52);
+    t.controls.push_back({900, ControlKind::Label, explanation, 6, 6, 174, 50, kGroup, {}});
+    AddLabelledField(t, 901, label, edit, 6, 66, 120, 52);
     AddButtons(t, 184, true);
     return t;
 }
@@ -89,8 +68,8 @@ DialogTemplate Shift() {
     t.caption = "Shift";
     t.cx = 230;
     t.cy = 46;
-    AddField(t, 900, "Shift along X (phys. units):", 1220, 6, 6, 104, 60);
-    AddField(t, 901, "Shift along Y (phys. units):", 1221, 6, 24, 104, 60);
+    AddLabelledField(t, 900, "Shift along X (phys. units):", 1220, 6, 6, 104, 60);
+    AddLabelledField(t, 901, "Shift along Y (phys. units):", 1221, 6, 24, 104, 60);
     AddButtons(t, 174, false);
     return t;
 }
@@ -101,12 +80,12 @@ DialogTemplate Scale() {
     t.caption = "Scale";
     t.cx = 230;
     t.cy = 100;
-    t.controls.push_back({900, ControlKind::GroupBox, "X", 6, 4, 160, 44, Group, {}});
-    AddField(t, 901, "multiply by", 1222, 12, 16, 60, 80);
-    AddField(t, 902, "divide by", 1224, 12, 32, 60, 80);
-    t.controls.push_back({903, ControlKind::GroupBox, "Y", 6, 52, 160, 44, Group, {}});
-    AddField(t, 904, "multiply by", 1226, 12, 64, 60, 80);
-    AddField(t, 905, "divide by", 1227, 12, 80, 60, 80);
+    t.controls.push_back({900, ControlKind::GroupBox, "X", 6, 4, 160, 44, kGroup, {}});
+    AddLabelledField(t, 901, "multiply by", 1222, 12, 16, 60, 80);
+    AddLabelledField(t, 902, "divide by", 1224, 12, 32, 60, 80);
+    t.controls.push_back({903, ControlKind::GroupBox, "Y", 6, 52, 160, 44, kGroup, {}});
+    AddLabelledField(t, 904, "multiply by", 1226, 12, 64, 60, 80);
+    AddLabelledField(t, 905, "divide by", 1227, 12, 80, 60, 80);
     AddButtons(t, 174, false);
     return t;
 }
@@ -117,13 +96,13 @@ DialogTemplate MathSetup() {
     t.caption = "Math Setup";
     t.cx = 240;
     t.cy = 96;
-    AddField(t, 900, "&Ic<H> Criteria (V)", 109, 6, 6, 96, 72);
-    t.controls.push_back({901, ControlKind::GroupBox, "Derivative", 6, 24, 174, 66, Group, {}});
-    AddField(t, 902, "&Number Of Points", 111, 12, 36, 90, 40);
+    AddLabelledField(t, 900, "&Ic<H> Criteria (V)", 109, 6, 6, 96, 72);
+    t.controls.push_back({901, ControlKind::GroupBox, "Derivative", 6, 24, 174, 66, kGroup, {}});
+    AddLabelledField(t, 902, "&Number Of Points", 111, 12, 36, 90, 40);
     t.controls.push_back(
-        {1151, ControlKind::CheckBox, "&Discard edge points", 12, 56, 160, 10, Tab | Group, {}});
+        {1151, ControlKind::CheckBox, "&Discard edge points", 12, 56, 160, 10, kTab | kGroup, {}});
     t.controls.push_back(
-        {1152, ControlKind::CheckBox, "&Discard direction", 12, 72, 160, 10, Tab, {}});
+        {1152, ControlKind::CheckBox, "&Discard direction", 12, 72, 160, 10, kTab, {}});
     AddButtons(t, 184, true);
     return t;
 }
@@ -148,7 +127,7 @@ DialogTemplate CalculatedCurveParams() {
          16,
          248,
          102,
-         style::ReadOnly | style::Multiline | Tab,
+         style::ReadOnly | style::Multiline | kTab,
          {}},
     };
     return t;

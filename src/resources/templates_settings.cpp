@@ -10,6 +10,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "resources/template_builders.h"
 #include "resources/template_sets.h"
 
 namespace quorbit::resources {
@@ -20,31 +21,14 @@ using platform::ControlTemplate;
 using platform::DialogTemplate;
 namespace style = platform::style;
 
-constexpr std::uint32_t Tab = style::TabStop;
-constexpr std::uint32_t Group = style::Group;
-
-constexpr int kSave = 2000;
-constexpr int kLoad = 2001;
-
-// OK, Cancel, Save and Load in a column at the right edge; the first opens
-// a group of its own, so no radio group runs into the buttons.
 void AddButtons(DialogTemplate& t, int x, bool saveAndLoad) {
-    t.controls.push_back(
-        {platform::IdOk, ControlKind::DefaultButton, "OK", x, 6, 50, 14, Tab | Group, {}});
-    t.controls.push_back(
-        {platform::IdCancel, ControlKind::Button, "Cancel", x, 24, 50, 14, Tab, {}});
-    if (saveAndLoad) {
-        t.controls.push_back({kSave, ControlKind::Button, "&Save", x, 48, 50, 14, Tab, {}});
-        t.controls.push_back({kLoad, ControlKind::Button, "&Load", x, 66, 50, 14, Tab, {}});
-    }
+    AddButtonColumn(t, x, saveAndLoad);
 }
 
-// A label and its edit field on one line.
+// A label and its edit field on one line, at the left edge.
 void AddField(DialogTemplate& t, int label, const char* text, int edit, int y, int labelWidth,
               int editWidth) {
-    t.controls.push_back({label, ControlKind::Label, text, 6, y + 2, labelWidth, 10, Group, {}});
-    t.controls.push_back(
-        {edit, ControlKind::Edit, "", 8 + labelWidth, y, editWidth, 12, Tab | Group, {}});
+    AddLabelledField(t, label, text, edit, 6, y, labelWidth, editWidth);
 }
 
 DialogTemplate OtherOptions() {
@@ -55,9 +39,9 @@ DialogTemplate OtherOptions() {
     t.cy = 104;
     AddField(t, 900, "Simbol Size (pixels):..........................", 1164, 6, 130, 40);
     t.controls.push_back(
-        {901, ControlKind::GroupBox, "Current measurement", 6, 24, 178, 40, Group, {}});
+        {901, ControlKind::GroupBox, "Current measurement", 6, 24, 178, 40, kGroup, {}});
     t.controls.push_back(
-        {1175, ControlKind::RadioButton, "In each point", 12, 36, 166, 10, Tab | Group, {}});
+        {1175, ControlKind::RadioButton, "In each point", 12, 36, 166, 10, kTab | kGroup, {}});
     t.controls.push_back({1176,
                           ControlKind::RadioButton,
                           "Only on the edges and assume it's linear",
@@ -74,10 +58,10 @@ DialogTemplate OtherOptions() {
                           72,
                           178,
                           10,
-                          Tab | Group,
+                          kTab | kGroup,
                           {}});
     t.controls.push_back(
-        {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, Tab, {}});
+        {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, kTab, {}});
     AddButtons(t, 194, true);
     return t;
 }
@@ -88,10 +72,10 @@ DialogTemplate AxesOptions() {
     t.caption = "Axes Options";
     t.cx = 250;
     t.cy = 196;
-    t.controls.push_back({901, ControlKind::GroupBox, "X axis", 6, 4, 178, 44, Group, {}});
+    t.controls.push_back({901, ControlKind::GroupBox, "X axis", 6, 4, 178, 44, kGroup, {}});
     AddField(t, 900, "Major ticks:", 1165, 16, 100, 50);
     AddField(t, 902, "Minor ticks:", 1166, 32, 100, 50);
-    t.controls.push_back({903, ControlKind::GroupBox, "Y axis", 6, 52, 178, 44, Group, {}});
+    t.controls.push_back({903, ControlKind::GroupBox, "Y axis", 6, 52, 178, 44, kGroup, {}});
     AddField(t, 904, "Major ticks:", 1167, 64, 100, 50);
     AddField(t, 905, "Minor ticks:", 1168, 80, 100, 50);
     AddField(t, 906, "Major tick size (0.1mm):", 1169, 104, 100, 50);
@@ -121,7 +105,7 @@ DialogTemplate DelaysOptions() {
                           90,
                           178,
                           10,
-                          Tab | Group,
+                          kTab | kGroup,
                           {}});
     AddButtons(t, 194, true);
     return t;
@@ -144,20 +128,20 @@ DialogTemplate PageSetup() {
     t.caption = "Page Setup";
     t.cx = 300;
     t.cy = 170;
-    t.controls.push_back({901, ControlKind::GroupBox, "Margins", 6, 4, 110, 76, Group, {}});
-    t.controls.push_back({900, ControlKind::Label, "Left:", 12, 18, 40, 10, Group, {}});
-    t.controls.push_back({209, ControlKind::Edit, "", 56, 16, 50, 12, Tab | Group, {}});
-    t.controls.push_back({902, ControlKind::Label, "Right:", 12, 34, 40, 10, Group, {}});
-    t.controls.push_back({211, ControlKind::Edit, "", 56, 32, 50, 12, Tab | Group, {}});
-    t.controls.push_back({903, ControlKind::Label, "Top:", 12, 50, 40, 10, Group, {}});
-    t.controls.push_back({210, ControlKind::Edit, "", 56, 48, 50, 12, Tab | Group, {}});
-    t.controls.push_back({904, ControlKind::Label, "Bottom:", 12, 66, 40, 10, Group, {}});
-    t.controls.push_back({212, ControlKind::Edit, "", 56, 64, 50, 12, Tab | Group, {}});
-    t.controls.push_back({905, ControlKind::GroupBox, "Ratio X:Y", 124, 4, 110, 40, Group, {}});
+    t.controls.push_back({901, ControlKind::GroupBox, "Margins", 6, 4, 110, 76, kGroup, {}});
+    t.controls.push_back({900, ControlKind::Label, "Left:", 12, 18, 40, 10, kGroup, {}});
+    t.controls.push_back({209, ControlKind::Edit, "", 56, 16, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({902, ControlKind::Label, "Right:", 12, 34, 40, 10, kGroup, {}});
+    t.controls.push_back({211, ControlKind::Edit, "", 56, 32, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({903, ControlKind::Label, "Top:", 12, 50, 40, 10, kGroup, {}});
+    t.controls.push_back({210, ControlKind::Edit, "", 56, 48, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({904, ControlKind::Label, "Bottom:", 12, 66, 40, 10, kGroup, {}});
+    t.controls.push_back({212, ControlKind::Edit, "", 56, 64, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({905, ControlKind::GroupBox, "Ratio X:Y", 124, 4, 110, 40, kGroup, {}});
     t.controls.push_back(
-        {1192, ControlKind::RadioButton, "&Golden Ratio", 130, 16, 96, 10, Tab | Group, {}});
+        {1192, ControlKind::RadioButton, "&Golden Ratio", 130, 16, 96, 10, kTab | kGroup, {}});
     t.controls.push_back({1193, ControlKind::RadioButton, "&Extents", 130, 28, 96, 10, 0, {}});
-    t.controls.push_back({906, ControlKind::GroupBox, "Page layout", 6, 84, 228, 80, Group, {}});
+    t.controls.push_back({906, ControlKind::GroupBox, "Page layout", 6, 84, 228, 80, kGroup, {}});
     constexpr int kCellWidth = 44;
     constexpr int kCellHeight = 36;
     int i = 0;
@@ -171,7 +155,7 @@ DialogTemplate PageSetup() {
                               y + 10,
                               10,
                               10,
-                              i == 0 ? Tab | Group : 0u,
+                              i == 0 ? kTab | kGroup : 0u,
                               {}});
         ++i;
     }
@@ -187,7 +171,7 @@ DialogTemplate PageSetup() {
                               y,
                               26,
                               30,
-                              i == 0 ? Group : 0u,
+                              i == 0 ? kGroup : 0u,
                               {}});
         ++i;
     }
@@ -202,8 +186,8 @@ DialogTemplate ChangeUserName() {
     t.caption = "Change user name";
     t.cx = 200;
     t.cy = 48;
-    t.controls.push_back({900, ControlKind::Label, "User name:", 6, 8, 130, 10, Group, {}});
-    t.controls.push_back({1210, ControlKind::Edit, "", 6, 22, 130, 12, Tab | Group, {}});
+    t.controls.push_back({900, ControlKind::Label, "User name:", 6, 8, 130, 10, kGroup, {}});
+    t.controls.push_back({1210, ControlKind::Edit, "", 6, 22, 130, 12, kTab | kGroup, {}});
     AddButtons(t, 144, false);
     return t;
 }
@@ -248,9 +232,9 @@ DialogTemplate DataFileOptions() {
     t.caption = "Data File Options";
     t.cx = 250;
     t.cy = 150;
-    t.controls.push_back({901, ControlKind::GroupBox, "Delimiter", 6, 4, 178, 28, Group, {}});
+    t.controls.push_back({901, ControlKind::GroupBox, "Delimiter", 6, 4, 178, 28, kGroup, {}});
     t.controls.push_back(
-        {1228, ControlKind::RadioButton, "Space", 12, 16, 50, 10, Tab | Group, {}});
+        {1228, ControlKind::RadioButton, "Space", 12, 16, 50, 10, kTab | kGroup, {}});
     t.controls.push_back({1229, ControlKind::RadioButton, "Tab", 66, 16, 50, 10, 0, {}});
     t.controls.push_back({1230, ControlKind::RadioButton, "comma", 120, 16, 50, 10, 0, {}});
     AddField(t, 900, "Column width (characters):", 1100, 38, 110, 40);
@@ -261,7 +245,7 @@ DialogTemplate DataFileOptions() {
                           56,
                           178,
                           10,
-                          Tab | Group,
+                          kTab | kGroup,
                           {}});
     // Shown greyed; nothing is bound to it.
     constexpr std::uint32_t Off = style::Disabled;
@@ -272,7 +256,7 @@ DialogTemplate DataFileOptions() {
                           72,
                           178,
                           72,
-                          Group | Off,
+                          kGroup | Off,
                           {}});
     t.controls.push_back({1232, ControlKind::CheckBox, "Plot view", 12, 86, 160, 10, Off, {}});
     t.controls.push_back(

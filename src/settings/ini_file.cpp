@@ -1,5 +1,7 @@
 #include "settings/ini_file.h"
 
+#include "shell/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -117,65 +119,74 @@ Lookup Find(std::string_view text, std::string_view section, std::string_view ke
 enum class FileState { Missing, Read, Unusable };
 
 // Reads a whole regular file. A file that is missing reads as empty; one
-// that is not a regular file, cannot be read or is too large is unusable.
-FileState ReadWholeFile(std::string_view path, std::string& out) {
+// that is not a regular file, cannot be read or is too large is unusable,
+// and `why` says so.
+FileState ReadWholeFile(std::string_view path, std::string& out, std::string* why = nullptr) {
     out.clear();
     const std::string name(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? FileState::Missing : FileState::Unusable;
-    FileState state = FileState::Read;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) > kMaxProfileFileBytes) {
-        state = FileState::Unusable;
-    } else {
-        out.reserve(static_cast<std::size_t>(st.st_size));
-        char chunk[8192];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                state = FileState::Unusable;
-                break;
-            }
-            if (n == 0)
-                break;
-            // The file may grow while it is read.
-            if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes) {
-                state = FileState::Unusable;
-                break;
-            }
-            out.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    if (state != FileState::Read)
+    auto unusable = [&](const std::string& reason) {
+        if (why != nullptr)
+            *why = name + ": " + reason;
         out.clear();
-    return state;
-}
-
-bool WriteWholeFile(std::string_view path, std::string_view data) {
-    const std::string name(path);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        return FileState::Unusable;
+    };
+    // Only regular files are read, and the open does not wait for the
+    // writer of a FIFO.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileState::Missing;
+        return unusable(std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return unusable(std::strerror(code));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unusable("not a regular file");
+    }
+    const std::string tooLarge =
+        "larger than " + std::to_string(kMaxProfileFileBytes >> 20) + " MiB, not a settings file";
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxProfileFileBytes) {
+        ::close(fd);
+        return unusable(tooLarge);
+    }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
-            break;
+            const int code = errno;
+            ::close(fd);
+            return unusable(std::strerror(code));
         }
-        done += static_cast<std::size_t>(n);
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > kMaxProfileFileBytes) {
+            ::close(fd);
+            return unusable(tooLarge);
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
     }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    ::close(fd);
+    return FileState::Read;
+}
+
+ProfileSession* gInnermostSession = nullptr;
+
+// The text the reads work on: the open session's copy, or the file's bytes
+// read into `storage`.
+std::string_view TextOf(std::string_view path, std::string& storage) {
+    if (const ProfileSession* session = ProfileSession::For(path))
+        return session->text();
+    ReadWholeFile(path, storage);
+    return storage;
 }
 
 std::string_view ValueOrDefault(std::string_view text, std::string_view section,
@@ -269,9 +280,8 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view path) {
     if (buffer == nullptr || size == 0)
         return 0;
-    std::string text;
-    ReadWholeFile(path, text);
-    const std::string_view value = ValueOrDefault(text, section, key, defaultText);
+    std::string storage;
+    const std::string_view value = ValueOrDefault(TextOf(path, storage), section, key, defaultText);
     std::size_t n = std::min(value.size(), size - 1);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
@@ -280,28 +290,104 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key,
 
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultText, std::string_view path) {
-    std::string text;
-    ReadWholeFile(path, text);
-    return std::string(ValueOrDefault(text, section, key, defaultText));
+    std::string storage;
+    return std::string(ValueOrDefault(TextOf(path, storage), section, key, defaultText));
 }
 
 std::uint32_t ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
                              std::string_view path) {
-    std::string text;
-    ReadWholeFile(path, text);
-    const Lookup found = Find(text, section, key);
+    std::string storage;
+    const Lookup found = Find(TextOf(path, storage), section, key);
     return ProfileIntFromText(found.keyFound ? found.value : std::string_view(), defaultValue);
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view path) {
-    std::string text;
-    if (ReadWholeFile(path, text) == FileState::Unusable)
+    if (ProfileSession* session = ProfileSession::For(path))
+        return session->Write(section, key, value);
+    ProfileSession one(path);
+    return one.Write(section, key, value) && one.Commit();
+}
+
+std::string ProfileValueWithoutLineEnds(std::string_view value) {
+    std::string out(value);
+    std::replace(out.begin(), out.end(), '\r', ' ');
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return out;
+}
+
+ProfileSession::ProfileSession(std::string_view path) : path_(path) {
+    usable_ = ReadWholeFile(path, text_, &readError_) != FileState::Unusable;
+    outer_ = gInnermostSession;
+    gInnermostSession = this;
+}
+
+ProfileSession::ProfileSession(std::string_view path, std::string text)
+    : path_(path), text_(std::move(text)), changed_(true) {
+    outer_ = gInnermostSession;
+    gInnermostSession = this;
+}
+
+ProfileSession::~ProfileSession() {
+    // Sessions end in the reverse order of their start; unlink this one
+    // wherever it stands all the same.
+    for (ProfileSession** p = &gInnermostSession; *p != nullptr; p = &(*p)->outer_) {
+        if (*p == this) {
+            *p = outer_;
+            break;
+        }
+    }
+}
+
+ProfileSession* ProfileSession::For(std::string_view path) {
+    for (ProfileSession* s = gInnermostSession; s != nullptr; s = s->outer_)
+        if (s->path_ == path)
+            return s;
+    return nullptr;
+}
+
+bool ProfileSession::Write(std::string_view section, std::string_view key, std::string_view value) {
+    if (!usable_) {
+        if (error_.empty())
+            error_ = readError_;
         return false;
-    const std::string updated = UpdateProfileText(text, section, key, value);
-    if (updated.size() > kMaxProfileFileBytes)
+    }
+    std::string updated =
+        UpdateProfileText(text_, section, key, ProfileValueWithoutLineEnds(value));
+    if (updated.size() > kMaxProfileFileBytes) {
+        // The key is not written, as the single write refuses it.
+        if (error_.empty())
+            error_ = path_ + ": would grow beyond " + std::to_string(kMaxProfileFileBytes >> 20) +
+                     " MiB, not a settings file";
         return false;
-    return WriteWholeFile(path, updated);
+    }
+    text_ = std::move(updated);
+    changed_ = true;
+    return true;
+}
+
+bool ProfileSession::Commit() {
+    if (!usable_ && error_.empty())
+        error_ = readError_;
+    if (!error_.empty()) {
+        // The keys that fitted are written, as one by one they would have
+        // been; the failure is reported all the same.
+        if (usable_ && changed_) {
+            std::string why;
+            if (!WriteFileAtomically(path_, text_, &why))
+                error_ += "\n" + why;
+        }
+        return false;
+    }
+    if (!changed_)
+        return true;
+    std::string why;
+    if (!WriteFileAtomically(path_, text_, &why)) {
+        error_ = why;
+        return false;
+    }
+    changed_ = false;
+    return true;
 }
 
 } // namespace quorbit

@@ -74,14 +74,69 @@ std::uint32_t ReadProfileInt(std::string_view section, std::string_view key, int
                              std::string_view path);
 
 // Writes the key, creating the file, the section or the key as needed. A
-// new file holds exactly "[section]\r\nkey=value\r\n". Returns false when
-// the file could not be read whole or written; the file is then unchanged
-// or, for a failed write, in whatever state the system left it.
+// new file holds exactly "[section]\r\nkey=value\r\n". Line ends in the
+// value are written as blanks: a value can never add a line, a key or a
+// section to the file. The file is replaced whole (shell/atomic_file.h), so
+// it holds its old bytes or its new ones and never anything in between.
+// Returns false when the file could not be read whole or written; it is
+// then unchanged. While a ProfileSession is open on the path the write goes
+// to the session's text instead.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view path);
 
 // Files larger than this are not settings files: they read as missing and
 // are never rewritten.
 constexpr std::size_t kMaxProfileFileBytes = 16u << 20;
+
+// A value as the writer stores it: CR and LF become blanks.
+std::string ProfileValueWithoutLineEnds(std::string_view value);
+
+// A run of reads and writes on one file done in memory: the file is read
+// once when the session opens, every read and write of the functions above
+// on the same path (the same text) goes to the session's copy while it
+// lives, and Commit writes the result once. The bytes are those that the
+// same writes one by one on the file give. Sessions on the same path nest:
+// the latest one serves. Single-threaded, like the rest of the program.
+class ProfileSession {
+public:
+    // Starts from the file's bytes.
+    explicit ProfileSession(std::string_view path);
+    // Starts from the given text instead (a file that is about to be
+    // replaced whole, such as a fresh info file).
+    ProfileSession(std::string_view path, std::string text);
+    // Leaves the file as it is when Commit was not called.
+    ~ProfileSession();
+    ProfileSession(const ProfileSession&) = delete;
+    ProfileSession& operator=(const ProfileSession&) = delete;
+
+    // Writes the text to the file once (nothing is done when no key was
+    // written and the session started from the file). False, with error()
+    // saying why, when the file could not be read (too large, not a regular
+    // file, unreadable), a write was refused because the file would have
+    // grown beyond the size limit, or the file could not be written; the
+    // file is then unchanged.
+    bool Commit();
+
+    const std::string& path() const { return path_; }
+    const std::string& text() const { return text_; }
+    // "<path>: <reason>" of the first failure; empty while none occurred.
+    const std::string& error() const { return error_; }
+    // Why the file could not be read when the session opened (empty: it was
+    // read, or it was missing and reads as empty).
+    const std::string& readError() const { return readError_; }
+
+    // Used by the file functions.
+    static ProfileSession* For(std::string_view path);
+    bool Write(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    std::string path_;
+    std::string text_;
+    std::string error_;
+    std::string readError_;
+    bool usable_ = true;
+    bool changed_ = false;
+    ProfileSession* outer_ = nullptr;
+};
 
 } // namespace quorbit

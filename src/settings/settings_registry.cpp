@@ -1,6 +1,9 @@
 #include "settings/settings_registry.h"
 
+#include "settings/ini_file.h"
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace quorbit {
@@ -31,14 +34,35 @@ void SettingsRegistry::RunSave(std::string_view path) const {
             e.save(path);
 }
 
-int LoadAllSettings(const SettingsRegistry& registry, std::string_view path) {
+int LoadAllSettings(const SettingsRegistry& registry, std::string_view path, std::string* error) {
+    // A session that is already open on the path (a caller that also reads
+    // other keys) serves as it is.
+    std::optional<ProfileSession> session;
+    if (ProfileSession::For(path) == nullptr)
+        session.emplace(path);
     registry.RunLoad(path);
+    if (error != nullptr)
+        *error = session ? session->readError() : std::string();
+    // A loader that also writes a key (a repaired value) has it written.
+    if (session)
+        session->Commit();
     return 1;
 }
 
-int SaveAllSettings(const SettingsRegistry& registry, std::string_view path) {
+int SaveAllSettings(const SettingsRegistry& registry, std::string_view path, std::string* error) {
+    ProfileSession* outer = ProfileSession::For(path);
+    if (outer != nullptr) {
+        // The caller writes more keys and commits them all at once.
+        registry.RunSave(path);
+        return 1;
+    }
+    ProfileSession session(path);
     registry.RunSave(path);
-    return 1;
+    if (session.Commit())
+        return 1;
+    if (error != nullptr)
+        *error = session.error();
+    return 0;
 }
 
 } // namespace quorbit

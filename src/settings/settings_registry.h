@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,11 +63,18 @@ private:
     std::vector<Entry> steps_; // kept in list order
 };
 
-// Reads every setting from the file. Always returns 1: a missing or bad file
-// leaves the built-in values.
-int LoadAllSettings(const SettingsRegistry& registry, std::string_view path);
-// Writes every setting into the file. Always returns 1: write failures are
-// not reported.
-int SaveAllSettings(const SettingsRegistry& registry, std::string_view path);
+// Reads every setting from the file, which is read once. Returns 1; a
+// missing file leaves the built-in values. A file that exists but cannot be
+// read (too large, not a regular file, unreadable) also leaves them, and
+// `error` (when given) says why; it is left empty otherwise.
+int LoadAllSettings(const SettingsRegistry& registry, std::string_view path,
+                    std::string* error = nullptr);
+// Writes every setting into the file: the file is read once, every key is
+// written in memory with the rules of the single writes, and the result
+// replaces the file once. Returns 1 when the file was written; 0, with
+// `error` saying why, when it was not (the file is then unchanged, or, when
+// only some keys were refused for the size limit, holds the others).
+int SaveAllSettings(const SettingsRegistry& registry, std::string_view path,
+                    std::string* error = nullptr);
 
 } // namespace quorbit

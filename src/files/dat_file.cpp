@@ -18,6 +18,7 @@
 #include "files/text_source.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
+#include "shell/atomic_file.h"
 #include "shell/date_text.h"
 #include "shell/error_report.h"
 #include "shell/message.h"
@@ -56,54 +57,26 @@ template <typename T> std::string Formatted(const char* format, T value) {
 
 // ---- writing ----
 
-enum class OldInfo { Gone, Kept, ReadOnly };
-
-// Deletes the old info file. A read-only file is not deleted (POSIX would
-// let us: only the folder's permission counts there, but the user marked
-// the file to protect it). A file that stays for another reason is written
-// over key by key.
-OldInfo DeleteOldInfoFile(const std::string& path) {
+// An info file the user made read-only is not replaced (POSIX would let
+// us: only the folder's permission counts there, but the user marked the
+// file to protect it).
+bool InfoFileIsReadOnly(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return OldInfo::Gone;
-    if (S_ISREG(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0))
-        return OldInfo::ReadOnly;
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
-        return OldInfo::Gone;
-    if (errno == EACCES || errno == EPERM || errno == EROFS)
-        return OldInfo::ReadOnly;
-    return OldInfo::Kept;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-// Collects the keys of the info file: into a fresh text when the old file
-// is gone, else into the old file's text as the profile writer would.
+// Collects the keys of a fresh info file.
 class InfoWriter {
 public:
-    InfoWriter(std::string path, bool fresh) : path_(std::move(path)), fresh_(fresh) {
-        if (!fresh_) {
-            if (auto text = ReadWholeTextFile(path_, kMaxProfileFileBytes))
-                old_ = std::move(*text);
-        }
-    }
     void Write(std::string_view section, std::string_view key, std::string_view value) {
-        if (fresh_) {
-            builder_.Write(section, key, value);
-        } else {
-            std::string clean(value);
-            std::replace(clean.begin(), clean.end(), '\r', ' ');
-            std::replace(clean.begin(), clean.end(), '\n', ' ');
-            old_ = UpdateProfileText(old_, section, key, clean);
-        }
+        builder_.Write(section, key, value);
     }
-    // Write failures of the info file are not reported, like those of the
-    // settings file.
-    void Flush() { WriteWholeTextFile(path_, fresh_ ? builder_.Text() : old_); }
+    std::string Text() const { return builder_.Text(); }
 
 private:
-    std::string path_;
-    bool fresh_;
     ProfileBuilder builder_;
-    std::string old_;
 };
 
 // Lines of the comment: split at carriage returns (a line feed right after
@@ -198,11 +171,8 @@ void WriteChannels(InfoWriter& w, const daq::VirtualChannels& channels) {
 }
 
 // The lines of the DAT file, written in pieces of about a megabyte.
-bool WriteDatLines(const std::string& path, const CurveSet& picture,
+bool WriteDatLines(AtomicFileWriter& file, const CurveSet& picture,
                    const DataFileOptions& options) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
     const char delimiter = DelimiterCharacter(options.DelimitterID);
     const int width = EffectiveColumnWidth(options.ColumnWidth);
     const bool sorted = options.sort != 0;
@@ -216,16 +186,8 @@ bool WriteDatLines(const std::string& path, const CurveSet& picture,
     std::size_t used = 0;
     bool ok = true;
     auto flush = [&] {
-        std::size_t done = 0;
-        while (ok && done < used) {
-            const ssize_t n = ::write(fd, out.data() + done, used - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ok = false;
-            else
-                done += static_cast<std::size_t>(n);
-        }
+        if (ok && used > 0)
+            ok = file.Write(std::string_view(out.data(), used));
         used = 0;
     };
     for (std::uint16_t k = 0; k < lines && ok; ++k) {
@@ -256,8 +218,6 @@ bool WriteDatLines(const std::string& path, const CurveSet& picture,
         }
     }
     flush();
-    if (::close(fd) != 0)
-        ok = false;
     return ok;
 }
 
@@ -685,35 +645,61 @@ void SortCurvesByPoints(CurveSet& set) {
 
 int WriteDatFile(DataFileContext& context) {
     const std::string infoPath = InfoFilePath(context.ui, context.path);
-    const OldInfo old = DeleteOldInfoFile(infoPath);
-    if (old == OldInfo::ReadOnly) {
+    if (InfoFileIsReadOnly(infoPath)) {
         ShowMessage(context.ui.host, platform::NoWindow,
                     "INI File marked as 'ReadOnly'Operaton will be aborted!",
                     "Can not delete old INI file", mb::Ok | mb::IconHand);
         return -4;
     }
-    CurveSet& picture = context.picture;
-    {
-        InfoWriter info(infoPath, old == OldInfo::Gone);
-        WritePictureInfo(info, picture.info);
-        WriteSetup(info, context);
-        if (context.options.sort != 0)
-            SortCurvesByPoints(picture);
-        WriteCurveList(info, picture);
-        if (context.daq != nullptr)
-            WriteChannels(info, context.daq->channels);
-        info.Flush();
-    }
-    // The Ic(H) setup table, then the averaging table, in their own sections.
-    if (context.icHSetupTable != nullptr)
-        SaveTable(context.ui, *context.icHSetupTable, infoPath);
-    if (context.daq != nullptr)
-        daq::SaveAveragingSettings(*context.daq, infoPath);
-
-    if (!WriteDatLines(context.path, picture, context.options)) {
+    // Both files must be replaceable before either is touched: a refused
+    // save changes neither, and the pair always matches.
+    AtomicFileWriter dat;
+    AtomicFileWriter info;
+    if (!dat.Begin(context.path) || !info.Begin(infoPath)) {
+        const std::string& why = dat.failed() ? dat.error() : info.error();
         context.ui.host.MessageBox(platform::NoWindow,
-                                   "Error of Output to Data FileCan't open file", "Quorbit",
+                                   "Error of Output to Data FileCan't open file\n" + why, "Quorbit",
                                    mb::Ok | mb::IconHand);
+        return -3;
+    }
+    CurveSet& picture = context.picture;
+    InfoWriter keys;
+    WritePictureInfo(keys, picture.info);
+    WriteSetup(keys, context);
+    if (context.options.sort != 0)
+        SortCurvesByPoints(picture);
+    WriteCurveList(keys, picture);
+    if (context.daq != nullptr)
+        WriteChannels(keys, context.daq->channels);
+    std::string infoText;
+    std::string infoError;
+    {
+        // The Ic(H) setup table, then the averaging table, in their own
+        // sections, written by their own savers into the text in memory.
+        ProfileSession session(infoPath, keys.Text());
+        if (context.icHSetupTable != nullptr)
+            SaveTable(context.ui, *context.icHSetupTable, infoPath);
+        if (context.daq != nullptr)
+            daq::SaveAveragingSettings(*context.daq, infoPath);
+        infoText = session.text();
+        infoError = session.error();
+    }
+
+    const bool written = WriteDatLines(dat, picture, context.options) && dat.Finish() &&
+                         infoError.empty() && info.Write(infoText) && info.Finish() &&
+                         dat.Replace() && info.Replace();
+    if (!written) {
+        std::string why = dat.failed() ? dat.error() : info.error();
+        if (why.empty())
+            why = infoError;
+        // A failure before the renames leaves both old files; one between
+        // them (a failing rename of the info file) leaves the new DAT file
+        // beside its old info file, and the message says so.
+        const std::string text =
+            "Error of Output to Data File\n" + why +
+            (dat.replaced() ? "\nThe data file was written, its info file was not changed."
+                            : "\nThe files were not changed.");
+        context.ui.host.MessageBox(platform::NoWindow, text, "Quorbit", mb::Ok | mb::IconHand);
         return -3;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "files/dxb_file.h"
 
+#include "files/text_source.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -66,13 +68,15 @@ public:
             ::close(fd_);
     }
     bool Open(const std::string& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A regular file only: a FIFO would block the open, a device the
+        // reads.
+        fd_ = OpenRegularFile(path);
         if (fd_ < 0)
             return false;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))
+        if (::fstat(fd_, &st) != 0)
             return false;
-        size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        size_ = static_cast<std::uint64_t>(st.st_size);
         return true;
     }
     std::uint64_t Size() const override { return size_; }

@@ -1,5 +1,7 @@
 #include "files/text_source.h"
 
+#include "shell/atomic_file.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,15 +22,28 @@ FileTextSource::~FileTextSource() {
         ::close(fd_);
 }
 
+int OpenRegularFile(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO does not wait for a writer; it is then
+    // refused like a device or a folder, whose reads would block or fail.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 bool FileTextSource::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
@@ -42,15 +57,13 @@ bool FileTextSource::More() {
         return false;
     std::size_t begin = static_cast<std::size_t>(data_ - buffer_.data());
     const std::size_t unread = size_;
-    if (unread >= kMaxWindow)
-        return false;
     if (begin > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin, unread);
         begin = 0;
         end_ = unread;
     }
     if (end_ == buffer_.size())
-        buffer_.resize(std::min(buffer_.size() * 2, kMaxWindow));
+        buffer_.resize(buffer_.size() * 2);
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n < 0 && errno == EINTR)
@@ -84,13 +97,12 @@ void FileTextSource::Rewind() {
 }
 
 std::optional<std::string> ReadWholeTextFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
         std::string text;
         text.reserve(static_cast<std::size_t>(st.st_size));
         char chunk[1 << 14];
@@ -118,25 +130,8 @@ std::optional<std::string> ReadWholeTextFile(const std::string& path, std::size_
     return out;
 }
 
-bool WriteWholeTextFile(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+bool WriteWholeTextFile(const std::string& path, std::string_view text, std::string* error) {
+    return WriteFileAtomically(path, text, error);
 }
 
 } // namespace quorbit

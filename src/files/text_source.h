@@ -25,8 +25,7 @@ public:
         size_ -= n;
     }
     // Brings more characters behind the unread ones. False when none came:
-    // the end of the text, or a window that is already as large as it may
-    // grow (a "number" of a megabyte).
+    // the end of the text.
     virtual bool More() = 0;
     // Back to the first character.
     virtual void Rewind() = 0;
@@ -47,18 +46,21 @@ private:
     std::string_view text_;
 };
 
-// A file opened for reading; the window grows up to kMaxWindow characters.
+// A file opened for reading. The window starts at kChunk characters and
+// grows only while a single token (a number, a run of blanks) fills it, so
+// a token of any length reads as it does from memory; the memory it takes
+// is bounded by what the file really holds, never by anything it claims.
 class FileTextSource final : public TextSource {
 public:
     static constexpr std::size_t kChunk = 1 << 16;
-    static constexpr std::size_t kMaxWindow = 1 << 20;
 
     FileTextSource() = default;
     ~FileTextSource() override;
     FileTextSource(const FileTextSource&) = delete;
     FileTextSource& operator=(const FileTextSource&) = delete;
 
-    // Opens a file that can be read (not a folder). False when it cannot.
+    // Opens a regular file that can be read (not a folder, a device or a
+    // FIFO, whose reads could block for ever). False when it cannot.
     bool Open(const std::string& path);
     bool More() override;
     void Rewind() override;
@@ -70,10 +72,18 @@ private:
     bool eof_ = false;
 };
 
+// Opens a regular file for reading (never blocking on a FIFO); -1 with
+// errno set when the path names anything else or cannot be opened.
+int OpenRegularFile(const std::string& path);
+
 // The whole of a regular file of at most maxBytes bytes; none when it is
 // missing, not a regular file, larger or unreadable.
 std::optional<std::string> ReadWholeTextFile(const std::string& path, std::size_t maxBytes);
-// Creates or replaces the file with the text. False when that failed.
-bool WriteWholeTextFile(const std::string& path, std::string_view text);
+// Creates or replaces the file with the text, atomically (shell/atomic_file.h).
+// False, with `error` saying "<path>: <reason>", when that failed; the old
+// file is then unchanged. The calibration protocol and other whole-text
+// outputs are written with this.
+bool WriteWholeTextFile(const std::string& path, std::string_view text,
+                        std::string* error = nullptr);
 
 } // namespace quorbit

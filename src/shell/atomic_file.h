@@ -57,6 +57,8 @@ public:
     void Abandon();
 
     bool failed() const { return !error_.empty(); }
+    // The rename went through: the target holds the new bytes.
+    bool replaced() const { return replaced_; }
     // "<path>: <reason>" of the first failure; empty while none occurred.
     const std::string& error() const { return error_; }
     // The errno of the first failure.

@@ -1,5 +1,9 @@
 #include "shell/cmdline.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -175,13 +179,26 @@ int OptionParser::LoadOptionsFile() {
         return 1;
     }
 
-    std::FILE* file = std::fopen(name, "rb");
+    // Only a regular file is read: a FIFO nobody writes to, a terminal or a
+    // device would hold the start of the program for ever. The open itself
+    // does not wait for a FIFO's writer.
+    std::FILE* file = nullptr;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+            file = ::fdopen(fd, "rb");
+        if (file == nullptr)
+            ::close(fd);
+    }
     if (file == nullptr) {
         Fail("Can't open option's file '" + std::string(name) + "'");
         return 0;
     }
-    // Reading, rather than trusting a size, also bounds pipes and files that
-    // grow while they are read: one byte past the limit is enough to refuse.
+    // Reading, rather than trusting a size, also bounds files that grow
+    // while they are read: one byte past the limit is enough to refuse.
     const std::size_t got = std::fread(optionsText_.data(), 1, OptionsFileLimit, file);
     const bool tooBig = got == OptionsFileLimit && std::fgetc(file) != EOF;
     const bool readError = std::ferror(file) != 0;

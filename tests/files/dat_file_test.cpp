@@ -560,15 +560,20 @@ TEST_F(DatFileTest, TheOldInfoFileIsReplaced) {
 
 TEST_F(DatFileTest, DatFileThatCannotBeCreated) {
     ASSERT_EQ(::mkdir(dat.c_str(), 0755), 0); // a folder stands where the file would go
+    const std::string oldInfo = "[Picture Info]\r\nNameOfCurve0=old\r\n";
+    WriteBytes(info, oldInfo);
     AddCurve(w.picture, {{1, 2}}, "a");
     EXPECT_EQ(WriteDatFile(w.context), -3);
     ASSERT_EQ(w.host.messages.size(), 1u);
-    EXPECT_EQ(w.host.messages[0].text, "Error of Output to Data FileCan't open file");
+    // The reason and the path follow the message.
+    EXPECT_EQ(w.host.messages[0].text,
+              "Error of Output to Data FileCan't open file\n" + dat + ": Is a directory");
     EXPECT_EQ(w.host.messages[0].title, "Quorbit");
     EXPECT_EQ(w.host.messages[0].style, mb::Ok | mb::IconHand);
     EXPECT_EQ(w.host.messages[0].owner, platform::NoWindow);
     EXPECT_TRUE(w.host.beeps.empty());
-    EXPECT_EQ(InfoValue("Picture Info", "NameOfCurve0"), "a"); // the info file stays written
+    // A refused save changes neither file: the pair keeps matching.
+    EXPECT_EQ(ReadBytes(info), oldInfo);
 }
 
 TEST_F(DatFileTest, DatFileThatCannotBeOpened) {

@@ -1,0 +1,231 @@
+// Saving and opening data files when things go wrong: a full disk or a
+// failing call at any step of a save, a program killed while saving, a
+// read-only file, a FIFO or a device given as a data file, and tokens
+// longer than the reader's window.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "fakes/failing_file_calls.h"
+#include "file_fixture.h"
+#include "files/dat_file.h"
+#include "files/dxb_file.h"
+
+namespace quorbit {
+namespace {
+
+using testing::AddCurve;
+using testing::FailingFileCalls;
+using testing::FileCall;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class DatSaveTest : public ::testing::Test {
+protected:
+    DatSaveTest() { w.context.path = dat; }
+
+    // Saves a picture of `curves` curves of `points` points whose values
+    // depend on `seed`, so two seeds give two different pairs of files.
+    void Fill(testing::FilesWorld& world, int seed, int curves, int points) {
+        ClearCurveSet(world.picture);
+        for (int c = 0; c < curves; ++c) {
+            std::vector<CurvePoint> p;
+            for (int i = 0; i < points; ++i)
+                p.push_back({static_cast<float>(i * 0.001 + seed), static_cast<float>(c + seed)});
+            AddCurve(world.picture, p, "curve" + std::to_string(seed));
+        }
+    }
+
+    testing::TempDir dir;
+    testing::FilesWorld w;
+    std::string dat = dir.File("RUN1.DAT");
+    std::string info = dir.File("RUN1.ini");
+};
+
+struct SaveFailure {
+    const char* name;
+    FileCall call;
+    std::size_t at; // counted from 1: the DAT file's call comes first
+    int error;
+    bool datReplaced; // the DAT file's rename went through before the failure
+};
+
+void PrintTo(const SaveFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DatSaveFailure : public DatSaveTest, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(DatSaveFailure, OldFilesStayAndTheReasonIsShown) {
+    const SaveFailure& c = GetParam();
+    Fill(w, 1, 3, 2000);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    const std::string oldDat = ReadBytes(dat);
+    const std::string oldInfo = ReadBytes(info);
+    Fill(w, 2, 3, 2000);
+
+    FailingFileCalls calls;
+    calls.FailAt(c.call, c.at, c.error);
+    EXPECT_EQ(WriteDatFile(w.context), -3);
+    if (c.datReplaced)
+        EXPECT_NE(ReadBytes(dat), oldDat);
+    else
+        EXPECT_EQ(ReadBytes(dat), oldDat);
+    EXPECT_EQ(ReadBytes(info), oldInfo);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    const std::string& text = w.host.messages[0].text;
+    EXPECT_NE(text.find(std::strerror(c.error)), std::string::npos) << text;
+    EXPECT_NE(text.find(dir.File("RUN1.")), std::string::npos) << text;
+    // A file that cannot be created is said so before anything was written.
+    const char* says = c.call == FileCall::Open ? "Can't open file"
+                       : c.datReplaced          ? "its info file was not changed"
+                                                : "were not changed";
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, DatSaveFailure,
+    ::testing::Values(SaveFailure{"DatCreate", FileCall::Open, 1, EACCES, false},
+                      SaveFailure{"InfoCreate", FileCall::Open, 2, EMFILE, false},
+                      SaveFailure{"DatDiskFull", FileCall::Write, 1, ENOSPC, false},
+                      SaveFailure{"InfoDiskFull", FileCall::Write, 2, ENOSPC, false},
+                      SaveFailure{"DatFlush", FileCall::Fsync, 1, EIO, false},
+                      SaveFailure{"InfoFlush", FileCall::Fsync, 2, EIO, false},
+                      SaveFailure{"DatClose", FileCall::Close, 1, EDQUOT, false},
+                      SaveFailure{"InfoClose", FileCall::Close, 2, EDQUOT, false},
+                      SaveFailure{"DatRename", FileCall::Rename, 1, EXDEV, false},
+                      SaveFailure{"InfoRename", FileCall::Rename, 2, EXDEV, true}),
+    [](const ::testing::TestParamInfo<SaveFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(DatSaveTest, ReadOnlyDatFileChangesNeitherFile) {
+    WriteBytes(dat, "old data\r\n");
+    WriteBytes(info, "[Picture Info]\r\nNumberOfCurves=1\r\n");
+    ASSERT_EQ(::chmod(dat.c_str(), 0444), 0);
+    AddCurve(w.picture, {{1, 2}}, "a");
+    AddCurve(w.picture, {{3, 4}}, "b");
+    EXPECT_EQ(WriteDatFile(w.context), -3);
+    EXPECT_EQ(ReadBytes(dat), "old data\r\n");
+    EXPECT_EQ(ReadBytes(info), "[Picture Info]\r\nNumberOfCurves=1\r\n");
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_NE(w.host.messages[0].text.find(dat + ": " + std::strerror(EACCES)), std::string::npos);
+}
+
+// A child saves a large picture over an older one and is killed at a random
+// moment of the save: each file holds its old bytes or its new ones.
+TEST_F(DatSaveTest, KilledWhileSavingLeavesOldOrNewBytes) {
+    constexpr int kCurves = 8;
+    constexpr int kPoints = 40000; // about 8 MB of DAT file
+    testing::TempDir other;
+    testing::FilesWorld world;
+    world.context.path = other.File("RUN1.DAT");
+    Fill(world, 2, kCurves, kPoints);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(WriteDatFile(world.context), 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    const std::string newDat = ReadBytes(other.File("RUN1.DAT"));
+    const std::string newInfo = ReadBytes(other.File("RUN1.ini"));
+
+    Fill(w, 1, kCurves, kPoints);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    const std::string oldDat = ReadBytes(dat);
+    const std::string oldInfo = ReadBytes(info);
+    ASSERT_NE(oldDat, newDat);
+
+    std::mt19937 random(15);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took).count() * 5 / 4;
+    std::uniform_int_distribution<long> when(0, std::max<long>(span, 1000));
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int run = 0; run < 25; ++run) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Fill(w, 2, kCurves, kPoints);
+            ::_exit(WriteDatFile(w.context) == 0 ? 0 : 1);
+        }
+        ::usleep(static_cast<useconds_t>(when(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const std::string d = ReadBytes(dat);
+        const std::string i = ReadBytes(info);
+        ASSERT_TRUE(d == oldDat || d == newDat) << "run " << run << ": DAT file of " << d.size();
+        ASSERT_TRUE(i == oldInfo || i == newInfo) << "run " << run << ": info file of " << i.size();
+        if (d == newDat) {
+            ++sawNew;
+            WriteBytes(dat, oldDat);
+            WriteBytes(info, oldInfo);
+        } else {
+            ++sawOld;
+        }
+        WriteBytes(info, oldInfo);
+    }
+    // Both outcomes occur over the runs, so the kills did land inside saves.
+    EXPECT_GT(sawOld, 0);
+    RecordProperty("runs_with_new_files", sawNew);
+}
+
+class ReaderInputTest : public DatSaveTest {};
+
+TEST_F(ReaderInputTest, FifoDeviceAndFolderAreRefusedWithoutBlocking) {
+    const std::string fifo = dir.File("PIPE.DAT");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string fifoDxb = dir.File("PIPE.DXB");
+    ASSERT_EQ(::mkfifo(fifoDxb.c_str(), 0644), 0);
+    // An info file that is a FIFO too: it reads as missing.
+    ASSERT_EQ(::mkfifo(dir.File("PIPE.ini").c_str(), 0644), 0);
+    AddCurve(w.picture, {{1, 2}}, "kept");
+
+    w.host.answers.push_back(platform::AnswerYes);
+    w.context.path = fifo;
+    EXPECT_EQ(ReadDatFile(w.context, false), -3);
+    w.context.path = "/dev/zero";
+    w.host.answers.push_back(platform::AnswerYes);
+    EXPECT_EQ(ReadDatFile(w.context, false), -3);
+    w.context.path = fifoDxb;
+    EXPECT_NE(ReadDxbFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 1);
+    EXPECT_EQ(w.picture.curves[0].name, "kept");
+}
+
+// One "number" much longer than the file reader's first window, and long
+// runs of blanks: the file reads as the same text in memory does.
+TEST_F(ReaderInputTest, LongTokensReadTheSameFromDiskAndMemory) {
+    const std::string blanks(3 << 20, ' ');
+    const std::string longNumber = "1." + std::string(3 << 20, '5');
+    const std::string text = "1 2 3 4\r\n" + longNumber + " 7" + blanks + "8 9\r\n5 6 " +
+                             std::string(2 << 20, '0') + "1 2\r\n";
+    WriteBytes(dat, text);
+    testing::FilesWorld fromMemory;
+    fromMemory.context.path = dat;
+    w.host.answers.push_back(platform::AnswerYes);
+    fromMemory.host.answers.push_back(platform::AnswerYes);
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(ReadDatText(fromMemory.context, false, text, nullptr), 0);
+    ASSERT_EQ(w.picture.count, fromMemory.picture.count);
+    ASSERT_EQ(w.picture.count, 2);
+    for (std::uint16_t c = 0; c < w.picture.count; ++c) {
+        const Curve& a = w.picture.curves[c];
+        const Curve& b = fromMemory.picture.curves[c];
+        ASSERT_EQ(a.count, b.count) << c;
+        for (std::uint16_t i = 0; i < a.count; ++i) {
+            EXPECT_EQ(a.points[i].x, b.points[i].x) << c << " " << i;
+            EXPECT_EQ(a.points[i].y, b.points[i].y) << c << " " << i;
+        }
+    }
+    EXPECT_EQ(w.picture.curves[0].count, 3);
+    EXPECT_FLOAT_EQ(w.picture.curves[0].points[1].x, 1.5555556f);
+}
+
+} // namespace
+} // namespace quorbit

@@ -670,8 +670,9 @@ TEST_F(DatFileTest, LongRunsAcrossTheReadWindow) {
     EXPECT_EQ(c.points[0].y, 2.0f);
     EXPECT_EQ(c.points[1].x, inf);
     EXPECT_EQ(c.points[1].y, 5.0f);
-    EXPECT_EQ(c.points[2].x, inf);  // its first megabyte
-    EXPECT_EQ(c.points[2].y, 0.0f); // the zeros after it
+    // A number longer than the first window reads whole, as from memory.
+    EXPECT_EQ(c.points[2].x, inf);
+    EXPECT_EQ(c.points[2].y, 7.0f);
 }
 
 TEST(InfoFilePath, ReplacesTheExtension) {

@@ -1,8 +1,11 @@
 #include "app/settings_commands.h"
 
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
 #include "settings/settings_registry.h"
 #include "settings/window_position.h"
 #include "shell/error_report.h"
+#include "shell/message.h"
 
 namespace quorbit::app {
 namespace {
@@ -24,9 +27,19 @@ void RedrawMainWindow(Program& p) {
         p.window->Invalidate(true);
 }
 
+void ReportNotSaved(Program& p, const std::string& error) {
+    ShowMessage(p.host, p.ui.mainWindow, std::string(kSettingsNotSaved) + error, "Quorbit",
+                platform::mb::Ok | platform::mb::IconHand);
+}
+
+// Every setting and the window position, in one write of the file.
 void SaveEverything(Program& p) {
+    ProfileSession session(p.SettingsPath.view());
     SaveAllSettings(p.settings, p.SettingsPath.view());
-    SaveWindowPositionCommand(p);
+    if (p.window)
+        SaveWindowPosition(p.window->WindowRect(), p.SettingsPath.view());
+    if (!session.Commit())
+        ReportNotSaved(p, session.error());
 }
 
 } // namespace
@@ -34,6 +47,16 @@ void SaveEverything(Program& p) {
 void SetSettingsPath(Program& program, std::string_view path, const char* module, int check) {
     if (!program.SettingsPath.Assign(path))
         ReportInternalError(program.ui, InternalErrorStringInternal, check, module);
+}
+
+void LoadSettingsAndReport(Program& program) {
+    std::string error;
+    LoadAllSettings(program.settings, program.SettingsPath.view(), &error);
+    if (!error.empty())
+        ShowMessage(program.host, program.ui.mainWindow,
+                    "The settings file could not be read; the settings stay as they were:\n" +
+                        error,
+                    "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
 }
 
 int LoadWindowPositionCommand(Program& program) {
@@ -47,7 +70,12 @@ int LoadWindowPositionCommand(Program& program) {
 int SaveWindowPositionCommand(Program& program) {
     if (!program.window)
         return 0;
+    ProfileSession session(program.SettingsPath.view());
     SaveWindowPosition(program.window->WindowRect(), program.SettingsPath.view());
+    if (!session.Commit()) {
+        ReportNotSaved(program, session.error());
+        return 0;
+    }
     return 1;
 }
 
@@ -57,7 +85,7 @@ int LoadOptionsCommand(Program& program) {
     if (chosen.chosen)
         SetSettingsPath(program, chosen.path, "ex", ExSettingsPathTooLong);
     // Cancel reloads the file in use.
-    LoadAllSettings(program.settings, program.SettingsPath.view());
+    LoadSettingsAndReport(program);
     RedrawMainWindow(program);
     LoadWindowPositionCommand(program);
     RedrawMainWindow(program);

@@ -28,6 +28,10 @@ int SaveOptionsCommand(Program& program);
 // Cancel into the current one.
 int SaveOptionsAsCommand(Program& program);
 
+// Every setting from SettingsPath (the load-all list); a file that exists
+// but cannot be read is reported, and the settings stay as they were.
+void LoadSettingsAndReport(Program& program);
+
 // SettingsPath becomes the path, cut (and reported) when it does not fit.
 void SetSettingsPath(Program& program, std::string_view path, const char* module, int check);
 

@@ -64,7 +64,7 @@ int RunStartUpSequence(Program& p) {
 
     daq::InitCurrentReadings(p.daq);
     FixSettingsPath(p);
-    LoadAllSettings(p.settings, p.SettingsPath.view());
+    LoadSettingsAndReport(p);
     LoadWindowPositionCommand(p);
     p.AutoScale = true;
     DispatchCommand(p, CmdAbout);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
+#include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "shell/error_report.h"
 
@@ -291,7 +293,10 @@ void TableReadFile(SettingTable& table, std::string_view path) {
     }
 }
 
-void TableWriteFile(SettingTable& table, std::string_view path) {
+bool TableWriteFile(SettingTable& table, std::string_view path, std::string* error) {
+    std::optional<ProfileSession> session;
+    if (ProfileSession::For(path) == nullptr)
+        session.emplace(path);
     for (SettingField& row : table.rows) {
         if (Keyless(row)) {
             ReleaseWorkingText(row);
@@ -321,6 +326,11 @@ void TableWriteFile(SettingTable& table, std::string_view path) {
             break;
         }
     }
+    if (!session || session->Commit())
+        return true;
+    if (error != nullptr)
+        *error = session->error();
+    return false;
 }
 
 void TableReleaseBuffers(SettingTable& table) {
@@ -333,9 +343,9 @@ void LoadTable(Ui& ui, SettingTable& table, std::string_view path) {
     TableApply(ui, table);
 }
 
-void SaveTable(Ui& ui, SettingTable& table, std::string_view path) {
+bool SaveTable(Ui& ui, SettingTable& table, std::string_view path) {
     TableSnapshot(ui, table);
-    TableWriteFile(table, path);
+    return TableWriteFile(table, path);
 }
 
 } // namespace quorbit

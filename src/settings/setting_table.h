@@ -148,12 +148,15 @@ void TableReadFile(SettingTable& table, std::string_view path);
 // Working cells → the file in the format of each row's type. Text rows
 // write their working text and release the buffer; one without a buffer
 // writes nothing.
-void TableWriteFile(SettingTable& table, std::string_view path);
+// The keys are written in one go: the file is replaced once (or, inside an
+// open ProfileSession on the path, by that session's commit). False, with
+// `error` saying "<path>: <reason>", when the file could not be written.
+bool TableWriteFile(SettingTable& table, std::string_view path, std::string* error = nullptr);
 void TableReleaseBuffers(SettingTable& table);
 
 // The file's values become the live values; missing keys leave theirs.
 void LoadTable(Ui& ui, SettingTable& table, std::string_view path);
 // The live values are written into the file.
-void SaveTable(Ui& ui, SettingTable& table, std::string_view path);
+bool SaveTable(Ui& ui, SettingTable& table, std::string_view path);
 
 } // namespace quorbit

@@ -10,6 +10,10 @@
 
 namespace quorbit {
 
+// The start of the message that reports a settings file that could not be
+// written; the path and the reason follow.
+inline constexpr std::string_view kSettingsNotSaved = "The settings were not saved:\n";
+
 // Values are formatted into, and real and long values read through, texts of
 // this many characters (the terminating NUL included).
 constexpr std::size_t kSettingTextSize = 512;

@@ -139,7 +139,9 @@ private:
         case kTableDialogSave:
             if (ControlsToTable(ui_.host, dialog, tmpl_, *table_) != 0)
                 return;
-            TableWriteFile(*table_, settingsPath_);
+            if (std::string error; !TableWriteFile(*table_, settingsPath_, &error))
+                ShowMessage(ui_.host, dialog.Handle(), std::string(kSettingsNotSaved) + error,
+                            "Quorbit", platform::mb::Ok | platform::mb::IconHand);
             return;
         case platform::IdCancel:
             dialog.EndDialog(0);

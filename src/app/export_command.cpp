@@ -74,7 +74,9 @@ int ExportPlotCommand(Program& program) {
     if (program.window)
         program.window->SetBusyCursor(false);
     if (!written) {
-        Tell(program, "Unable to write " + chosen.path, mb::IconHand);
+        const std::string why = program.plotExporter->LastError();
+        Tell(program, "Unable to write " + chosen.path + (why.empty() ? "" : "\n" + why),
+             mb::IconHand);
         return 0;
     }
     return 1;

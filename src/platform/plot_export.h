@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/canvas.h"
@@ -51,6 +52,9 @@ public:
     // made or written; `draw` is then not called, or its drawing is lost.
     virtual bool Export(std::string_view path, PlotFileFormat format, Extent size,
                         const std::function<void(Canvas& canvas, bool onPage)>& draw) = 0;
+    // Why the last Export failed ("<path>: <reason>"), when the exporter
+    // knows; empty otherwise.
+    virtual std::string LastError() const { return {}; }
 };
 
 } // namespace quorbit::platform

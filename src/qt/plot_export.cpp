@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "qt/qt_canvas.h"
+#include "shell/atomic_file.h"
 
 namespace quorbit::qt {
 
@@ -91,17 +92,30 @@ bool ExportSvg(const QString& path, QSize size,
 bool QtPlotExporter::Export(std::string_view path, platform::PlotFileFormat format,
                             platform::Extent size,
                             const std::function<void(platform::Canvas&, bool)>& draw) {
-    const QString file = ToQString(path);
-    if (file.isEmpty())
+    lastError_.clear();
+    if (path.empty())
         return false;
-    if (format == platform::PlotFileFormat::Pdf)
-        return ExportPdf(file, draw);
-    if (size.width <= 0 || size.height <= 0)
+    if (format != platform::PlotFileFormat::Pdf && (size.width <= 0 || size.height <= 0))
         return false;
+    // Qt writes the file by name: it writes a temporary file beside the
+    // target, which then replaces the target whole, so an export that fails
+    // halfway never leaves a cut file where the old one stood.
+    const std::string target(path);
+    const std::string temp = TemporaryPathBeside(target);
+    const QString file = ToQString(temp);
     const QSize pixels(size.width, size.height);
-    if (format == platform::PlotFileFormat::Png)
-        return ExportPng(file, pixels, draw);
-    return ExportSvg(file, pixels, draw);
+    bool ok = false;
+    if (format == platform::PlotFileFormat::Pdf)
+        ok = ExportPdf(file, draw);
+    else if (format == platform::PlotFileFormat::Png)
+        ok = ExportPng(file, pixels, draw);
+    else
+        ok = ExportSvg(file, pixels, draw);
+    if (!ok) {
+        DiscardTemporaryFile(temp);
+        return false;
+    }
+    return ReplaceWithWrittenFile(temp, target, &lastError_);
 }
 
 } // namespace quorbit::qt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QSize>
+#include <string>
 #include <string_view>
 
 #include "platform/plot_export.h"
@@ -18,6 +19,10 @@ public:
 
     bool Export(std::string_view path, platform::PlotFileFormat format, platform::Extent size,
                 const std::function<void(platform::Canvas& canvas, bool onPage)>& draw) override;
+    std::string LastError() const override { return lastError_; }
+
+private:
+    std::string lastError_;
 };
 
 } // namespace quorbit::qt

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <optional>
+#include <sys/stat.h>
 
 #include "plot/plot_export_drawing.h"
 #include "qt/output_files.h"
@@ -148,6 +151,34 @@ TEST_F(PlotExportTest, FilesThatCannotBeWrittenAreRefused) {
     EXPECT_FALSE(Export("nothing.png", platform::Extent{0, 400}));
     EXPECT_FALSE(Export("nothing.svg", platform::Extent{640, 0}));
     EXPECT_TRUE(Export("page.pdf", platform::Extent{0, 0}));
+}
+
+// An export replaces the old file whole, keeps its permission bits, leaves
+// no temporary file, and refuses a file the user made read-only.
+TEST_F(PlotExportTest, ReplacesTheOldFileWhole) {
+    for (const char* name : {"old.png", "old.pdf", "old.svg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name).toStdString();
+        {
+            QFile f(folder.File(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old bytes");
+        }
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_TRUE(Export(name));
+        EXPECT_NE(ReadAll(folder.File(name)), QByteArray("old bytes"));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        const QByteArray before = ReadAll(folder.File(name));
+        EXPECT_FALSE(Export(name));
+        EXPECT_EQ(ReadAll(folder.File(name)), before);
+        EXPECT_NE(exporter.LastError().find(path), std::string::npos) << exporter.LastError();
+    }
+    const QStringList left = QDir(folder.File("")).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), 3) << left.join(' ').toStdString();
 }
 
 TEST_F(PlotExportTest, AnEmptyPictureGivesAWhiteImage) {

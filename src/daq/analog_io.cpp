@@ -115,7 +115,27 @@ TrimmedMean AverageChannel(DaqState& daq, int adcSlot, int channel, float gain, 
     return mean;
 }
 
+// The ramp goes on after a failed write (it would never arrive otherwise),
+// but the current reported is the one the board last accepted.
+void NoteDacWrite(DaqState& daq, int current, std::uint16_t before, bool written) {
+    const auto i = static_cast<std::size_t>(current);
+    if (written) {
+        daq.writeFailed[i] = false;
+    } else if (!daq.writeFailed[i]) {
+        daq.writeFailed[i] = true;
+        daq.lastWritten[i] = before;
+    }
+}
+
 } // namespace
+
+std::string DriverFailureText(const DriverFailures& failures) {
+    if (!failures.Any())
+        return {};
+    return std::to_string(failures.voltageReads) + " voltage reads and " +
+           std::to_string(failures.currentWrites) +
+           " current writes failed; those points are not measured values";
+}
 
 void InitCurrentReadings(DaqState& daq) {
     for (int i = 0; i < kVirtualChannelCount; ++i) {
@@ -128,22 +148,25 @@ std::uint16_t ReadAdc(DaqState& daq, int adcBoard, int channel, double gain) {
     const BoardInfo* board = AdcBoard(daq, adcBoard);
     if (board == nullptr || daq.driver.AI_Read == nullptr) {
         Beep(daq);
+        ++daq.failures.voltageReads;
         return board != nullptr ? board->readingMid : 0;
     }
     std::int16_t value = 0;
     if (daq.driver.AI_Read(board->device, static_cast<std::int16_t>(channel), GainCode(gain),
                            &value) != 0) {
         Beep(daq);
+        ++daq.failures.voltageReads;
         return board->readingMid;
     }
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + board->zeroOffset);
 }
 
-void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
+bool WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
     const BoardInfo* board = DacBoard(daq, dacBoard);
     if (board == nullptr) {
         Beep(daq);
-        return;
+        ++daq.failures.currentWrites;
+        return false;
     }
     const auto value = static_cast<std::int16_t>(reading - board->zeroOffset);
     const auto chan = static_cast<std::int16_t>(channel);
@@ -156,20 +179,25 @@ void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
         status = daq.driver.SCXI_AO_Write(board->chassis, board->device, chan, 1, 5, 0.0, value,
                                           &written);
     }
-    if (status != 0)
+    if (status != 0) {
         Beep(daq);
+        ++daq.failures.currentWrites;
+        return false;
+    }
+    return true;
 }
 
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
     if (!ValidIndex(current))
         return 0;
     std::uint16_t& d = daq.CurrentReadings[static_cast<std::size_t>(current)];
+    const std::uint16_t before = d;
     if (d < target)
         d = static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
     else
         d = static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
     const VirtualCurrent& c = CurrentOf(daq, current);
-    WriteDac(daq, c.DACSlot, c.DACChan, d);
+    NoteDacWrite(daq, current, before, WriteDac(daq, c.DACSlot, c.DACChan, d));
     return d != target ? 1 : 0;
 }
 
@@ -252,7 +280,9 @@ double GetCurrent(DaqState& daq, std::int16_t current) {
                               daq.averaging.GetCurrentAveragingStart)
                    .AsFloat();
     else
-        mean = static_cast<float>(daq.CurrentReadings[static_cast<std::size_t>(current)]);
+        mean = static_cast<float>(daq.writeFailed[static_cast<std::size_t>(current)]
+                                      ? daq.lastWritten[static_cast<std::size_t>(current)]
+                                      : daq.CurrentReadings[static_cast<std::size_t>(current)]);
     return ReadingToAmps(daq, mean, current);
 }
 

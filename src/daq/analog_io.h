@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "daq/averaging.h"
@@ -25,6 +26,15 @@ namespace quorbit::daq {
 struct VoltageSample {
     double volts = 0.0;
     std::uint16_t reading = 0; // mean binary reading
+};
+
+// The driver calls that failed since the counts were last cleared (at the
+// start of each measurement). Each failure gave a substitute value, so the
+// points measured with it are not measured values.
+struct DriverFailures {
+    std::uint32_t voltageReads = 0;  // ADC reads: voltmeters and check inputs
+    std::uint32_t currentWrites = 0; // DAC writes
+    bool Any() const { return voltageReads != 0 || currentWrites != 0; }
 };
 
 // Everything the hardware layer keeps for the life of the program.
@@ -52,7 +62,17 @@ struct DaqState {
     AveragingArray averagingArray;
     // The global mark of MarkTime and WaitSinceMark.
     std::uint32_t mark = 0;
+    DriverFailures failures;
+    // Per current: whether its last DAC write failed, and then the reading
+    // its last successful write left on the board, which GetCurrent
+    // reports instead of the one that could not be written.
+    std::array<bool, kVirtualChannelCount> writeFailed{};
+    std::array<std::uint16_t, kVirtualChannelCount> lastWritten{};
 };
+
+// "N voltage reads and M current writes failed; those points are not
+// measured values", or empty when no call failed.
+std::string DriverFailureText(const DriverFailures& failures);
 
 // Start-up, right after discovery and before the settings are read: each
 // current remembers the 0 V reading of the DAC board its slot names now.
@@ -62,8 +82,10 @@ void InitCurrentReadings(DaqState& daq);
 // Board access by table index. A failed driver call beeps; ReadAdc then
 // gives the board's mid-scale reading. A board index that names no board
 // beeps too, and reads 0.
+// Every failure is counted in daq.failures. WriteDac returns false when the
+// value was not written.
 std::uint16_t ReadAdc(DaqState& daq, int adcBoard, int channel, double gain);
-void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading);
+bool WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading);
 
 // One step of current i towards the target, written to its DAC also when it
 // did not change. Returns 1 while the target is not yet reached, else 0.

@@ -488,8 +488,11 @@ void MeasureDialog::Finish(Dialog& dialog, bool run) {
     // Only presses made during the measurement may stop it.
     (void)c_.ui.host.EscapePressed();
     int result = 0;
-    if (run && TakeUndoSnapshot(c_.ui, c_.pictures) != 0 && st.descriptor.procedure != nullptr)
+    if (run && TakeUndoSnapshot(c_.ui, c_.pictures) != 0 && st.descriptor.procedure != nullptr) {
+        c_.daq.failures = daq::DriverFailures();
         result = st.descriptor.procedure(c_, dialog);
+        ReportDriverFailures(c_);
+    }
     dialog.EndDialog(result);
 }
 

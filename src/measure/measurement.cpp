@@ -1,6 +1,9 @@
 #include "measure/measurement.h"
 
 #include <cstdlib>
+#include <string>
+
+#include "shell/message.h"
 
 namespace quorbit::measure {
 
@@ -72,6 +75,24 @@ void ConvertSweepToReadings(const daq::VirtualChannels& channels, int i, SweepRa
     sweep.step = SweepToReading(channels, i, sweep.step);
     if (sweep.step == 0)
         sweep.step = 1;
+}
+
+void ReportDriverFailures(MeasureContext& c) {
+    const std::string text = daq::DriverFailureText(c.daq.failures);
+    if (text.empty())
+        return;
+    PictureInfo& info = c.pictures.CurrentPicture.info;
+    std::string comment(info.comment.view());
+    if (!comment.empty() && comment.back() != '\n')
+        comment += "\r\n";
+    comment += text + "\r\n";
+    // A full comment gives way at its end: the count must reach the file.
+    const std::size_t limit = info.comment.capacity() - 1;
+    if (comment.size() > limit)
+        comment = comment.substr(0, limit - text.size() - 2) + text + "\r\n";
+    info.comment.Assign(comment);
+    ShowMessage(c.ui.host, c.ui.mainWindow, text, "Quorbit",
+                platform::mb::Ok | platform::mb::IconExclamation);
 }
 
 } // namespace quorbit::measure

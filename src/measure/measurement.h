@@ -97,6 +97,11 @@ struct MeasureContext {
     MeasureState& state;
 };
 
+// After a measurement: when driver calls failed during it, their counts go
+// into the picture's comment (and so into the info file) and the user is
+// told that the points measured with substitutes are not measured values.
+void ReportDriverFailures(MeasureContext& c);
+
 // --- sweep units ---
 
 // The number of DAC readings of current i's board (readingMax - readingMin

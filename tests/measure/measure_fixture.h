@@ -47,7 +47,10 @@ protected:
     }
 
     daq::testing::LoadedDriver bench{BENCHSIM_PATH};
-    daq::testing::DaqFixture f{bench.Table(), daq::testing::BenchsimBoards(bench.Table())};
+    // The driver's functions as the program calls them; a test may replace
+    // one to make it fail.
+    DaqDriver driverTable = bench.Table();
+    daq::testing::DaqFixture f{driverTable, daq::testing::BenchsimBoards(bench.Table())};
     fakes::FakeHost& host = f.host;
     daq::DaqState& daq = f.daq;
     Pictures pictures;

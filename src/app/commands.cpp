@@ -18,6 +18,7 @@
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
+#include "shell/message.h"
 #include "shell/program_exit.h"
 
 namespace quorbit::app {
@@ -46,6 +47,18 @@ int ExportPlot(Program& p, int) {
 }
 
 int Exit(Program& p, int) {
+    // A measurement never saved would be lost without a word: say so first
+    // and offer to save it.
+    if (p.unsavedMeasurement) {
+        const int answer = ShowMessage(
+            p.host, p.ui.mainWindow,
+            "The picture holds a measurement that was never saved.\nSave it before exiting?",
+            "Quorbit", platform::mb::YesNoCancel | platform::mb::IconExclamation);
+        if (answer == platform::AnswerCancel)
+            return 0;
+        if (answer == platform::AnswerYes && (SaveCommand(p) == 0 || p.unsavedMeasurement))
+            return 0; // not saved: stay
+    }
     if (!ConfirmExit(p.ui))
         return 0;
     QuitHelp(p);
@@ -166,8 +179,10 @@ int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
     measure::MeasureContext ctx = p.MakeMeasureContext();
     const int result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
-    if (result > 0)
+    if (result > 0) {
+        p.unsavedMeasurement = true;
         AfterMeasurement(p, command);
+    }
     return result > 0 ? 1 : 0;
 }
 

@@ -1,5 +1,9 @@
 #include "app/file_commands.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include <sys/stat.h>
 
 #include "app/commands.h"
@@ -56,6 +60,84 @@ void AppendTitle(Program& p, std::string& title, std::string_view piece, int che
     title.append(piece);
 }
 
+// What a read may change besides the picture: the live channel fields and
+// averaging settings a data file's info file carries, the view settings,
+// the plot mapping of a drawing. Put back when nothing could be read.
+class LiveStateCopy {
+public:
+    explicit LiveStateCopy(Program& p)
+        : p_(p), currents_(p.daq.channels.VirtualCurrents),
+          voltages_(p.daq.channels.VirtualVoltages), averaging_(p.daq.averaging),
+          autoScale_(p.AutoScale), swap_(p.options.axes.SwapXY_Axes),
+          rescale_(p.options.axes.RescalePlotAfterMeasurement), fixedView_(p.fixedView),
+          plotView_(p.plotView) {}
+
+    void Restore() const {
+        p_.daq.channels.VirtualCurrents = currents_;
+        p_.daq.channels.VirtualVoltages = voltages_;
+        const bool resized =
+            p_.daq.averaging.GetCurrentAveragingTimes != averaging_.GetCurrentAveragingTimes ||
+            p_.daq.averaging.GetVoltageAveragingTimes != averaging_.GetVoltageAveragingTimes;
+        p_.daq.averaging = averaging_;
+        if (resized)
+            daq::ResizeAveragingArray(p_.daq);
+        p_.AutoScale = autoScale_;
+        p_.options.axes.SwapXY_Axes = swap_;
+        p_.options.axes.RescalePlotAfterMeasurement = rescale_;
+        p_.fixedView = fixedView_;
+        p_.plotView = plotView_;
+    }
+
+private:
+    Program& p_;
+    std::array<daq::VirtualCurrent, daq::kVirtualChannelCount> currents_;
+    std::array<daq::VirtualVoltage, daq::kVirtualChannelCount> voltages_;
+    daq::AveragingSettings averaging_;
+    bool autoScale_;
+    std::uint16_t swap_;
+    std::uint16_t rescale_;
+    FixedViewRange fixedView_;
+    PlotView plotView_;
+};
+
+std::uint32_t PointsFrom(const CurveSet& set, std::uint16_t first) {
+    std::uint32_t n = 0;
+    for (std::uint16_t i = first; i < set.count; ++i)
+        n += set.curves[i].count;
+    return n;
+}
+
+// After a read that succeeded: a file that gave no point at all leaves the
+// picture and the program as they were (returns 1, nothing to show); one
+// that gave fewer points than its info file announces is kept with a
+// warning naming both counts (returns 0).
+int CheckWhatWasRead(Program& p, const std::string& path, bool dat, std::uint16_t first,
+                     const LiveStateCopy& live) {
+    const CurveSet& picture = p.pictures.CurrentPicture;
+    const std::uint32_t read = PointsFrom(picture, first);
+    if (read == 0) {
+        // The undo copy holds the picture as it was before the read.
+        SwapWithUndo(p.pictures);
+        live.Restore();
+        ShowMessage(p.host, p.ui.mainWindow,
+                    "No point could be read from\n" + path + "\nThe picture was left as it was.",
+                    "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
+        return 1;
+    }
+    if (!dat)
+        return 0;
+    std::uint32_t announced = 0;
+    for (const std::uint16_t n : AnnouncedPointCounts(p.ui, path))
+        announced += n;
+    if (read < announced)
+        ShowMessage(p.host, p.ui.mainWindow,
+                    "The info file of\n" + path + "\nannounces " + std::to_string(announced) +
+                        " points, but only " + std::to_string(read) +
+                        " could be read; those are kept.",
+                    "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
+    return 0;
+}
+
 } // namespace
 
 bool HasDatExtension(std::string_view path) {
@@ -72,21 +154,27 @@ bool HasDatExtension(std::string_view path) {
 }
 
 void TakeChosenFile(Program& program, std::string_view path, std::size_t fileOffset) {
+    TakeChosenPath(program, path, fileOffset);
+    ShowCurrentFileInTitle(program);
+}
+
+void TakeChosenPath(Program& program, std::string_view path, std::size_t fileOffset) {
     CurrentFile& f = program.currentFile;
     if (!f.path.Assign(path))
         ReportInternalError(program.ui, InternalErrorStringInternal, FileioPathTooLong, "fileio");
     if (!f.name.Assign(path))
         ReportInternalError(program.ui, InternalErrorStringInternal, FileioNameTooLong, "fileio");
+    if (fileOffset < kNameBuffer && fileOffset <= path.size())
+        f.lastFolder.Assign(path.substr(0, fileOffset));
+}
 
+void ShowCurrentFileInTitle(Program& program) {
     std::string title;
     AppendTitle(program, title, "Quorbit", FileioTitleProgram);
     AppendTitle(program, title, " -- ", FileioTitleSeparator);
-    AppendTitle(program, title, f.name.view(), FileioTitleName);
+    AppendTitle(program, title, program.currentFile.name.view(), FileioTitleName);
     if (program.window)
         program.window->SetTitle(title);
-
-    if (fileOffset < kNameBuffer && fileOffset <= path.size())
-        f.lastFolder.Assign(path.substr(0, fileOffset));
 }
 
 int SaveCommand(Program& program) {
@@ -109,11 +197,18 @@ int SaveCommand(Program& program) {
         return 0;
     }
     BusyCursor busy(program);
-    TakeChosenFile(program, chosen.path, chosen.fileOffset);
+    const CurrentFile before = program.currentFile;
+    TakeChosenPath(program, chosen.path, chosen.fileOffset);
     DataFileContext ctx = program.MakeDataFileContext();
     // The writer reports its own failures; the sorted curves show at the
-    // next paint.
-    WriteDatFile(ctx);
+    // next paint. The title names the file only once it holds the picture.
+    if (WriteDatFile(ctx) != 0) {
+        program.currentFile.path = before.path;
+        program.currentFile.name = before.name;
+        return 0;
+    }
+    ShowCurrentFileInTitle(program);
+    program.unsavedMeasurement = false;
     return 1;
 }
 
@@ -142,10 +237,14 @@ int OpenCommand(Program& program, bool add) {
         return 0;
 
     BusyCursor busy(program);
-    TakeChosenFile(program, chosen.path, chosen.fileOffset);
+    const CurrentFile before = program.currentFile;
+    TakeChosenPath(program, chosen.path, chosen.fileOffset);
     DataFileContext ctx = program.MakeDataFileContext();
+    const std::uint16_t first = add ? program.pictures.CurrentPicture.count : 0;
+    const LiveStateCopy live(program);
+    const bool dat = HasDatExtension(chosen.path);
     int result;
-    if (HasDatExtension(chosen.path)) {
+    if (dat) {
         result = ReadDatFile(ctx, add);
     } else {
         // A drawing carries the mapping of the plot it came from; fields it
@@ -165,9 +264,26 @@ int OpenCommand(Program& program, bool add) {
         out.xPerPixel = m.xPerPixel;
         out.yPerPixel = m.yPerPixel;
     }
-    if (result == 0)
-        InvalidateAllViews(program);
-    return result == 0 ? 1 : 0;
+    if (result == 0) {
+        result = CheckWhatWasRead(program, chosen.path, dat, first, live);
+    } else {
+        // A reader that failed part way may have cleared the picture; the
+        // undo copy taken before holds it as it was (and equals it when the
+        // reader changed nothing).
+        SwapWithUndo(program.pictures);
+        live.Restore();
+    }
+    if (result != 0) {
+        // The title and the current file stay those of the picture shown.
+        program.currentFile.path = before.path;
+        program.currentFile.name = before.name;
+        return 0;
+    }
+    ShowCurrentFileInTitle(program);
+    if (!add)
+        program.unsavedMeasurement = false;
+    InvalidateAllViews(program);
+    return 1;
 }
 
 bool MakeDirectory(const std::string& path) {

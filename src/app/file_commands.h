@@ -34,6 +34,10 @@ int OpenCommand(Program& program, bool add);
 // title, the title "Quorbit -- <path>" and, when the name's offset lies
 // inside the path buffer, the folder the next dialog starts in.
 void TakeChosenFile(Program& program, std::string_view path, std::size_t fileOffset);
+// The same in two steps: the path and the folder, then the title. Open and
+// Save show the file in the title only once it was read or written.
+void TakeChosenPath(Program& program, std::string_view path, std::size_t fileOffset);
+void ShowCurrentFileInTitle(Program& program);
 
 // True when the file's extension (after the last '.' of its name) is "dat"
 // in any case.

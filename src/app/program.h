@@ -132,6 +132,9 @@ public:
     SettingsRegistry settings; // the load-all and save-all lists
 
     CurrentFile currentFile;
+    // The picture holds a measurement that was not saved since it was made:
+    // set when a measurement ends, cleared by a successful Save or Open.
+    bool unsavedMeasurement = false;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
     // The "Calculated Curve Params" windows: their handles are not kept by

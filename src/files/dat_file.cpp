@@ -714,6 +714,28 @@ int ReadDatFile(DataFileContext& context, bool add) {
                    [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
 }
 
+std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath) {
+    const std::optional<std::string> info =
+        ReadWholeTextFile(InfoFilePath(ui, datPath), kMaxProfileFileBytes);
+    if (!info)
+        return {};
+    ProfileLookup lookup;
+    const auto version = lookup.Want(kPictureInfo, "KYN_Version");
+    const auto curves = lookup.Want(kPictureInfo, "NumberOfCurves");
+    lookup.Collect(*info);
+    if (ProfileRealValue(lookup.Value(version), 0) == 0)
+        return {};
+    const auto n = static_cast<std::uint16_t>(ProfileIntValue(lookup.Value(curves), 0));
+    std::vector<ProfileLookup::Id> ids;
+    for (unsigned i = 0; i < n; ++i)
+        ids.push_back(lookup.Want(kPictureInfo, Numbered("NumberOfPointsInCurve", i)));
+    lookup.Collect(*info);
+    std::vector<std::uint16_t> counts;
+    for (const auto id : ids)
+        counts.push_back(static_cast<std::uint16_t>(ProfileIntValue(lookup.Value(id), 0)));
+    return counts;
+}
+
 int ReadDatText(DataFileContext& context, bool add, std::string_view dat,
                 const std::string_view* info) {
     MemoryTextSource memory(dat);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "curves/curve_store.h"
 #include "files/data_file_options.h"
@@ -103,6 +104,11 @@ int WriteDatFile(DataFileContext& context);
 // for the curves was refused, -3 when the DAT file cannot be opened
 // (nothing changed).
 int ReadDatFile(DataFileContext& context, bool add);
+
+// The point counts the DAT file's info file announces for its curves, in
+// file order; empty when the info file is missing or bad (the DAT file is
+// then read without it).
+std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath);
 
 // The same reader on texts in memory: the DAT file's bytes and the info
 // file's text (null: the info file is missing). The Ic(H) and averaging

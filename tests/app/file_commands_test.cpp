@@ -108,12 +108,19 @@ TEST_F(FileCommandsTest, SaveWritesTheFileTitlesTheWindowAndRemembersTheFolder) 
 
 TEST_F(FileCommandsTest, ExtensionDecidesTheReader) {
     testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
-    // Not a drawing at all: the DXB reader still clears the picture first.
+    // Not a drawing at all: no point could be read, so the picture, the
+    // title and the current file stay as they were, and the user is told.
     const std::string dxb = f.dir.File("RUN.DXB");
     testing::WriteBytes(dxb, "not a drawing");
     f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dxb));
-    DispatchCommand(p, CmdOpen);
-    EXPECT_EQ(p.pictures.CurrentPicture.count, 0);
+    EXPECT_EQ(DispatchCommand(p, CmdOpen), 0);
+    ASSERT_EQ(p.pictures.CurrentPicture.count, 1);
+    EXPECT_EQ(CurveAt(p.pictures.CurrentPicture, 0).count, 1);
+    EXPECT_TRUE(p.currentFile.path.empty());
+    EXPECT_EQ(f.window.title, "VaziZovezadivo");
+    ASSERT_FALSE(f.host.messages.empty());
+    EXPECT_EQ(f.host.messages.back().text,
+              "No point could be read from\n" + dxb + "\nThe picture was left as it was.");
 
     const std::string dat = f.dir.File("RUN.Dat");
     WriteDat(dat);

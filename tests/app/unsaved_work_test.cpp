@@ -1,0 +1,150 @@
+// The user's work is not lost without a word: a measurement never saved is
+// offered for saving on exit, a file that gives no point leaves the picture
+// as it was, a short file is kept with a warning, and the title names a
+// file only once it was read or written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "app/app_fakes.h"
+#include "app/commands.h"
+#include "app/file_commands.h"
+
+namespace quorbit::app {
+namespace {
+
+using testing::FakeFileDialogs;
+using testing::WriteBytes;
+
+constexpr int kExit = 125;
+
+class UnsavedWorkTest : public ::testing::Test {
+protected:
+    UnsavedWorkTest() { testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}, {3, 4}}); }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : f.host.messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+
+    testing::ProgramFixture f;
+    Program& p = f.program;
+    const std::string kUnsaved =
+        "The picture holds a measurement that was never saved.\nSave it before exiting?";
+    const std::string kSure = "Are you sure you want to exit?";
+};
+
+TEST_F(UnsavedWorkTest, ExitOffersToSaveAMeasurementNeverSaved) {
+    p.unsavedMeasurement = true;
+    // Cancel: nothing happens.
+    f.host.answers = {platform::AnswerCancel};
+    EXPECT_EQ(DispatchCommand(p, kExit), 0);
+    EXPECT_FALSE(f.window.destroyed);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kUnsaved});
+
+    // Yes, then the Save dialog is cancelled: the program stays.
+    f.host.messages.clear();
+    f.host.answers = {platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 0);
+    EXPECT_FALSE(f.window.destroyed);
+    EXPECT_EQ(f.fileDialogs.saveRequests.size(), 1u);
+
+    // Yes and a file: it is saved, then the usual question.
+    f.host.messages.clear();
+    const std::string path = f.dir.File("run.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    f.host.answers = {platform::AnswerYes, platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 1);
+    EXPECT_TRUE(testing::FileExists(path));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kUnsaved, kSure}));
+    EXPECT_TRUE(f.window.destroyed);
+    EXPECT_FALSE(p.unsavedMeasurement);
+}
+
+TEST_F(UnsavedWorkTest, ExitWithoutSavingWhenTheUserSaysNo) {
+    p.unsavedMeasurement = true;
+    f.host.answers = {platform::AnswerNo, platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kUnsaved, kSure}));
+    EXPECT_TRUE(f.fileDialogs.saveRequests.empty());
+}
+
+TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {
+    f.host.answers = {platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSure});
+}
+
+TEST_F(UnsavedWorkTest, FileWithoutPointsLeavesThePictureAndTheChannels) {
+    p.daq.channels.VirtualCurrents[0].comment.Assign("live");
+    p.daq.channels.VirtualCurrents[0].R = 50.0f;
+    struct Case {
+        const char* name;
+        std::string dat;
+        std::string info; // empty: none
+    };
+    const Case cases[] = {
+        {"EMPTY.DAT", "", ""},
+        {"TEXT.DAT", "this is a letter, not data\r\n", ""},
+        {"GARBAGE.DAT", std::string("\x01\x02\xff\xfe", 4), ""},
+        // An info file that promises points the DAT file does not hold:
+        // its channel settings must not replace the live ones.
+        {"CUT.DAT", "",
+         "[Picture Info]\r\nKYN_Version=3.13\r\nNumberOfCurves=1\r\nNumberOfPointsInCurve0=400\r\n"
+         "[Settings]\r\nAboutCurrent0=from the file\r\nGetCurrentR0=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.host.messages.clear();
+        const std::string path = f.dir.File(c.name);
+        WriteBytes(path, c.dat);
+        if (!c.info.empty())
+            WriteBytes(path.substr(0, path.size() - 4) + ".ini", c.info);
+        f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+        f.host.answers = {platform::AnswerYes}; // read without the info file
+        EXPECT_EQ(DispatchCommand(p, CmdOpen), 0);
+        ASSERT_EQ(p.pictures.CurrentPicture.count, 1);
+        EXPECT_EQ(CurveAt(p.pictures.CurrentPicture, 0).count, 2);
+        EXPECT_EQ(p.daq.channels.VirtualCurrents[0].comment, "live");
+        EXPECT_EQ(p.daq.channels.VirtualCurrents[0].R, 50.0f);
+        EXPECT_EQ(f.window.title, "VaziZovezadivo");
+        ASSERT_FALSE(f.host.messages.empty());
+        EXPECT_EQ(f.host.messages.back().text,
+                  "No point could be read from\n" + path + "\nThe picture was left as it was.");
+    }
+}
+
+TEST_F(UnsavedWorkTest, FewerPointsThanAnnouncedAreKeptWithAWarning) {
+    const std::string path = f.dir.File("SHORT.DAT");
+    WriteBytes(path, "1 2 3 4\r\n5 6\r\n");
+    WriteBytes(f.dir.File("SHORT.ini"),
+               "[Picture Info]\r\nKYN_Version=3.13\r\nNumberOfCurves=2\r\n"
+               "NumberOfPointsInCurve0=300\r\nNumberOfPointsInCurve1=100\r\n");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    EXPECT_EQ(DispatchCommand(p, CmdOpen), 1);
+    ASSERT_EQ(p.pictures.CurrentPicture.count, 2);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The info file of\n" + path +
+                                                "\nannounces 400 points, but only 3 could be "
+                                                "read; those are kept."});
+    EXPECT_EQ(f.window.title, "Quorbit -- " + path);
+}
+
+TEST_F(UnsavedWorkTest, FailedSaveKeepsTheTitleAndTheUnsavedMark) {
+    p.unsavedMeasurement = true;
+    const std::string path = f.dir.File("ro.dat");
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    EXPECT_EQ(DispatchCommand(p, CmdSave), 0);
+    EXPECT_EQ(f.window.title, "VaziZovezadivo");
+    EXPECT_TRUE(p.currentFile.path.empty());
+    EXPECT_TRUE(p.unsavedMeasurement);
+    ASSERT_EQ(f.host.messages.size(), 1u);
+}
+
+} // namespace
+} // namespace quorbit::app

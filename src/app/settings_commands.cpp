@@ -51,7 +51,16 @@ void SetSettingsPath(Program& program, std::string_view path, const char* module
 
 void LoadSettingsAndReport(Program& program) {
     std::string error;
-    LoadAllSettings(program.settings, program.SettingsPath.view(), &error);
+    std::vector<std::string> replaced;
+    LoadAllSettings(program.settings, program.SettingsPath.view(), &error, &replaced);
+    if (!replaced.empty()) {
+        std::string text = "These settings in\n" + std::string(program.SettingsPath.view()) +
+                           "\nwere outside their range; the values in force were kept:";
+        for (const std::string& key : replaced)
+            text += "\n" + key;
+        ShowMessage(program.host, program.ui.mainWindow, text, "Quorbit",
+                    platform::mb::Ok | platform::mb::IconExclamation);
+    }
     if (!error.empty())
         ShowMessage(program.host, program.ui.mainWindow,
                     "The settings file could not be read; the settings stay as they were:\n" +

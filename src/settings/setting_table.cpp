@@ -9,6 +9,7 @@
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "shell/error_report.h"
+#include "shell/field_helpers.h"
 
 namespace quorbit {
 
@@ -256,6 +257,30 @@ bool Keyless(const SettingField& row) {
 
 } // namespace
 
+namespace {
+OutOfRangeSettings* gOutOfRange = nullptr;
+
+// A number the file holds outside the row's limits (a hand-edited GridX=0,
+// a font of 100000 points) would give an unusable program; it is treated
+// like a missing key and noted.
+template <typename T> T WithinLimits(const SettingField& row, T read, T live, T low, T high) {
+    // A missing key reads as the live value: nothing is replaced then.
+    if (InRange(read, low, high) || read == live)
+        return read;
+    if (gOutOfRange != nullptr)
+        gOutOfRange->keys.push_back("[" + std::string(row.section) + "] " + std::string(row.key));
+    return live;
+}
+} // namespace
+
+OutOfRangeSettings::OutOfRangeSettings() : outer_(gOutOfRange) {
+    gOutOfRange = this;
+}
+
+OutOfRangeSettings::~OutOfRangeSettings() {
+    gOutOfRange = outer_;
+}
+
 void TableReadFile(SettingTable& table, std::string_view path) {
     for (SettingField& row : table.rows) {
         if (Keyless(row)) {
@@ -265,19 +290,24 @@ void TableReadFile(SettingTable& table, std::string_view path) {
         switch (row.type) {
         case SettingType::SignedInt:
             if (const std::int16_t* v = SignedTarget(row))
-                row.working = ReadIntSetting(row.section, row.key, *v, path);
+                row.working = WithinLimits(row, ReadIntSetting(row.section, row.key, *v, path), *v,
+                                           CellSigned(row.low), CellSigned(row.high));
             break;
         case SettingType::UnsignedInt:
         case SettingType::CheckBox:
         case SettingType::RadioGroup:
             if (const std::uint16_t* v = UnsignedTarget(row))
-                row.working =
-                    static_cast<std::uint16_t>(ReadIntSetting(row.section, row.key, *v, path));
+                row.working = WithinLimits(
+                    row, static_cast<std::uint16_t>(ReadIntSetting(row.section, row.key, *v, path)),
+                    *v, CellUnsigned(row.low), CellUnsigned(row.high));
             break;
         case SettingType::Real:
             if (const float* v = RealTarget(row))
-                row.working = NarrowToFloat(
-                    ReadRealSetting(row.section, row.key, static_cast<double>(*v), path));
+                row.working =
+                    WithinLimits(row,
+                                 NarrowToFloat(ReadRealSetting(row.section, row.key,
+                                                               static_cast<double>(*v), path)),
+                                 *v, CellReal(row.low), CellReal(row.high));
             break;
         case SettingType::Text:
             if (const TextTarget* text = TextOf(row)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -144,6 +145,23 @@ void TableSnapshot(Ui& ui, SettingTable& table);
 void TableApply(Ui& ui, SettingTable& table);
 // The file → working cells, each with its live value as the default, so a
 // missing key keeps the current value. Text rows first get their buffer.
+// While one lives, TableReadFile notes here every key whose number lay
+// outside its row's limits ("[section] key"); such a key keeps the value in
+// force, as a missing key does. The load-all list gathers them so that the
+// program can say once which keys it replaced.
+class OutOfRangeSettings {
+public:
+    OutOfRangeSettings();
+    ~OutOfRangeSettings();
+    OutOfRangeSettings(const OutOfRangeSettings&) = delete;
+    OutOfRangeSettings& operator=(const OutOfRangeSettings&) = delete;
+
+    std::vector<std::string> keys;
+
+private:
+    OutOfRangeSettings* outer_;
+};
+
 void TableReadFile(SettingTable& table, std::string_view path);
 // Working cells → the file in the format of each row's type. Text rows
 // write their working text and release the buffer; one without a buffer

@@ -1,6 +1,7 @@
 #include "settings/settings_registry.h"
 
 #include "settings/ini_file.h"
+#include "settings/setting_table.h"
 
 #include <algorithm>
 #include <optional>
@@ -34,7 +35,9 @@ void SettingsRegistry::RunSave(std::string_view path) const {
             e.save(path);
 }
 
-int LoadAllSettings(const SettingsRegistry& registry, std::string_view path, std::string* error) {
+int LoadAllSettings(const SettingsRegistry& registry, std::string_view path, std::string* error,
+                    std::vector<std::string>* replacedKeys) {
+    OutOfRangeSettings outOfRange;
     // A session that is already open on the path (a caller that also reads
     // other keys) serves as it is.
     std::optional<ProfileSession> session;
@@ -46,6 +49,8 @@ int LoadAllSettings(const SettingsRegistry& registry, std::string_view path, std
     // A loader that also writes a key (a repaired value) has it written.
     if (session)
         session->Commit();
+    if (replacedKeys != nullptr)
+        *replacedKeys = std::move(outOfRange.keys);
     return 1;
 }
 

@@ -67,8 +67,10 @@ private:
 // missing file leaves the built-in values. A file that exists but cannot be
 // read (too large, not a regular file, unreadable) also leaves them, and
 // `error` (when given) says why; it is left empty otherwise.
+// Numbers outside their table's limits keep the value in force; their keys
+// ("[section] key") go into `replacedKeys` when given.
 int LoadAllSettings(const SettingsRegistry& registry, std::string_view path,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, std::vector<std::string>* replacedKeys = nullptr);
 // Writes every setting into the file: the file is read once, every key is
 // written in memory with the rules of the single writes, and the result
 // replaces the file once. Returns 1 when the file was written; 0, with

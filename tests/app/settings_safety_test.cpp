@@ -170,3 +170,29 @@ TEST_F(SettingsSaveTest, LineEndsInADrawingsDescriptionsNeverReachTheFileStructu
 
 } // namespace
 } // namespace quorbit::app
+
+namespace quorbit::app {
+namespace {
+
+// Values the program could not work with, edited into the file by hand:
+// each keeps the value in force and one message after loading names them.
+TEST(SettingsLoad, ValuesOutsideTheirRangeAreReplacedAndNamedOnce) {
+    testing::ProgramFixture f;
+    Program& p = f.program;
+    const std::string path = f.dir.File("kyn.ini");
+    p.SettingsPath.Assign(path);
+    const std::uint16_t grid = p.options.axes.GridX;
+    testing::WriteBytes(path,
+                        "[Setup]\r\nGridX=0\r\nAxesCaptionFontSize=100000\r\nSmallTicksX=3\r\n");
+    EXPECT_EQ(DispatchCommand(p, 201), 1);
+    EXPECT_EQ(p.options.axes.GridX, grid);
+    EXPECT_EQ(p.options.axes.SmallTicksX, 3);
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_EQ(f.host.messages[0].text,
+              "These settings in\n" + path +
+                  "\nwere outside their range; the values in force were kept:\n[Setup] GridX\n"
+                  "[Setup] AxesCaptionFontSize");
+}
+
+} // namespace
+} // namespace quorbit::app

@@ -47,7 +47,8 @@ TEST_F(StartUpTest, RunsInOrderAndShowsTheAboutBoxLast) {
     ASSERT_EQ(RunStartUpSequence(p), 1);
     EXPECT_TRUE(aboutSeen);
     ASSERT_EQ(f.host.dialogsRun.size(), 1u);
-    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_TRUE(f.host.messages.empty())
+        << (f.host.messages.empty() ? "" : f.host.messages[0].text);
     EXPECT_EQ(p.options.UserName, "anonymous");
     EXPECT_EQ(p.SettingsPath, SettingsFile());
     EXPECT_FALSE(p.discoveryReport.empty());

@@ -31,8 +31,10 @@ struct Live {
 SettingTable MakeTable(Live& live) {
     SettingTable t;
     t.rows.push_back(SignedIntRow(1169, live.tick, "Setup", "BigTickSize", -100, 100));
-    t.rows.push_back(UnsignedIntRow(1165, live.gridX, "Setup", "GridX", 2, 1000));
-    t.rows.push_back(RealRow(1215, live.frequency, "Voltage Standard", "Frequency", 1e-10f, 1e10f));
+    // Without limits, so every value shows how its type reads it; limits
+    // have their own test.
+    t.rows.push_back(UnsignedIntRow(1165, live.gridX, "Setup", "GridX"));
+    t.rows.push_back(RealRow(1215, live.frequency, "Voltage Standard", "Frequency"));
     t.rows.push_back(TextRow(1172, live.font, "Setup", "AxesCaptionFontName", 32));
     t.rows.push_back(CheckBoxRow(1196, live.swap, "Setup", "SwapXY_Axes"));
     t.rows.push_back(RadioGroupRow(1228, live.delimiter, "DataFile", "DelimitterID"));
@@ -115,6 +117,55 @@ TEST_F(SettingTableTest, RealsSurviveTheRoundTripAsFloats) {
         // "%-G" keeps six digits, which is what a float holds.
         EXPECT_NEAR(live.frequency, v, std::fabs(v) * 1e-6f);
     }
+}
+
+// A number outside its row's limits, read from a file, is refused like a
+// missing key and noted for the report after loading; a missing key or one
+// that holds the value in force is not noted.
+TEST_F(SettingTableTest, NumbersOutsideTheirLimitsKeepTheValueInForce) {
+    std::int16_t tick = -50;
+    std::uint16_t grid = 5;
+    float size = 10.0f;
+    std::uint16_t unlimited = 3;
+    SettingTable t;
+    t.rows.push_back(SignedIntRow(1, tick, "Setup", "BigTickSize", -100, 100));
+    t.rows.push_back(UnsignedIntRow(2, grid, "Setup", "GridX", 2, 1000));
+    t.rows.push_back(RealRow(3, size, "Setup", "AxesCaptionFontSize", 1.0f, 200.0f));
+    t.rows.push_back(UnsignedIntRow(4, unlimited, "Setup", "Other"));
+    struct Case {
+        const char* file;
+        std::int16_t tick;
+        std::uint16_t grid;
+        float size;
+        std::vector<std::string> noted;
+    };
+    const Case cases[] = {
+        {"[Setup]\r\nBigTickSize=-101\r\nGridX=0\r\nAxesCaptionFontSize=100000\r\nOther=9\r\n",
+         -50,
+         5,
+         10.0f,
+         {"[Setup] BigTickSize", "[Setup] GridX", "[Setup] AxesCaptionFontSize"}},
+        {"[Setup]\r\nBigTickSize=100\r\nGridX=2\r\nAxesCaptionFontSize=nan\r\n",
+         100,
+         2,
+         10.0f,
+         {"[Setup] AxesCaptionFontSize"}},
+        {"[Setup]\r\nGridX=1000\r\n", -50, 1000, 10.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        tick = -50;
+        grid = 5;
+        size = 10.0f;
+        WriteBytes(path, c.file);
+        OutOfRangeSettings noted;
+        LoadTable(ui, t, path);
+        EXPECT_EQ(tick, c.tick);
+        EXPECT_EQ(grid, c.grid);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(noted.keys, c.noted);
+    }
+    EXPECT_EQ(unlimited, 9);
 }
 
 TEST_F(SettingTableTest, MissingKeysKeepTheLiveValues) {
@@ -311,8 +362,12 @@ TEST_F(SettingTableTest, RowsCarryTheirTypeCodeFormatAndLimits) {
         EXPECT_EQ(table.rows[i].format, cases[i].format);
     }
     EXPECT_EQ(CellSigned(table.rows[0].low), -100);
-    EXPECT_EQ(CellUnsigned(table.rows[1].high), 1000);
-    EXPECT_EQ(CellReal(table.rows[2].low), 1e-10f);
+    EXPECT_EQ(CellSigned(table.rows[0].high), 100);
+    const SettingField limited = UnsignedIntRow(1165, live.gridX, "Setup", "GridX", 2, 1000);
+    EXPECT_EQ(CellUnsigned(limited.high), 1000);
+    const SettingField real = RealRow(1215, live.frequency, "V", "F", 1e-10f, 1e10f);
+    EXPECT_EQ(CellReal(real.low), 1e-10f);
+    EXPECT_EQ(CellUnsigned(table.rows[1].high), 0); // no limit
     EXPECT_EQ(table.rows[3].BufferSize(), 32u);
     EXPECT_EQ(CellUnsigned(table.rows[4].low), 0);
 }

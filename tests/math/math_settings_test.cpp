@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/ini_file.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,8 +151,9 @@ TEST_F(MathSettingsTest, TheMathTablesFollowTheStepsBeforeThemAndPrecedeThoseAft
     const auto mark = [&](const char* what) {
         return [&order, what](std::string_view p) {
             order += what;
-            order +=
-                ReadAll(std::string(p)).find("SmoothParameter") != std::string::npos ? "+" : "-";
+            // What the save has written so far; the file itself is written
+            // once, at the end.
+            order += ReadProfileString("Math", "SmoothParameter", "", p).empty() ? "-" : "+";
         };
     };
     registry.Join(SettingsSlot::Thermometer, mark("T"), mark("T"));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,22 +182,203 @@ FileState ReadWholeFile(std::string_view path, std::string& out, std::string* wh
 
 ProfileSession* gInnermostSession = nullptr;
 
-// The text the reads work on: the open session's copy, or the file's bytes
-// read into `storage`.
-std::string_view TextOf(std::string_view path, std::string& storage) {
+// The key's value as a read finds it: in the open session's text, or in
+// the file's bytes read into `storage`.
+std::optional<std::string_view> LookUp(std::string_view path, std::string_view section,
+                                       std::string_view key, std::string& storage) {
     if (const ProfileSession* session = ProfileSession::For(path))
-        return session->text();
+        return session->Find(section, key);
     ReadWholeFile(path, storage);
-    return storage;
-}
-
-std::string_view ValueOrDefault(std::string_view text, std::string_view section,
-                                std::string_view key, std::string_view defaultText) {
-    const Lookup found = Find(text, section, key);
-    return found.keyFound ? found.value : CleanProfileValue(defaultText);
+    const Lookup found = Find(storage, section, key);
+    if (!found.keyFound)
+        return std::nullopt;
+    return found.value;
 }
 
 } // namespace
+
+// The text of a profile file as lines, with an index of the first section
+// of every name and of the first key of every name in it, so that a save of
+// a thousand keys into a large file does not scan the file a thousand
+// times. Every change gives exactly the bytes UpdateProfileText gives; the
+// rare change that would alter the file's structure (a key that reads as a
+// section header, a value that turns a line into one) takes that function
+// itself and indexes the result anew.
+class ProfileDocument {
+public:
+    explicit ProfileDocument(std::string_view text) { Parse(text); }
+
+    std::optional<std::string_view> Value(std::string_view section, std::string_view key) const {
+        const auto s = sections_.find(Lower(section));
+        if (s == sections_.end())
+            return std::nullopt;
+        const auto k = s->second.keys.find(Lower(key));
+        if (k == s->second.keys.end())
+            return std::nullopt;
+        const std::string_view trimmed = TrimProfileText(k->second->content);
+        return CleanProfileValue(trimmed.substr(trimmed.find('=') + 1));
+    }
+
+    // The size of the text after the update.
+    std::size_t SizeAfter(std::string_view section, std::string_view key,
+                          std::string_view value) const {
+        const auto s = sections_.find(Lower(section));
+        if (s != sections_.end()) {
+            const auto k = s->second.keys.find(Lower(key));
+            if (k != s->second.keys.end()) {
+                const std::string& content = k->second->content;
+                return size_ - (content.size() - content.find('=') - 1) + value.size();
+            }
+            return size_ + (s->second.last->end.empty() ? 2 : 0) + key.size() + value.size() + 3;
+        }
+        return size_ + (!lines_.empty() && lines_.back().end.empty() ? 2 : 0) + section.size() + 4 +
+               key.size() + value.size() + 3;
+    }
+
+    void Update(std::string_view section, std::string_view key, std::string_view value) {
+        const auto s = sections_.find(Lower(section));
+        if (s != sections_.end()) {
+            Section& sec = s->second;
+            const auto k = sec.keys.find(Lower(key));
+            if (k != sec.keys.end()) {
+                Line& line = *k->second;
+                // A key line that begins with '[' could become a header.
+                if (TrimProfileText(line.content).front() == '[')
+                    return Slow(section, key, value);
+                const std::size_t eq = line.content.find('=');
+                size_ += value.size();
+                size_ -= line.content.size() - eq - 1;
+                line.content.resize(eq + 1);
+                line.content.append(value);
+                flatValid_ = false;
+                return;
+            }
+            if (!PlainKey(key))
+                return Slow(section, key, value);
+            if (sec.last->end.empty()) {
+                sec.last->end = "\r\n";
+                size_ += 2;
+            }
+            const auto at = lines_.insert(std::next(sec.last), Line{KeyLine(key, value), "\r\n"});
+            size_ += at->content.size() + 2;
+            sec.last = at;
+            sec.keys.emplace(Lower(key), at);
+            flatValid_ = false;
+            return;
+        }
+        if (!lines_.empty() && lines_.back().end.empty()) {
+            lines_.back().end = "\r\n";
+            size_ += 2;
+        }
+        Append(Line{"[" + std::string(section) + "]", "\r\n"});
+        Append(Line{KeyLine(key, value), "\r\n"});
+        flatValid_ = false;
+    }
+
+    const std::string& Text() const {
+        if (!flatValid_) {
+            flat_.clear();
+            flat_.reserve(size_);
+            for (const Line& line : lines_) {
+                flat_.append(line.content);
+                flat_.append(line.end);
+            }
+            flatValid_ = true;
+        }
+        return flat_;
+    }
+
+private:
+    struct Line {
+        std::string content;
+        std::string end; // "\r\n", "\r", "\n" or, for a last line without one, ""
+    };
+    using LineIt = std::list<Line>::iterator;
+    struct Section {
+        LineIt last; // the last non-blank line: the header when nothing else
+        std::unordered_map<std::string, LineIt> keys;
+    };
+
+    static std::string Lower(std::string_view s) {
+        std::string out(s);
+        for (char& c : out)
+            c = LowerAscii(c);
+        return out;
+    }
+    static std::string KeyLine(std::string_view key, std::string_view value) {
+        std::string line(key);
+        line.push_back('=');
+        line.append(value);
+        return line;
+    }
+    // A key that reads back as itself on a line of its own.
+    static bool PlainKey(std::string_view key) {
+        return !key.empty() && !IsProfileBlank(key.front()) && !IsProfileBlank(key.back()) &&
+               key.front() != '[' && key.front() != ';' &&
+               key.find('=') == std::string_view::npos &&
+               key.find('\r') == std::string_view::npos && key.find('\n') == std::string_view::npos;
+    }
+
+    void Parse(std::string_view text) {
+        lines_.clear();
+        sections_.clear();
+        current_ = nullptr;
+        size_ = text.size();
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            const auto line = LineAt(text, pos);
+            pos = line.next;
+            Classify(lines_.insert(
+                lines_.end(),
+                Line{std::string(text.substr(line.begin, line.contentEnd - line.begin)),
+                     std::string(text.substr(line.contentEnd, line.next - line.contentEnd))}));
+        }
+        flat_.assign(text);
+        flatValid_ = true;
+    }
+
+    void Append(Line line) {
+        size_ += line.content.size() + line.end.size();
+        Classify(lines_.insert(lines_.end(), std::move(line)));
+    }
+
+    // The reader's view of one more line at the end of the text.
+    void Classify(LineIt it) {
+        const std::string_view trimmed = TrimProfileText(it->content);
+        if (trimmed.empty())
+            return;
+        if (trimmed.front() == '[') {
+            const std::size_t close = trimmed.rfind(']');
+            if (close != std::string_view::npos) {
+                const auto [s, added] = sections_.try_emplace(
+                    Lower(TrimProfileText(trimmed.substr(1, close - 1))), Section{it, {}});
+                // Only the first section of a name is read.
+                current_ = added ? &s->second : nullptr;
+                return;
+            }
+        }
+        if (current_ == nullptr)
+            return;
+        current_->last = it;
+        if (trimmed.front() == ';')
+            return;
+        const std::size_t eq = trimmed.find('=');
+        if (eq != std::string_view::npos)
+            current_->keys.emplace(Lower(TrimProfileText(trimmed.substr(0, eq))), it);
+    }
+
+    void Slow(std::string_view section, std::string_view key, std::string_view value) {
+        const std::string updated = UpdateProfileText(Text(), section, key, value);
+        Parse(updated);
+    }
+
+    std::list<Line> lines_;
+    std::unordered_map<std::string, Section> sections_;
+    Section* current_ = nullptr; // the section the next line at the end belongs to
+    std::size_t size_ = 0;
+    mutable std::string flat_;
+    mutable bool flatValid_ = true;
+};
 
 bool IsProfileBlank(char c) {
     return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ' || c == '\x1A';
@@ -281,7 +464,8 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key,
     if (buffer == nullptr || size == 0)
         return 0;
     std::string storage;
-    const std::string_view value = ValueOrDefault(TextOf(path, storage), section, key, defaultText);
+    const std::string_view value =
+        LookUp(path, section, key, storage).value_or(CleanProfileValue(defaultText));
     std::size_t n = std::min(value.size(), size - 1);
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
@@ -291,14 +475,15 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key,
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultText, std::string_view path) {
     std::string storage;
-    return std::string(ValueOrDefault(TextOf(path, storage), section, key, defaultText));
+    return std::string(
+        LookUp(path, section, key, storage).value_or(CleanProfileValue(defaultText)));
 }
 
 std::uint32_t ReadProfileInt(std::string_view section, std::string_view key, int defaultValue,
                              std::string_view path) {
     std::string storage;
-    const Lookup found = Find(TextOf(path, storage), section, key);
-    return ProfileIntFromText(found.keyFound ? found.value : std::string_view(), defaultValue);
+    return ProfileIntFromText(LookUp(path, section, key, storage).value_or(std::string_view()),
+                              defaultValue);
 }
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
@@ -317,15 +502,26 @@ std::string ProfileValueWithoutLineEnds(std::string_view value) {
 }
 
 ProfileSession::ProfileSession(std::string_view path) : path_(path) {
-    usable_ = ReadWholeFile(path, text_, &readError_) != FileState::Unusable;
+    std::string text;
+    usable_ = ReadWholeFile(path, text, &readError_) != FileState::Unusable;
+    doc_ = std::make_unique<ProfileDocument>(text);
     outer_ = gInnermostSession;
     gInnermostSession = this;
 }
 
 ProfileSession::ProfileSession(std::string_view path, std::string text)
-    : path_(path), text_(std::move(text)), changed_(true) {
+    : path_(path), doc_(std::make_unique<ProfileDocument>(text)), changed_(true) {
     outer_ = gInnermostSession;
     gInnermostSession = this;
+}
+
+const std::string& ProfileSession::text() const {
+    return doc_->Text();
+}
+
+std::optional<std::string_view> ProfileSession::Find(std::string_view section,
+                                                     std::string_view key) const {
+    return doc_->Value(section, key);
 }
 
 ProfileSession::~ProfileSession() {
@@ -352,16 +548,15 @@ bool ProfileSession::Write(std::string_view section, std::string_view key, std::
             error_ = readError_;
         return false;
     }
-    std::string updated =
-        UpdateProfileText(text_, section, key, ProfileValueWithoutLineEnds(value));
-    if (updated.size() > kMaxProfileFileBytes) {
+    const std::string clean = ProfileValueWithoutLineEnds(value);
+    if (doc_->SizeAfter(section, key, clean) > kMaxProfileFileBytes) {
         // The key is not written, as the single write refuses it.
         if (error_.empty())
             error_ = path_ + ": would grow beyond " + std::to_string(kMaxProfileFileBytes >> 20) +
                      " MiB, not a settings file";
         return false;
     }
-    text_ = std::move(updated);
+    doc_->Update(section, key, clean);
     changed_ = true;
     return true;
 }
@@ -374,7 +569,7 @@ bool ProfileSession::Commit() {
         // been; the failure is reported all the same.
         if (usable_ && changed_) {
             std::string why;
-            if (!WriteFileAtomically(path_, text_, &why))
+            if (!WriteFileAtomically(path_, doc_->Text(), &why))
                 error_ += "\n" + why;
         }
         return false;
@@ -382,7 +577,7 @@ bool ProfileSession::Commit() {
     if (!changed_)
         return true;
     std::string why;
-    if (!WriteFileAtomically(path_, text_, &why)) {
+    if (!WriteFileAtomically(path_, doc_->Text(), &why)) {
         error_ = why;
         return false;
     }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,8 @@ std::string ProfileValueWithoutLineEnds(std::string_view value);
 // lives, and Commit writes the result once. The bytes are those that the
 // same writes one by one on the file give. Sessions on the same path nest:
 // the latest one serves. Single-threaded, like the rest of the program.
+class ProfileDocument;
+
 class ProfileSession {
 public:
     // Starts from the file's bytes.
@@ -118,7 +121,11 @@ public:
     bool Commit();
 
     const std::string& path() const { return path_; }
-    const std::string& text() const { return text_; }
+    // The text as the writes so far left it.
+    const std::string& text() const;
+    // The key's value as the reader finds it in that text (trimmed and
+    // unquoted); none when the section or the key is missing.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
     // "<path>: <reason>" of the first failure; empty while none occurred.
     const std::string& error() const { return error_; }
     // Why the file could not be read when the session opened (empty: it was
@@ -131,7 +138,7 @@ public:
 
 private:
     std::string path_;
-    std::string text_;
+    std::unique_ptr<ProfileDocument> doc_;
     std::string error_;
     std::string readError_;
     bool usable_ = true;

@@ -77,6 +77,47 @@ TEST(ProfileSession, GivesTheBytesOfTheSingleWritesWithOneWrite) {
     EXPECT_EQ(ReadBytes(batched), ReadBytes(single));
 }
 
+// The session keeps the file as lines with an index; whatever the text and
+// the writes, the bytes and every read are those of the plain text
+// functions applied one write after the other.
+TEST(ProfileSession, AgreesWithTheTextFunctionsOnAnyTextAndAnyWrites) {
+    const char* pieces[] = {"[a]",      "[ A ]",    "[b",   "k=v", " K = v ", ";c",    "",    "x",
+                            "[a]junk]", "k2=\"q\"", "[c ]", "=e",  "[]",      " [b] ", "k=[w"};
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    const char* sections[] = {"a", "A", "b", "c ", "[x]", "new", "", "c"};
+    const char* keys[] = {"k", "K", "k2", "new", ";c", "[b", "k=1", " k", "", "x]"};
+    const char* values[] = {"1", "", " spaced ", "]", "a]b", "\"quoted\"", "two\r\nlines"};
+    std::mt19937 random(11);
+    TempDir dir;
+    const std::string path = dir.File("any.ini");
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 12);
+        for (int i = 0; i < lines; ++i) {
+            text += pieces[random() % std::size(pieces)];
+            if (i + 1 < lines || random() % 2)
+                text += ends[random() % std::size(ends)];
+        }
+        WriteBytes(path, text);
+        std::string reference = text;
+        ProfileSession session(path);
+        for (int w = 0; w < 12; ++w) {
+            const char* section = sections[random() % std::size(sections)];
+            const char* key = keys[random() % std::size(keys)];
+            const char* value = values[random() % std::size(values)];
+            ASSERT_TRUE(WriteProfileString(section, key, value, path));
+            reference =
+                UpdateProfileText(reference, section, key, ProfileValueWithoutLineEnds(value));
+            ASSERT_EQ(session.text(), reference) << "round " << round << " from:\n" << text;
+            for (const char* s2 : sections)
+                for (const char* k2 : keys)
+                    ASSERT_EQ(session.Find(s2, k2), FindProfileValue(reference, s2, k2))
+                        << s2 << " " << k2 << " in:\n"
+                        << reference;
+        }
+    }
+}
+
 TEST(ProfileSession, ValuesWithLineEndsStayOnTheirLine) {
     TempDir dir;
     const std::string path = dir.File("kyn.ini");

@@ -29,7 +29,8 @@ void Program::AttachWindow(MainWindowPort& w) {
 }
 
 measure::MeasureContext Program::MakeMeasureContext() {
-    return measure::MeasureContext{ui, daq, pictures, options, measure};
+    journal.SetPath(measure::JournalPathFor(SettingsPath.view()));
+    return measure::MeasureContext{ui, daq, pictures, options, measure, &journal};
 }
 
 MathContext Program::MakeMathContext() {

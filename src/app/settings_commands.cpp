@@ -1,5 +1,12 @@
 #include "app/settings_commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "measure/journal.h"
+
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "settings/settings_registry.h"
@@ -66,6 +73,27 @@ void LoadSettingsAndReport(Program& program) {
                     "The settings file could not be read; the settings stay as they were:\n" +
                         error,
                     "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
+}
+
+void OfferInterruptedMeasurement(Program& program) {
+    const std::string path = measure::JournalPathFor(program.SettingsPath.view());
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    measure::RecoveredMeasurement recovered;
+    if (measure::ReadJournal(path, recovered) && recovered.points > 0) {
+        const std::string question = "A measurement was interrupted. Its journal\n" + path +
+                                     "\nholds " + std::to_string(recovered.points) +
+                                     " points.\nRestore that picture?";
+        if (ShowMessage(program.host, program.ui.mainWindow, question, "Quorbit",
+                        platform::mb::YesNo | platform::mb::IconQuestion) == platform::AnswerYes) {
+            SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
+            measure::RestoreJournalSettings(recovered, program.daq);
+            program.unsavedMeasurement = true;
+            program.AutoScale = true;
+        }
+    }
+    ::unlink(path.c_str());
 }
 
 int LoadWindowPositionCommand(Program& program) {

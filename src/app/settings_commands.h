@@ -32,6 +32,11 @@ int SaveOptionsAsCommand(Program& program);
 // but cannot be read is reported, and the settings stay as they were.
 void LoadSettingsAndReport(Program& program);
 
+// At start-up: a measurement journal left beside the settings file by a
+// crash is offered for restoring (picture, picture info, channel and
+// averaging settings), then removed whatever the answer.
+void OfferInterruptedMeasurement(Program& program);
+
 // SettingsPath becomes the path, cut (and reported) when it does not fit.
 void SetSettingsPath(Program& program, std::string_view path, const char* module, int check);
 

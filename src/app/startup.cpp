@@ -66,6 +66,7 @@ int RunStartUpSequence(Program& p) {
     FixSettingsPath(p);
     LoadSettingsAndReport(p);
     LoadWindowPositionCommand(p);
+    OfferInterruptedMeasurement(p);
     p.AutoScale = true;
     DispatchCommand(p, CmdAbout);
     if (p.window)

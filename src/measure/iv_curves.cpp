@@ -1,5 +1,7 @@
 #include "measure/iv_curves.h"
 
+#include "measure/journal.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -84,6 +86,7 @@ struct PointTaker {
                 PointAt(CurveAt(picture, static_cast<std::uint16_t>(firstCurve + k)), n, c.ui.host);
             point.x = static_cast<float>(amps);
             point.y = static_cast<float>(volts);
+            JournalPoint(c, static_cast<std::uint16_t>(firstCurve + k), n);
         }
         return c.ui.host.EscapePressed();
     }

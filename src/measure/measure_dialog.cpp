@@ -1,5 +1,7 @@
 #include "measure/measure_dialog.h"
 
+#include "measure/journal.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -490,7 +492,12 @@ void MeasureDialog::Finish(Dialog& dialog, bool run) {
     int result = 0;
     if (run && TakeUndoSnapshot(c_.ui, c_.pictures) != 0 && st.descriptor.procedure != nullptr) {
         c_.daq.failures = daq::DriverFailures();
+        if (c_.journal != nullptr)
+            c_.journal->Begin(c_.pictures.CurrentPicture, c_.daq, c_.ui.host.TickCount());
         result = st.descriptor.procedure(c_, dialog);
+        // Ended, normally or by Escape: the picture is whole again.
+        if (c_.journal != nullptr)
+            c_.journal->End();
         ReportDriverFailures(c_);
     }
     dialog.EndDialog(result);

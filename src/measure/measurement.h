@@ -89,12 +89,17 @@ struct MeasureState {
 };
 
 // Everything a procedure reaches; built once by the program over its state.
+class MeasurementJournal;
+
 struct MeasureContext {
     Ui& ui;
     daq::DaqState& daq;
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The journal the points go into while a procedure runs; none: no
+    // journal is kept.
+    MeasurementJournal* journal = nullptr;
 };
 
 // After a measurement: when driver calls failed during it, their counts go

@@ -11,6 +11,8 @@
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "app/file_commands.h"
+#include "app/settings_commands.h"
+#include "measure/journal.h"
 
 namespace quorbit::app {
 namespace {
@@ -144,6 +146,57 @@ TEST_F(UnsavedWorkTest, FailedSaveKeepsTheTitleAndTheUnsavedMark) {
     EXPECT_TRUE(p.currentFile.path.empty());
     EXPECT_TRUE(p.unsavedMeasurement);
     ASSERT_EQ(f.host.messages.size(), 1u);
+}
+
+// A journal left by a crash, found at start: offered, restored on Yes, and
+// removed whatever the answer.
+TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string path = measure::JournalPathFor(p.SettingsPath.view());
+    EXPECT_EQ(path, f.dir.File("kyn.journal"));
+    auto leaveJournal = [&] {
+        CurveSet measured;
+        testing::AddCurve(measured, {{1, 10}, {2, 20}, {3, 30}});
+        measured.curves[0].name.Assign("Junction");
+        measured.info.graphName.Assign("IVC");
+        measure::MeasurementJournal journal;
+        journal.SetPath(path);
+        ASSERT_TRUE(journal.Begin(measured, p.daq, 0));
+        for (std::uint16_t i = 0; i < 3; ++i)
+            journal.Point(measured, 0, i, i);
+        journal.Flush(measured);
+        // The program dies here: the journal is never ended.
+    };
+    for (const int answer : {platform::AnswerNo, platform::AnswerYes}) {
+        SCOPED_TRACE(answer);
+        leaveJournal();
+        ASSERT_TRUE(testing::FileExists(path));
+        f.host.messages.clear();
+        f.host.answers = {answer};
+        OfferInterruptedMeasurement(p);
+        EXPECT_FALSE(testing::FileExists(path));
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_EQ(f.host.messages[0].text, "A measurement was interrupted. Its journal\n" + path +
+                                               "\nholds 3 points.\nRestore that picture?");
+        const CurveSet& picture = p.pictures.CurrentPicture;
+        if (answer == platform::AnswerNo) {
+            ASSERT_EQ(picture.count, 1);
+            EXPECT_EQ(CurveAt(picture, 0).count, 2); // the picture shown before
+            EXPECT_FALSE(p.unsavedMeasurement);
+        } else {
+            ASSERT_EQ(picture.count, 1);
+            const Curve& curve = CurveAt(picture, 0);
+            ASSERT_EQ(curve.count, 3);
+            EXPECT_EQ(curve.points[2].y, 30.0f);
+            EXPECT_EQ(curve.name.view(), "Junction");
+            EXPECT_EQ(picture.info.graphName.view(), "IVC");
+            EXPECT_TRUE(p.unsavedMeasurement);
+        }
+    }
+    // Nothing found: nothing asked.
+    f.host.messages.clear();
+    OfferInterruptedMeasurement(p);
+    EXPECT_TRUE(f.host.messages.empty());
 }
 
 } // namespace

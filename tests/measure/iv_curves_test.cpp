@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "measure/measure_dialog.h"
@@ -100,6 +102,7 @@ struct EscapeCase {
     int atPoint;
     std::uint16_t pointsLeft;
     std::uint16_t curvesLeft;
+    friend void PrintTo(const EscapeCase& c, std::ostream* os) { *os << "escape at " << c.atPoint; }
 };
 
 class IvEscape : public IvCharacteristic, public ::testing::WithParamInterface<EscapeCase> {};
@@ -140,6 +143,7 @@ struct MissingCase {
     bool defineIc;
     bool voltmeters;
     const char* message;
+    friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class IvMissing : public IvCharacteristic, public ::testing::WithParamInterface<MissingCase> {};

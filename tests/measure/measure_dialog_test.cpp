@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "curves/test_allocator.h"
 #include "curves/undo.h"
 #include "measure_fixture.h"
@@ -65,6 +67,7 @@ struct StepCase {
     const char* fieldAfter;
     std::uint16_t step; // sweep units
     bool flagged;
+    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
 };
 
 class StepField : public MeasureDialogTest, public ::testing::WithParamInterface<StepCase> {};

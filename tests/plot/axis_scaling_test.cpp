@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace quorbit {
 namespace {
 
@@ -20,6 +22,7 @@ struct RoundCase {
     std::uint16_t n;
     double roundedMin;
     double roundedMax;
+    friend void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class RoundAxisRangeTest : public testing::TestWithParam<RoundCase> {};
@@ -127,6 +130,9 @@ struct PrefixCase {
     double max;
     char prefix;
     double factor;
+    friend void PrintTo(const PrefixCase& c, std::ostream* os) {
+        *os << c.min << " .. " << c.max << " -> '" << c.prefix << "'";
+    }
 };
 
 class ChooseAxisPrefixTest : public testing::TestWithParam<PrefixCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace quorbit {
 namespace {
 
@@ -17,6 +19,9 @@ struct LengthCase {
     int length;
     DeviceCaps caps;
     int pixels;
+    friend void PrintTo(const LengthCase& c, std::ostream* os) {
+        *os << c.length << " tenths of a mm -> " << c.pixels << " pixels";
+    }
 };
 
 class TenthsOfMmToPixelsTest : public testing::TestWithParam<LengthCase> {};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fakes/recording_canvas.h"
 
 namespace quorbit {
@@ -53,6 +55,7 @@ std::vector<CanvasCall> CurveCalls(const RecordingCanvas& canvas) {
 struct LayoutCase {
     std::uint16_t layout;
     PlotArea area;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << "layout " << c.layout; }
 };
 
 class PageLayoutTest : public testing::TestWithParam<LayoutCase> {};

@@ -170,7 +170,8 @@ TEST_F(DatSaveTest, KilledWhileSavingLeavesOldOrNewBytes) {
         }
         WriteBytes(info, oldInfo);
     }
-    // Both outcomes occur over the runs, so the kills did land inside saves.
+    // The kill times spread over the whole save (a quarter beyond it), so
+    // most runs are cut inside it.
     EXPECT_GT(sawOld, 0);
     RecordProperty("runs_with_new_files", sawNew);
 }

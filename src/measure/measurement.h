@@ -35,6 +35,7 @@ struct SweepRange {
 };
 
 struct MeasureContext;
+struct IcHSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -95,6 +96,9 @@ struct MeasureContext {
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The "Ic<H> Setup" of the critical-current searches; none in a context
+    // that runs no such search.
+    const IcHSettings* icH = nullptr;
 };
 
 // --- sweep units ---

@@ -97,6 +97,11 @@ private:
             curve.name.Assign(LevelName(voltages_[static_cast<std::size_t>(k)], amps));
         }
     }
+    void SetLevel(std::uint16_t step, double amps) {
+        for (int k = 0; k < nv_; ++k)
+            CurveAt(c_.pictures.CurrentPicture, static_cast<std::uint16_t>(step * nv_ + k))
+                .parameter = static_cast<float>(amps);
+    }
     bool Point(std::uint16_t step, std::uint32_t p, std::uint16_t i);
     bool CurveStep(std::uint32_t q, std::uint16_t step);
 
@@ -251,7 +256,9 @@ int Family::Run(std::uint32_t startTick) {
             const double slope2 = (st.sweep2EndAmps - st.sweep2StartAmps) / st.CurveCount;
             for (std::uint16_t L = 0; L < st.CurveCount; ++L) {
                 const double level = slope2 * L + st.sweep2StartAmps;
-                Label(L, level);
+                // The forward curves keep the names of their measured levels
+                // and take only the assumed one; the way back is named from it.
+                SetLevel(L, level);
                 if (both2)
                     Label(static_cast<std::uint16_t>(2 * st.CurveCount - L - 1), level);
                 for (int k = 0; k < nv_; ++k) {

@@ -235,20 +235,29 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
             plain ? board->device : std::int16_t{0},
             plain ? board->zeroOffset : std::uint16_t{0}};
     }
+    // One step of a member; true while it has not arrived.
+    const auto stepMember = [&daq, step](Member& x) {
+        StepToward(*x.reading, x.target, step);
+        if (x.plainWrite != nullptr) {
+            const auto value = static_cast<std::int16_t>(*x.reading - x.zeroOffset);
+            if (x.plainWrite(x.device, x.chan, value) != 0)
+                Beep(daq);
+        } else {
+            WriteDacBoard(daq, x.board, x.chan, *x.reading);
+        }
+        return *x.reading != x.target;
+    };
+    if (count == 1) {
+        // The usual group of one: the same steps without the round.
+        while (stepMember(members[0])) {
+        }
+        return;
+    }
     bool moving = true;
     while (moving) {
         moving = false;
         for (int m = 0; m < count; ++m) {
-            Member& x = members[static_cast<std::size_t>(m)];
-            StepToward(*x.reading, x.target, step);
-            if (x.plainWrite != nullptr) {
-                const auto value = static_cast<std::int16_t>(*x.reading - x.zeroOffset);
-                if (x.plainWrite(x.device, x.chan, value) != 0)
-                    Beep(daq);
-            } else {
-                WriteDacBoard(daq, x.board, x.chan, *x.reading);
-            }
-            if (*x.reading != x.target)
+            if (stepMember(members[static_cast<std::size_t>(m)]))
                 moving = true;
         }
     }

@@ -1,7 +1,6 @@
 #include "daq/analog_io.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "settings/settings_registry.h"
@@ -55,36 +54,6 @@ std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
     if (board == nullptr)
         return reading;
     return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
-}
-
-// One channel of a DAC board takes the reading; a board that is not there
-// or a failing call beeps.
-void WriteDacBoard(DaqState& daq, const BoardInfo* board, std::int16_t chan,
-                   std::uint16_t reading) {
-    if (board == nullptr) {
-        Beep(daq);
-        return;
-    }
-    const auto value = static_cast<std::int16_t>(reading - board->zeroOffset);
-    std::int16_t status = -1;
-    if (board->chassis == 0) {
-        if (daq.driver.AO_Write != nullptr)
-            status = daq.driver.AO_Write(board->device, chan, value);
-    } else if (daq.driver.SCXI_AO_Write != nullptr) {
-        std::int16_t written = 0;
-        status = daq.driver.SCXI_AO_Write(board->chassis, board->device, chan, 1, 5, 0.0, value,
-                                          &written);
-    }
-    if (status != 0)
-        Beep(daq);
-}
-
-// One ramp step of a reading towards its target.
-void StepToward(std::uint16_t& d, std::uint16_t target, std::uint16_t maxStep) {
-    if (d < target)
-        d = static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
-    else
-        d = static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
 }
 
 // The binary conversion shared by voltmeters and check inputs: the line
@@ -171,14 +140,34 @@ std::uint16_t ReadAdc(DaqState& daq, int adcBoard, int channel, double gain) {
 }
 
 void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
-    WriteDacBoard(daq, DacBoard(daq, dacBoard), static_cast<std::int16_t>(channel), reading);
+    const BoardInfo* board = DacBoard(daq, dacBoard);
+    if (board == nullptr) {
+        Beep(daq);
+        return;
+    }
+    const auto value = static_cast<std::int16_t>(reading - board->zeroOffset);
+    const auto chan = static_cast<std::int16_t>(channel);
+    std::int16_t status = -1;
+    if (board->chassis == 0) {
+        if (daq.driver.AO_Write != nullptr)
+            status = daq.driver.AO_Write(board->device, chan, value);
+    } else if (daq.driver.SCXI_AO_Write != nullptr) {
+        std::int16_t written = 0;
+        status = daq.driver.SCXI_AO_Write(board->chassis, board->device, chan, 1, 5, 0.0, value,
+                                          &written);
+    }
+    if (status != 0)
+        Beep(daq);
 }
 
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
     if (!ValidIndex(current))
         return 0;
     std::uint16_t& d = daq.CurrentReadings[static_cast<std::size_t>(current)];
-    StepToward(d, target, maxStep);
+    if (d < target)
+        d = static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
+    else
+        d = static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
     const VirtualCurrent& c = CurrentOf(daq, current);
     WriteDac(daq, c.DACSlot, c.DACChan, d);
     return d != target ? 1 : 0;
@@ -200,64 +189,21 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
         return;
     }
 
-    // The group, each member's target and board are fixed for the whole
-    // ramp, so they are found once; the steps then go round the members in
-    // index order until all have arrived.
-    struct Member {
-        std::uint16_t* reading;
-        std::uint16_t target;
-        const BoardInfo* board;
-        std::int16_t chan;
-        AoWriteFn plainWrite; // a plug-in board's AO_Write, or none: WriteDacBoard
-        std::int16_t device;
-        std::uint16_t zeroOffset;
-    };
-    std::array<Member, kVirtualChannelCount> members{};
-    int count = 0;
-    for (std::int16_t j = 0; j < kVirtualChannelCount; ++j) {
-        const bool member =
-            defineIc ? IsDefineIcCurrent(daq.channels, j) : IsSweep2Current(daq.channels, j);
-        if (!member)
-            continue;
-        const VirtualCurrent& c = CurrentOf(daq, j);
-        const std::uint16_t target =
-            c.kind == commanded.kind ? reading : MirrorReading(daq.channels, j, reading);
-        // A member on a board of another range stops at its own limit
-        // instead of being driven with values its board refuses.
-        const BoardInfo* board = DacBoard(daq, c.DACSlot);
-        const bool plain = board != nullptr && board->chassis == 0;
-        members[static_cast<std::size_t>(count++)] = {
-            &daq.CurrentReadings[static_cast<std::size_t>(j)],
-            ClampToBoard(DacBoardOf(daq.boards, c), target),
-            board,
-            c.DACChan,
-            plain ? daq.driver.AO_Write : nullptr,
-            plain ? board->device : std::int16_t{0},
-            plain ? board->zeroOffset : std::uint16_t{0}};
-    }
-    // One step of a member; true while it has not arrived.
-    const auto stepMember = [&daq, step](Member& x) {
-        StepToward(*x.reading, x.target, step);
-        if (x.plainWrite != nullptr) {
-            const auto value = static_cast<std::int16_t>(*x.reading - x.zeroOffset);
-            if (x.plainWrite(x.device, x.chan, value) != 0)
-                Beep(daq);
-        } else {
-            WriteDacBoard(daq, x.board, x.chan, *x.reading);
-        }
-        return *x.reading != x.target;
-    };
-    if (count == 1) {
-        // The usual group of one: the same steps without the round.
-        while (stepMember(members[0])) {
-        }
-        return;
-    }
     bool moving = true;
     while (moving) {
         moving = false;
-        for (int m = 0; m < count; ++m) {
-            if (stepMember(members[static_cast<std::size_t>(m)]))
+        for (std::int16_t j = 0; j < kVirtualChannelCount; ++j) {
+            const bool member =
+                defineIc ? IsDefineIcCurrent(daq.channels, j) : IsSweep2Current(daq.channels, j);
+            if (!member)
+                continue;
+            const VirtualCurrent& c = CurrentOf(daq, j);
+            std::uint16_t target =
+                c.kind == commanded.kind ? reading : MirrorReading(daq.channels, j, reading);
+            // A member on a board of another range stops at its own limit
+            // instead of being driven with values its board refuses.
+            target = ClampToBoard(DacBoardOf(daq.boards, c), target);
+            if (RampStep(daq, target, step, j) != 0)
                 moving = true;
         }
     }

@@ -22,6 +22,13 @@ class Dialog;
 
 namespace quorbit::measure {
 
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
+
 // Returns the index (0-31) of the virtual current a sweep drives, or -1.
 using FindCurrentFn = int (*)(const daq::VirtualChannels&);
 
@@ -100,13 +107,6 @@ struct MeasureContext {
     // that runs no such search.
     const IcHSettings* icH = nullptr;
 };
-
-// What a procedure says, titled kCannotStartTitle, when a channel it needs
-// is not bound.
-extern const char* const kCannotStartTitle;
-extern const char* const kNoDefineIcMessage;
-extern const char* const kNoSweep2Message;
-extern const char* const kNoVoltageMessage;
 
 // --- sweep units ---
 

@@ -109,6 +109,13 @@ QLineEdit* LineEditOf(QWidget* w) {
 
 } // namespace
 
+int ControlNumberOf(const QWidget* widget) {
+    if (!widget)
+        return 0;
+    const QVariant v = widget->property(ControlIdProperty);
+    return v.isValid() ? v.toInt() : 0;
+}
+
 QtDialog::QtDialog(QtHost& host, const platform::DialogTemplate& tmpl, QWidget* owner,
                    platform::DialogProcedure& procedure, bool modal)
     : host_(host), tmpl_(tmpl), procedure_(procedure), modal_(modal) {

@@ -25,6 +25,10 @@ namespace quorbit::qt {
 
 class QtHost;
 
+// The control number of a widget that is a control of a dialog built from a
+// template; 0 for any other widget.
+int ControlNumberOf(const QWidget* widget);
+
 class QtDialog : public platform::Dialog {
 public:
     QtDialog(QtHost& host, const platform::DialogTemplate& tmpl, QWidget* owner,

@@ -425,6 +425,24 @@ TEST(QtHost, InputPendingHoldsInputBackUntilTheLoopReturns) {
     EXPECT_FALSE(host.InputPending());
 }
 
+void PostClick(QWidget* target);
+
+TEST(QtHost, InputPendingHandsAHeldClickToItsButton) {
+    QtHost host;
+    QWidget window;
+    auto* button = new QPushButton("Reset Currents", &window);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    PostClick(button);
+    EXPECT_TRUE(host.InputPending());
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
 // A procedure that runs from "Do It" and polls Escape, as measurements do.
 struct PollingProcedure : platform::DialogProcedure {
     QtHost* host = nullptr;

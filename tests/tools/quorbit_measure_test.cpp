@@ -106,7 +106,7 @@ std::vector<int> Writes(const std::string& log) {
 
 TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
     TempDir dir;
-    // 2 ms of decay a point: the sweep of 1024 points takes a few seconds.
+    // 5 ms of decay a point: the sweep of 1024 points takes over 5 s.
     // Ramps of 128 readings: the jump to the start is 256 writes, a point one.
     WriteBytes(dir.File("kyn.ini"),
                std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");

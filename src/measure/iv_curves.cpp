@@ -15,17 +15,6 @@ namespace {
 
 namespace mb = platform::mb;
 
-constexpr const char* kCannotStart = "Can not start measurements";
-constexpr const char* kNoDefineIc =
-    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual_Currents from menu\nto "
-    "select one or more Sweep/Define_Ic current";
-constexpr const char* kNoSweep2 =
-    "No Sweep2 virtual current found!\nChoose Options|Virtual_Currents from menu\nto select one "
-    "or more Sweep2 current";
-constexpr const char* kNoVoltage =
-    "I don't know what are you going to measure,\nsince all virtual voltages are "
-    "disconnected.\nChoose Options|Virtual Voltages from menu\nto select at least one voltage";
-
 using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
 
 std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
@@ -296,9 +285,12 @@ int MeasureIVF(MeasureContext& c, platform::Dialog& dialog) {
     const int s2 = daq::FindSweep2Current(channels);
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
-    const char* problem = s1 < 0 ? kNoDefineIc : s2 < 0 ? kNoSweep2 : nv < 1 ? kNoVoltage : nullptr;
+    const char* problem = s1 < 0   ? kNoDefineIcMessage
+                          : s2 < 0 ? kNoSweep2Message
+                          : nv < 1 ? kNoVoltageMessage
+                                   : nullptr;
     if (problem != nullptr) {
-        ShowMessage(host, dialog.Handle(), problem, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), problem, kCannotStartTitle, mb::Ok | mb::IconHand);
         return 0;
     }
     const std::uint32_t startTick = host.TickCount();
@@ -315,13 +307,15 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
 
     const int s = daq::FindDefineIcCurrent(channels);
     if (s < 0) {
-        ShowMessage(host, dialog.Handle(), kNoDefineIc, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoDefineIcMessage, kCannotStartTitle,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
     if (nv == 0) {
-        ShowMessage(host, dialog.Handle(), kNoVoltage, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoVoltageMessage, kCannotStartTitle,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
 

@@ -35,6 +35,7 @@ struct SweepRange {
 };
 
 struct MeasureContext;
+struct IcHSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -95,7 +96,17 @@ struct MeasureContext {
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The "Ic<H> Setup" of the critical-current searches; none in a context
+    // that runs no such search.
+    const IcHSettings* icH = nullptr;
 };
+
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
 
 // --- sweep units ---
 

@@ -84,6 +84,24 @@ void CatchInterrupts() {
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+bool AskedForHelp(int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help") {
+            std::fputs(usage, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsProgramOption(std::string_view a) {
+    if (a.size() > 1 && a[0] == '-' && a[1] == '@')
+        return true;
+    const std::size_t colon = a.find(':');
+    return a.size() > 2 && (a[0] == '-' || a[0] == '/') && a[1] != '-' &&
+           colon != std::string_view::npos && colon <= 2;
+}
+
 bool OptionGiven(OptionParser& options, std::string_view name) {
     char value[2];
     return options.FindOption(OptionSource::CommandLine, name, value, sizeof value) != 0 ||

@@ -53,6 +53,7 @@ public:
     void MoveWindow(platform::WindowHandle, int, int) override {}
     // True once after each SIGINT or SIGTERM since the last query.
     bool EscapePressed() override;
+    const std::string& Name() const { return name_; }
 
 private:
     std::string name_;
@@ -68,6 +69,12 @@ bool Interrupted();
 // built-in values because of a typing error would measure with channels
 // nobody chose. Without -i: the program's default applies (missing: the
 // built-in values, as in the GUI). False after telling why on stderr.
+// Whether an argument is "--help"; prints the usage to stdout when it is.
+bool AskedForHelp(int argc, char** argv, const char* usage);
+// Arguments the program's own option parser takes ("-i:PATH", "/u:NAME",
+// "-@FILE"); the tools pass them on and parse the rest themselves.
+bool IsProgramOption(std::string_view argument);
+
 // Whether the option appears on the command line or in the options file.
 bool OptionGiven(OptionParser& options, std::string_view name);
 bool SettingsFileUsable(std::string_view tool, std::string_view path, bool named);

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/startup.h"
-#include "app/system_info.h"
-#include "common/console_host.h"
+#include "common/tool_program.h"
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
 #include "math/math_commands.h"
 #include "math/resistance_ic.h"
 #include "settings/setting_table.h"
-#include "shell/entry.h"
 
 namespace {
 
@@ -92,12 +89,6 @@ bool ParsePair(std::string_view s, double& x, double& y) {
            ParseNumber(s.substr(comma + 1), y);
 }
 
-// Program options ("-i:...", "/u:...") are the entry's; everything else is ours.
-bool IsProgramOption(std::string_view a) {
-    return a.size() > 2 && (a[0] == '-' || a[0] == '/') && a[1] != '-' &&
-           a.find(':') != std::string_view::npos && a.find(':') <= 2;
-}
-
 bool Fail(const std::string& text) {
     std::fprintf(stderr, "quorbit-curves: %s\n", text.c_str());
     return false;
@@ -115,7 +106,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         std::string_view v;
         Operation o{};
         o.text = std::string(a);
-        if (IsProgramOption(a) || (a.size() > 1 && a[0] == '-' && a[1] == '@')) {
+        if (tools::IsProgramOption(a)) {
             continue;
         } else if (a == "-o") {
             if (!value(v))
@@ -244,31 +235,20 @@ int Apply(app::Program& p, const Operation& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    if (tools::AskedForHelp(argc, argv, kUsage))
+        return 0;
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return 1;
 
-    ProgramEntry entry;
-    if (EnterProgram(entry, argc, argv) != 1)
-        return 1;
-    tools::ConsoleHost host("quorbit-curves");
+    tools::ToolProgram tool("quorbit-curves");
     // A DAT file without its info file is read as plain columns.
-    host.answerFor = [](std::string_view, std::string_view title, std::uint32_t) {
+    tool.host.answerFor = [](std::string_view, std::string_view title, std::uint32_t) {
         return title == "Wrong or Missing INI file" ? platform::AnswerYes : 0;
     };
-    tools::NoFileDialogs fileDialogs;
-    app::ProcSystemInfo systemInfo;
-    app::Program program(entry, {host, fileDialogs, systemInfo});
-    const bool settingsNamed = tools::OptionGiven(entry.options, "i:");
-    app::LoadProgramSettings(program);
-    if (!tools::SettingsFileUsable("quorbit-curves", program.SettingsPath.view(), settingsNamed))
+    if (!tool.Enter(argc, argv) || !tool.LoadSettings())
         return 1;
+    app::Program& program = tool.program;
 
     DataFileContext in = program.MakeDataFileContext();
     in.path = args.input;

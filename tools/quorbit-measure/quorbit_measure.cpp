@@ -14,13 +14,11 @@
 #include "app/commands.h"
 #include "app/program.h"
 #include "app/startup.h"
-#include "app/system_info.h"
-#include "common/console_host.h"
+#include "common/tool_program.h"
 #include "files/dat_file.h"
 #include "measure/measure_dialog.h"
 #include "measure/measurement.h"
 #include "platform/screenless_dialog.h"
-#include "shell/entry.h"
 
 namespace {
 
@@ -103,11 +101,6 @@ bool Fail(const std::string& text) {
     return false;
 }
 
-bool IsProgramOption(std::string_view a) {
-    return a.size() > 2 && (a[0] == '-' || a[0] == '/') && a[1] != '-' &&
-           a.find(':') != std::string_view::npos && a.find(':') <= 2;
-}
-
 bool ParseCount(std::string_view name, const char* text, long max, long& value) {
     char* end = nullptr;
     value = std::strtol(text, &end, 10);
@@ -125,7 +118,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
                 return Fail(std::string(a) + " needs a value");
             return ParseCount(a, argv[++i], max, value);
         };
-        if (IsProgramOption(a) || (a.size() > 1 && a[0] == '-' && a[1] == '@')) {
+        if (tools::IsProgramOption(a)) {
             continue;
         } else if (a == "-o") {
             if (!hasValue)
@@ -273,12 +266,8 @@ bool IsMeasurementTemplate(int number) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
+    if (tools::AskedForHelp(argc, argv, kUsage))
+        return 0;
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return 1;
@@ -288,19 +277,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    ProgramEntry entry;
-    if (EnterProgram(entry, argc, argv) != 1)
+    tools::ToolProgram tool("quorbit-measure");
+    if (!tool.Enter(argc, argv))
         return 1;
-    tools::ConsoleHost host("quorbit-measure");
-    tools::NoFileDialogs fileDialogs;
-    app::ProcSystemInfo systemInfo;
-    app::Program program(entry, {host, fileDialogs, systemInfo});
-    entry.options.GetStringOptionWithDefault("u:", "anonymous", program.options.UserName);
-    if (app::StartDriverAndBoards(program) != 1)
-        return 2;
-    const bool settingsNamed = tools::OptionGiven(entry.options, "i:");
-    app::LoadProgramSettings(program);
-    if (!tools::SettingsFileUsable("quorbit-measure", program.SettingsPath.view(), settingsNamed))
+    app::Program& program = tool.program;
+    tools::ConsoleHost& host = tool.host;
+    if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
         return 2;
 
     auto& sweeps = program.measure.sweeps;

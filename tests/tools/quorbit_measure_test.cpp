@@ -26,13 +26,18 @@ using testing::ToolRun;
 using testing::WriteBytes;
 
 // A Sweep/Define Ic current on device 3's DAC channel 0 through 1 kOhm and a
-// voltmeter on its ADC channel 1: Benchsim's junction.
+// voltmeter on its ADC channel 1: Benchsim's junction. Channel 1 of the DAC,
+// the coil, is described but not connected.
 constexpr const char* kJunctionChannels = "[Virtual Currents]\n"
                                           "VirtCurr[000].kind=2\n"
                                           "VirtCurr[000].comment=Bias\n"
                                           "VirtCurr[000].DACSlot=0\n"
                                           "VirtCurr[000].DACChan=0\n"
                                           "VirtCurr[000].R=1000\n"
+                                          "VirtCurr[001].comment=Coil\n"
+                                          "VirtCurr[001].DACSlot=0\n"
+                                          "VirtCurr[001].DACChan=1\n"
+                                          "VirtCurr[001].R=1000\n"
                                           "[Virtual Voltages]\n"
                                           "VirtVolt[000].kind=1\n"
                                           "VirtVolt[000].comment=Junction\n"
@@ -90,6 +95,44 @@ TEST(QuorbitMeasure, IvOnBenchsimShowsTheHystereticCharacteristic) {
     EXPECT_LT(points.front().first, 0.0);
     EXPECT_LT(points.front().second, -5.0);
     EXPECT_LT(points.back().second, -5.0);
+}
+
+TEST(QuorbitMeasure, IchOnBenchsimDrawsTheFraunhoferPattern) {
+    TempDir dir;
+    // The coil on device 3's DAC channel 1 made the field current, and
+    // search settings under which Benchsim's junction resets at every field
+    // point.
+    std::string channels = kJunctionChannels;
+    channels.insert(channels.find("VirtCurr[001].comment"), "VirtCurr[001].kind=4\n");
+    WriteBytes(dir.File("kyn.ini"), channels + "[Math]\n"
+                                               "Ic(H)ForwardStep=16\n"
+                                               "Ic(H)BackwardStep=512\n"
+                                               "Ic(H)ZeroStep=1\n"
+                                               "Ic(H)Criterion=0.1\n");
+    // The field from -640 to +640 units in steps of 16 (256 readings).
+    const ToolRun run =
+        Measure({"ich", "--readings", "--start", "22528", "--stop", "43008", "--step", "256", "-o",
+                 dir.File("ich.dat"), "-i:" + dir.File("kyn.ini")},
+                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadBytes(dir.File("ich.ini")).find("GraphName=Ic(H) graph"), std::string::npos);
+    const auto points = ReadColumns(dir.File("ich.dat"));
+    ASSERT_EQ(points.size(), 81u);
+    auto at = [&](double fieldUnits) {
+        for (const auto& [h, ic] : points)
+            if (std::abs(h - AmpsOfUnits(fieldUnits)) < AmpsOfUnits(4))
+                return ic;
+        ADD_FAILURE() << "no point at a field of " << fieldUnits;
+        return 0.0;
+    };
+    // The central maximum, the first minima at +-314 units (the nearest
+    // points are at +-320), the side lobes between them and beyond.
+    EXPECT_NEAR(at(0), AmpsOfUnits(1560), AmpsOfUnits(40));
+    EXPECT_LT(at(-320), AmpsOfUnits(140));
+    EXPECT_LT(at(320), AmpsOfUnits(140));
+    EXPECT_GT(at(-464), AmpsOfUnits(300));
+    EXPECT_GT(at(464), AmpsOfUnits(300));
+    EXPECT_LT(at(464), at(0) / 2);
 }
 
 // The history of DAC channel (3, 0) from the recording driver's log.

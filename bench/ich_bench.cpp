@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class NullDialog final : public platform::Dialog {
 public:
     platform::WindowHandle Handle() const override { return platform::NoWindow; }
     bool HasControl(int) const override { return false; }
+    std::vector<int> ControlNumbers() const override { return {}; }
     void SetCaption(std::string_view) override {}
     std::string Caption() const override { return {}; }
     std::string Text(int) const override { return {}; }
@@ -57,8 +59,13 @@ public:
     void GetScrollRange(int, int& min, int& max) const override { min = max = 0; }
     void SetScrollPos(int, int) override {}
     int ScrollPos(int) const override { return 0; }
-    void SetTimer(int, unsigned) override {}
+    bool SetTimer(int, unsigned) override { return false; }
     void KillTimer(int) override {}
+    bool GetIndicator(int, platform::IndicatorFields&) const override { return false; }
+    void SetIndicator(int, const platform::IndicatorFields&) override {}
+    std::optional<platform::DialogFont> Font() const override { return std::nullopt; }
+    std::optional<platform::DialogFont> ControlFont(int) const override { return std::nullopt; }
+    void SetControlFont(int, const platform::DialogFont&) override {}
     platform::Rect ControlRect(int) const override { return {}; }
     void EndDialog(int) override {}
 };

@@ -22,6 +22,7 @@
 #include "math/math_commands.h"
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
+#include "measure/ich_settings.h"
 #include "measure/journal.h"
 #include "measure/measurement.h"
 #include "platform/dialog.h"
@@ -122,9 +123,11 @@ public:
     daq::DaqState daq;
     std::array<int, 2> virtualSetupNumbers{}; // edited current, voltage of the setup dialogs
 
-    measure::MeasureState measure; // the stored sweeps and the dialog's state
+    measure::MeasureState measure;    // the stored sweeps and the dialog's state
     // Where a running measurement keeps its points against a crash.
     measure::MeasurementJournal journal;
+    measure::IcHSettings icHSettings; // the critical-current searches ("Ic<H> Setup")
+    SettingTable icHSetupTable;
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;

@@ -187,6 +187,57 @@ TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
     EXPECT_EQ(writes.back(), 0);
 }
 
+// Killed outright during the sweep: the journal beside the settings file
+// keeps the points written to the disk before the kill, and --recover makes
+// them the DAT file and removes the journal.
+TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"),
+               std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
+    const std::string log = dir.File("ao.log");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
+        ::setenv("QUORBIT_DRIVER_LOG", log.c_str(), 1);
+        const std::string driver = std::string("-d:") + RECORDING_DRIVER_PATH;
+        const std::string settings = "-i:" + dir.File("kyn.ini");
+        const std::string out = dir.File("never.dat");
+        ::freopen(dir.File("stderr.txt").c_str(), "w", stderr);
+        ::execl(QUORBIT_MEASURE_PATH, QUORBIT_MEASURE_PATH, "iv", "--step", "64", "-o", out.c_str(),
+                driver.c_str(), settings.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Well into the sweep (the journal is flushed every second), then the
+    // kill nothing can catch.
+    for (int i = 0; i < 600 && Writes(log).size() < 256 + 500; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testing::FileExists(dir.File("kyn.journal")));
+    EXPECT_FALSE(testing::FileExists(dir.File("never.dat")));
+
+    const ToolRun run =
+        Measure({"--recover", "-o", dir.File("rec.dat"), "-i:" + dir.File("kyn.ini")}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(testing::FileExists(dir.File("kyn.journal")));
+    const auto points = ReadColumns(dir.File("rec.dat"));
+    ASSERT_GT(points.size(), 5u);
+    EXPECT_LT(points.size(), 1024u);
+    // The sweep from its start: the currents rise point by point.
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GT(points[i].first, points[i - 1].first) << i;
+    EXPECT_NE(ReadBytes(dir.File("rec.ini")).find("NameOfCurve0="), std::string::npos);
+
+    // Nothing left to recover.
+    const ToolRun again =
+        Measure({"--recover", "-o", dir.File("rec2.dat"), "-i:" + dir.File("kyn.ini")}, dir);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("no interrupted measurement"), std::string::npos) << again.err;
+}
+
 TEST(QuorbitMeasure, RefusalsAndExitStatus) {
     TempDir dir;
     WriteBytes(dir.File("none.ini"), "[Measure]\nSystemDecayTime=0\n");

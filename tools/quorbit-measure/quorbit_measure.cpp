@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "common/tool_program.h"
 #include "files/dat_file.h"
+#include "measure/journal.h"
 #include "measure/measure_dialog.h"
 #include "measure/measurement.h"
 #include "platform/screenless_dialog.h"
@@ -50,6 +51,9 @@ constexpr const char* kUsage =
     "  --start2 N, --stop2 N, --step2 N, --two-directions2\n"
     "                   the second sweep of ivf\n"
     "  --points N       number of points of ict and vt\n"
+    "  --recover        measure nothing: write the measurement that a crash\n"
+    "                   interrupted, from the journal beside the settings file,\n"
+    "                   into -o FILE.dat, and remove the journal\n"
     "\n"
     "  -o FILE.dat      the file to write (its info file goes beside it)\n"
     "  -d:DRIVER        driver library (default libbenchsim.so beside the program)\n"
@@ -92,6 +96,7 @@ struct Arguments {
     const Kind* kind = nullptr;
     SweepArgs sweep1, sweep2;
     bool readings = false;
+    bool recover = false;
     long points = -1;
     std::string output;
 };
@@ -137,6 +142,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.sweep2.twoDirections = true;
         } else if (a == "--readings") {
             args.readings = true;
+        } else if (a == "--recover") {
+            args.recover = true;
         } else if (a == "--points") {
             if (!number(65535, args.points))
                 return false;
@@ -152,8 +159,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             return Fail("more than one measurement: " + std::string(a));
         }
     }
-    if (!args.kind)
+    if (!args.kind && !args.recover)
         return Fail("no measurement given (see --help)");
+    if (args.kind && args.recover)
+        return Fail("--recover takes no measurement");
     if (args.output.empty())
         return Fail("no output file: give -o FILE.dat");
     if (args.sweep1.step == 0 || args.sweep2.step == 0)
@@ -265,12 +274,42 @@ bool IsMeasurementTemplate(int number) {
 
 } // namespace
 
+// --recover: the journal a killed measurement left beside the settings file
+// becomes the DAT file, with the channel settings it was measured with.
+int Recover(tools::ToolProgram& tool, const std::string& output) {
+    app::Program& program = tool.program;
+    const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
+    measure::RecoveredMeasurement recovered;
+    if (!measure::ReadJournal(journal, recovered) || recovered.points == 0) {
+        Fail("no interrupted measurement in " + journal);
+        return 1;
+    }
+    SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
+    measure::RestoreJournalSettings(recovered, program.daq);
+    DataFileContext out = program.MakeDataFileContext();
+    out.path = output;
+    if (WriteDatFile(out) != 0) {
+        Fail(output + ": cannot be written; the journal stays");
+        return 3;
+    }
+    ::unlink(journal.c_str());
+    std::fprintf(stderr, "quorbit-measure: %u points recovered into %s\n",
+                 static_cast<unsigned>(recovered.points), output.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (tools::AskedForHelp(argc, argv, kUsage))
         return 0;
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return 1;
+    if (args.recover) {
+        tools::ToolProgram tool("quorbit-measure");
+        if (!tool.Enter(argc, argv) || !tool.LoadSettings())
+            return 2;
+        return Recover(tool, args.output);
+    }
     const app::CommandEntry* command = app::FindCommand(args.kind->command);
     if (!command || !command->handler) {
         Fail(std::string(args.kind->name) + " cannot be measured by this build yet");

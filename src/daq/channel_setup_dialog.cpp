@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "settings/ini_file.h"
+#include "settings/settings_file.h"
 #include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
@@ -324,9 +326,11 @@ void VirtualChannelSetupProcedure::Apply() {
 
 // The file functions work on a table; a scratch table carries the copy so
 // that the live one stays as it is.
-void VirtualChannelSetupProcedure::SaveCopy() {
+void VirtualChannelSetupProcedure::SaveCopy(platform::Dialog& dialog) {
     VirtualChannels scratch(daq_.boards);
     const auto n = static_cast<std::size_t>(number_);
+    // The channel's keys in one write of the file, and a failure said.
+    ProfileSession session(settingsPath_);
     if (currents_) {
         scratch.VirtualCurrents[n] = current_;
         SaveVirtualCurrent(scratch, number_, settingsPath_);
@@ -334,6 +338,9 @@ void VirtualChannelSetupProcedure::SaveCopy() {
         scratch.VirtualVoltages[n] = voltage_;
         SaveVirtualVoltage(scratch, number_, settingsPath_);
     }
+    if (!session.Commit())
+        ShowMessage(daq_.ui.host, dialog.Handle(), std::string(kSettingsNotSaved) + session.error(),
+                    "Quorbit", platform::mb::Ok | platform::mb::IconHand);
 }
 
 void VirtualChannelSetupProcedure::LoadCopy() {
@@ -419,7 +426,7 @@ void VirtualChannelSetupProcedure::OnCommand(platform::Dialog& dialog, int contr
         break;
     case ControlSetupSave:
         if (ReadBack(dialog, true))
-            SaveCopy();
+            SaveCopy(dialog);
         break;
     case ControlSetupLoad:
         LoadCopy();

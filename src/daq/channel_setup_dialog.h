@@ -71,7 +71,7 @@ private:
     void LoadFromTable();
     void Page(platform::Dialog& dialog, int step);
     void Apply();
-    void SaveCopy();
+    void SaveCopy(platform::Dialog& dialog);
     void LoadCopy();
 
     DaqState& daq_;

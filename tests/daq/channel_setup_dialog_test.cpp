@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "fakes/failing_file_calls.h"
+#include "settings/settings_file.h"
+
 #include <string>
 #include <vector>
 
@@ -416,6 +422,34 @@ TEST_F(ChannelSetupDialogTest, SaveWritesTheEditCopyOnly) {
           "VirtVolt[007].ADCChan=12", "VirtVolt[007].ADCGain=1", "VirtVolt[007].extGain=1"}) {
         EXPECT_NE(again.find(line), std::string::npos) << line;
     }
+}
+
+// The channel's keys go into the file in one write; a write that fails is
+// said with the file and the reason, and the file keeps its bytes.
+TEST_F(ChannelSetupDialogTest, SaveIsOneWriteAndAFailureIsSaid) {
+    quorbit::testing::WriteBytes(path, "[Setup]\r\nGridX=5\r\n");
+    currentNumber = 3;
+    {
+        quorbit::testing::FailingFileCalls calls;
+        RunCurrents([&](FakeDialog& d) {
+            EditCurrent(d);
+            d.Click(ControlSetupSave);
+            d.Click(platform::IdCancel);
+        });
+        EXPECT_EQ(calls.Renames(), 1u);
+    }
+    host.messages.clear();
+    const std::string saved = ReadBytes(path);
+    quorbit::testing::FailingFileCalls calls;
+    calls.FailAt(quorbit::testing::FileCall::Write, 1, ENOSPC);
+    RunCurrents([&](FakeDialog& d) {
+        d.Click(ControlSetupSave);
+        d.Click(platform::IdCancel);
+    });
+    EXPECT_EQ(ReadBytes(path), saved);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              std::string(kSettingsNotSaved) + path + ": " + std::strerror(ENOSPC));
 }
 
 TEST_F(ChannelSetupDialogTest, LoadRepairsTheCopyAndLeavesTheTable) {

@@ -15,6 +15,7 @@
 #include "platform/null_host.h"
 #include "settings/ini_file.h"
 #include "settings/settings_registry.h"
+#include "shell/atomic_file.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original(reinterpret_cast<const char*>(data), size);
     fuzzing::WriteFile(path, original);
 
+    // Flushing to the disk proves nothing here and costs most of a run.
+    static const FileWriteCalls calls = [] {
+        FileWriteCalls c = SystemFileWriteCalls();
+        c.fsync = [](int) { return 0; };
+        return c;
+    }();
+    SetFileWriteCalls(&calls);
     static platform::NullHost host;
     static NoFileDialogs dialogs;
     static NoSystemInfo system;

@@ -218,6 +218,13 @@ TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_TRUE(testing::FileExists(dir.File("kyn.journal")));
     EXPECT_FALSE(testing::FileExists(dir.File("never.dat")));
+    // A new measurement would replace the journal: refused until recovered.
+    const ToolRun refused =
+        Measure({"iv", "-o", dir.File("next.dat"), "-d:" + std::string(BENCHSIM_PATH),
+                 "-i:" + dir.File("kyn.ini")},
+                dir);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--recover"), std::string::npos) << refused.err;
 
     const ToolRun run =
         Measure({"--recover", "-o", dir.File("rec.dat"), "-i:" + dir.File("kyn.ini")}, dir);

@@ -323,6 +323,13 @@ int main(int argc, char** argv) {
     tools::ConsoleHost& host = tool.host;
     if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
         return 2;
+    // A journal a crash left would be replaced by this measurement's own.
+    if (const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
+        ::access(journal.c_str(), F_OK) == 0) {
+        Fail("an interrupted measurement waits in " + journal +
+             "; write it out with --recover first");
+        return 1;
+    }
 
     auto& sweeps = program.measure.sweeps;
     if (args.kind->pointCount && args.points >= 0) {

@@ -194,9 +194,23 @@ def entry_corpora():
         put("fuzz_options", name, text)
 
 
+def journal_corpora():
+    # After the first line, which the target writes itself.
+    settings = "[Virtual Currents]\r\nVirtCurr[000].kind=2\r\n"
+    body = "S %d\n%s\n" % (len(settings), settings)
+    body += "I 946684800\t0\tIVC\tA\tV\tlab\tchip\tJ1\tline one\\r\\n\n"
+    body += "N 0 Junction\nN 1 Mirror\n"
+    for i in range(4):
+        body += "P 0 %d %08x %08x\n" % (i, 0x3a83126f + i, 0x3c23d70a)
+        body += "P 1 %d %08x %08x\n" % (i, 0x3a83126f + i, 0xbc23d70a)
+    put("fuzz_journal", "two_curves", body)
+    put("fuzz_journal", "cut_line", body + "P 0 4 3a83")
+
+
 if __name__ == "__main__":
     dat_corpora()
     dxb_corpora()
     settings_corpora()
     discovery_corpora()
     entry_corpora()
+    journal_corpora()

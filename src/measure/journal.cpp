@@ -280,7 +280,11 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out) {
             break;
         case 'N': {
             const std::size_t space = rest.find(' ');
-            if (space == std::string_view::npos || !ParseUnsigned(rest.substr(0, space), 65534, a))
+            // Curves are journalled in order: a name beyond the next new
+            // curve is not the program's, and memory follows the lines read.
+            if (space == std::string_view::npos ||
+                !ParseUnsigned(rest.substr(0, space),
+                               std::min<std::uint64_t>(out.picture.count, 65534), a))
                 break;
             if (a >= out.picture.count &&
                 ResizeCurveSet(out.picture, static_cast<std::uint16_t>(a + 1)) < 0)
@@ -310,7 +314,9 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out) {
             const auto s1 = rest.find(' ');
             const auto s2 = rest.find(' ', s1 == std::string_view::npos ? s1 : s1 + 1);
             const auto s3 = rest.find(' ', s2 == std::string_view::npos ? s2 : s2 + 1);
-            if (s3 == std::string_view::npos || !ParseUnsigned(rest.substr(0, s1), 65534, a) ||
+            if (s3 == std::string_view::npos ||
+                !ParseUnsigned(rest.substr(0, s1),
+                               std::min<std::uint64_t>(out.picture.count, 65534), a) ||
                 !ParseUnsigned(rest.substr(s1 + 1, s2 - s1 - 1), 65534, b) ||
                 !ParseUnsigned(rest.substr(s2 + 1, s3 - s2 - 1), 0xFFFFFFFFu, x, 16) ||
                 !ParseUnsigned(rest.substr(s3 + 1), 0xFFFFFFFFu, y, 16))
@@ -319,7 +325,10 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out) {
                 ResizeCurveSet(out.picture, static_cast<std::uint16_t>(a + 1)) < 0)
                 return false;
             Curve& curve = out.picture.curves[a];
-            if (b >= curve.count) {
+            // Points come in order too: only the next one may extend a curve.
+            if (b > curve.count)
+                break;
+            if (b == curve.count) {
                 if (ResizeCurve(curve, static_cast<std::uint16_t>(b + 1)) < 0)
                     return false;
             } else {

@@ -3,11 +3,16 @@
 // its end how many calls failed, and the count reaches the info file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include <stdlib.h>
+
+#include "files/dat_file.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "measure_fixture.h"
+#include "settings/settings_file.h"
 
 namespace quorbit::measure {
 namespace {
@@ -79,6 +84,17 @@ TEST_F(DriverFailures, ReadsFailingFromAChosenCallAreCountedAndTold) {
     ASSERT_EQ(Texts(), std::vector<std::string>{text});
     // The comment carries the count, so the info file does.
     EXPECT_EQ(pictures.CurrentPicture.info.comment, "cooled down\r\n" + text + "\r\n");
+    char folder[] = "/tmp/quorbit-failures-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    DataFileOptions fileOptions;
+    DataFileContext save(f.ui, pictures.CurrentPicture, fileOptions);
+    save.path = std::string(folder) + "/RUN.DAT";
+    ASSERT_EQ(WriteDatFile(save), 0);
+    char value[256];
+    ReadStringSetting("Picture Info", "Comment1", "", value, sizeof value,
+                      std::string(folder) + "/RUN.ini");
+    EXPECT_EQ(value, text);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DriverFailures, AFailedWriteRecordsTheLastCurrentThatWasApplied) {

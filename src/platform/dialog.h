@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/canvas.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
 
@@ -37,6 +39,12 @@ constexpr int Top = 6;
 constexpr int Bottom = 7;
 constexpr int EndScroll = 8;
 } // namespace scroll
+
+// The class name of controls the program paints itself (ControlKind::Custom).
+constexpr const char* kCanvasControlClass = "Canvas";
+// Paints a canvas control; the canvas covers the control's client area,
+// whose rectangle (origin 0, 0) comes along.
+using ControlPainter = std::function<void(Canvas& canvas, const Rect& client)>;
 
 // Standard button numbers.
 constexpr int IdOk = 1;
@@ -100,6 +108,14 @@ public:
 
     // Ends a modal dialog with the code; closes a modeless one.
     virtual void EndDialog(int code) = 0;
+
+    // Canvas controls: the painter draws the control whenever it needs
+    // drawing; false for a control of another kind. RepaintControl has it
+    // drawn now.
+    virtual bool SetControlPainter(int id, ControlPainter painter) { return false; }
+    virtual void RepaintControl(int id) {}
+    // The dialog's window is minimised (shown as its icon).
+    virtual bool IsMinimised() const { return false; }
 };
 
 // What a dialog receives. Every handler has a default that does nothing, so a
@@ -120,6 +136,8 @@ public:
     virtual void OnRefresh(Dialog& dialog) {}
     // The window became the active window (true) or stopped being it.
     virtual void OnActivate(Dialog& dialog, bool active) {}
+    // The window was restored from being minimised.
+    virtual void OnRestore(Dialog& dialog) {}
 };
 
 } // namespace quorbit::platform

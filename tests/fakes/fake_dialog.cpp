@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "fakes/fake_host.h"
 
@@ -180,6 +181,43 @@ void FakeDialog::Timer(int id) {
 void FakeDialog::Activate(bool active) {
     if (!ended_)
         procedure_.OnActivate(*this, active);
+}
+
+void FakeDialog::SetMinimised(bool minimised) {
+    if (ended_)
+        return;
+    const bool restored = minimised_ && !minimised;
+    minimised_ = minimised;
+    if (restored)
+        procedure_.OnRestore(*this);
+}
+
+bool FakeDialog::PaintControl(int id, platform::Canvas& canvas) {
+    const Control* c = Find(id);
+    if (!c || !c->painter)
+        return false;
+    const platform::Rect r = ControlRect(id);
+    c->painter(canvas, platform::Rect{0, 0, r.Width(), r.Height()});
+    return true;
+}
+
+int FakeDialog::RepaintCount(int id) const {
+    const Control* c = Find(id);
+    return c ? c->repaints : 0;
+}
+
+bool FakeDialog::SetControlPainter(int id, platform::ControlPainter painter) {
+    Control* c = Find(id);
+    if (!c || c->tmpl->kind != platform::ControlKind::Custom ||
+        c->tmpl->className != platform::kCanvasControlClass)
+        return false;
+    c->painter = std::move(painter);
+    return true;
+}
+
+void FakeDialog::RepaintControl(int id) {
+    if (Control* c = Find(id))
+        ++c->repaints;
 }
 
 void FakeDialog::Refresh() {

@@ -49,6 +49,14 @@ public:
     void Timer(int id);
     void Refresh();
     void Activate(bool active); // the window gains or loses activation
+    // The user minimises the window (true) or restores it (false); restoring
+    // a minimised window tells the procedure.
+    void SetMinimised(bool minimised);
+    // Runs the painter of a canvas control on the canvas, as a paint of the
+    // window system would; false when the control has none.
+    bool PaintControl(int id, platform::Canvas& canvas);
+    // How often RepaintControl asked for the control to be drawn.
+    int RepaintCount(int id) const;
 
     bool Ended() const { return ended_; }
     int EndCode() const { return endCode_; }
@@ -89,6 +97,9 @@ public:
     void KillTimer(int timer) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    bool SetControlPainter(int id, platform::ControlPainter painter) override;
+    void RepaintControl(int id) override;
+    bool IsMinimised() const override { return minimised_; }
 
 private:
     struct Control {
@@ -102,6 +113,8 @@ private:
         std::vector<std::string> items;
         int listSel = -1;
         int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+        platform::ControlPainter painter; // canvas controls
+        int repaints = 0;
     };
 
     Control* Find(int id);
@@ -120,6 +133,7 @@ private:
     std::map<int, unsigned> timers_;
     bool ended_ = false;
     int endCode_ = 0;
+    bool minimised_ = false;
 };
 
 } // namespace quorbit::fakes

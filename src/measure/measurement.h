@@ -113,6 +113,13 @@ struct MeasureContext {
     const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
 };
 
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
+
 // --- sweep units ---
 
 // The number of DAC readings of current i's board (readingMax - readingMin

@@ -18,13 +18,6 @@ namespace {
 
 namespace mb = platform::mb;
 
-constexpr const char* kCannotStart = "Can not start measurements";
-constexpr const char* kNoDefineIc =
-    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual_Currents from menu\nto "
-    "select one or more Sweep/Define_Ic current";
-constexpr const char* kNoVoltage =
-    "I don't know what are you going to measure,\nsince all virtual voltages are "
-    "disconnected.\nChoose Options|Virtual Voltages from menu\nto select at least one voltage";
 constexpr const char* kNoTSensor =
     "I don't know what are you going to measure,\nsince you didn't define any voltage for\n"
     "temperature sensoring\nChoose Options|Virtual Voltages from menu\nto select one voltage as "
@@ -142,12 +135,12 @@ int MeasureIcT(MeasureContext& c, platform::Dialog& dialog) {
     const int s = daq::FindDefineIcCurrent(channels);
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
-    const char* problem = s < 0                                   ? kNoDefineIc
-                          : nv == 0                               ? kNoVoltage
+    const char* problem = s < 0                                   ? kNoDefineIcMessage
+                          : nv == 0                               ? kNoVoltageMessage
                           : daq::FindTSensorVoltage(channels) < 0 ? kNoTSensor
                                                                   : nullptr;
     if (problem != nullptr) {
-        ShowMessage(host, dialog.Handle(), problem, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), problem, kCannotStartTitle, mb::Ok | mb::IconHand);
         return 0;
     }
     ShowMessage(host, dialog.Handle(), "Ground yourself before measurements", "Warning",
@@ -241,11 +234,11 @@ int MeasureVT(MeasureContext& c, platform::Dialog& dialog) {
 
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
-    const char* problem = nv == 0                                 ? kNoVoltage
+    const char* problem = nv == 0                                 ? kNoVoltageMessage
                           : daq::FindTSensorVoltage(channels) < 0 ? kNoTSensor
                                                                   : nullptr;
     if (problem != nullptr) {
-        ShowMessage(host, dialog.Handle(), problem, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), problem, kCannotStartTitle, mb::Ok | mb::IconHand);
         return 0;
     }
 

@@ -91,6 +91,30 @@ SensorFileReport ReadSensorText(std::string_view text, SensorTable& table) {
     return report;
 }
 
+SensorFileReport ReadSensorFile(std::FILE* file, SensorTable& table) {
+    table.count = 0;
+    SensorFileReport report;
+    // Line by line with a line of at most 255 characters in memory, whatever
+    // the size of the file.
+    std::string line;
+    line.reserve(kSensorLineLength);
+    bool open = false; // a line has begun and not ended
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        if (c == '\n') {
+            ReadSensorLine(line, table, report);
+            line.clear();
+            open = false;
+            continue;
+        }
+        open = true;
+        if (line.size() < kSensorLineLength)
+            line.push_back(static_cast<char>(c));
+    }
+    if (open)
+        ReadSensorLine(line, table, report);
+    return report;
+}
+
 bool IsNoCalibrationFile(std::string_view path) {
     if (path.empty())
         return true;
@@ -111,24 +135,7 @@ int LoadSensorTable(Ui& ui, SensorTable& table, std::string_view path) {
         ShowMessage(ui.host, ui.mainWindow, kOpenError, kInitCaption, mb::Ok | mb::IconHand);
         return 0;
     }
-    // Line by line with a line of at most 255 characters in memory, whatever
-    // the size of the file.
-    SensorFileReport report;
-    std::string line;
-    line.reserve(kSensorLineLength);
-    bool any = false;
-    for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
-        any = true;
-        if (c == '\n') {
-            ReadSensorLine(line, table, report);
-            line.clear();
-            any = false;
-        } else if (line.size() < kSensorLineLength) {
-            line.push_back(static_cast<char>(c));
-        }
-    }
-    if (any)
-        ReadSensorLine(line, table, report);
+    const SensorFileReport report = ReadSensorFile(file.get(), table);
     if (report.truncated())
         ShowMessage(ui.host, ui.mainWindow, kTooLong, kInitCaption, mb::Ok | mb::IconExclamation);
     return table.count;

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "shell/ui.h"
@@ -53,6 +54,9 @@ void ReadSensorLine(std::string_view line, SensorTable& table, SensorFileReport&
 // A whole calibration text, split into lines as the file reader splits them.
 // The table starts empty.
 SensorFileReport ReadSensorText(std::string_view text, SensorTable& table);
+
+// The same from an open file, read to its end.
+SensorFileReport ReadSensorFile(std::FILE* file, SensorTable& table);
 
 // True for the file names that mean "no calibration": empty, or "nul" in
 // any case (the null device of the original system).

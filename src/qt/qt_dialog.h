@@ -81,6 +81,9 @@ public:
     void KillTimer(int timer) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    bool SetControlPainter(int id, platform::ControlPainter painter) override;
+    void RepaintControl(int id) override;
+    bool IsMinimised() const override;
 
 private:
     struct Control {

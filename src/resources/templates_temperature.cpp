@@ -48,6 +48,7 @@ DialogTemplate TemperatureWindow() {
     DialogTemplate t;
     t.number = 173;
     t.caption = "Temperature";
+    t.minimiseBox = true;
     t.cx = 96;
     t.cy = 150;
     Add(t, 1076, ControlKind::Label, "", 0, 0, 1, 1, style::Hidden);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "resources/dialog_templates.h"
+#include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
 
@@ -61,6 +62,9 @@ platform::Dialog* TemperatureWindow::Window() const {
 }
 
 bool TemperatureWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {
+    // The window's numbers and labels (900-1000) in plain type; the font
+    // goes with the window.
+    SetNormalFontOnLabels(dialog);
     // Filling the limits relabels the scale through their handlers.
     WriteFieldFormatted(dialog, TemperatureMin, "%6.2f", double{tmin_});
     WriteFieldFormatted(dialog, TemperatureMax, "%6.2f", double{tmax_});
@@ -76,7 +80,8 @@ bool TemperatureWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {
             const platform::Rect local{0, 0, column_.Width(), column_.Height()};
             PaintTemperatureColumn(canvas, local, level_ - column_.top);
         });
-    dialog.SetTimer(kTemperatureTimer, kTemperatureTimerPeriod);
+    if (!dialog.SetTimer(kTemperatureTimer, kTemperatureTimerPeriod))
+        ShowMessage(ui_.host, dialog.Handle(), "Can't set timer", "Temperature--error", mb::Ok);
     return true;
 }
 

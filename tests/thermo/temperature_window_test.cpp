@@ -147,6 +147,24 @@ TEST_F(TemperatureWindowTest, MinimisedTheTitleShowsTheTemperature) {
     EXPECT_EQ(d.Caption(), "Temperature");
 }
 
+TEST_F(TemperatureWindowTest, NumbersInPlainTypeAndAMissingTimerIsReported) {
+    fakes::FakeDialog& d = Open();
+    for (int id : {TemperatureText999, TemperatureMax, TemperatureMin, TemperatureLabel20}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(d.ControlFont(id).has_value());
+        EXPECT_EQ(d.ControlFont(id)->weight, 400);
+    }
+    EXPECT_TRUE(host.messages.empty());
+    window.Toggle();
+
+    host.refuseTimers = true;
+    fakes::FakeDialog& again = Open();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Can't set timer");
+    EXPECT_EQ(host.messages[0].title, "Temperature--error");
+    EXPECT_TRUE(again.Timers().empty()) << "the window stays, without updates";
+}
+
 TEST_F(TemperatureWindowTest, TheSystemCloseUnchecksTheItemAndStopsTheTimer) {
     fakes::FakeDialog& d = Open();
     d.Activate(true);

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the sensor calibration reader, as a text and as
 // a file, and interpolates in the table it gives. Both readers must find
 // the same points, the table must stay within its 256 points of finite
-// values, and every interpolation must land within the temperatures of the
-// segment it used.
+// values, and every interpolation must land within the table's temperatures.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lo = std::fmin(lo, fromText.t[i]);
         hi = std::fmax(hi, fromText.t[i]);
     }
+    // Interpolated temperatures lie within the table's, up to the rounding of
+    // the largest of them (neighbours of very different size cancel).
+    const float slack = std::fmax(std::fabs(lo), std::fabs(hi)) * 1e-5f + 1e-30f;
     // Every calibration value and the midpoints between neighbours.
     for (std::uint16_t i = 0; i < fromText.count; ++i) {
         const float probes[] = {fromText.x[i], i + 1 < fromText.count
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             float t = NAN;
             if (Interpolate(fromText.x.data(), fromText.t.data(), fromText.count, x, t) == 1) {
                 Check(!std::isnan(t));
-                Check(t >= lo - std::fabs(lo) * 1e-5f - 1e-30f || std::isinf(t));
-                Check(t <= hi + std::fabs(hi) * 1e-5f + 1e-30f || std::isinf(t));
+                Check(t >= lo - slack || std::isinf(t));
+                Check(t <= hi + slack || std::isinf(t));
             }
         }
     }

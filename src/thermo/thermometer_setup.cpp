@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/table_dialog.h"
+#include "shell/error_report.h"
 #include "shell/message.h"
 
 namespace quorbit::thermo {
@@ -32,6 +33,8 @@ int RunThermometerSetup(Ui& ui, platform::FileDialogs& files, Thermometer& th,
         const platform::FileDialogResult chosen = files.Open(request);
         if (chosen.chosen)
             dialog.SetText(SetupFileName, chosen.path);
+        else
+            ReportDialogError(ui, chosen.errorCode); // says nothing for a cancel
         return 1;
     };
     const int result =

@@ -122,6 +122,20 @@ TEST_F(ThermometerSettingsTest, SetupChoosesTheFileAndReportsItsPoints) {
     EXPECT_EQ(host.messages[0].style & platform::mb::IconMask, platform::mb::IconAsterisk);
 }
 
+TEST_F(ThermometerSettingsTest, AFailedChooserIsReported) {
+    platform::FileDialogResult failed;
+    failed.errorCode = platform::cderr::BufferTooSmall; // a path beyond 255 characters
+    files.answers.push_back(failed);
+    host.dialogScripts.push_back([](fakes::FakeDialog& d) {
+        d.Click(SetupBrowse);
+        EXPECT_EQ(d.Text(SetupFileName), "nul");
+        d.Click(platform::IdCancel);
+    });
+    EXPECT_EQ(RunThermometerSetup(ui, files, th, dir.File("kyn.ini")), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].title, "CommDlg");
+}
+
 TEST_F(ThermometerSettingsTest, CancelledChoiceAndCancelKeepEverything) {
     host.dialogScripts.push_back([](fakes::FakeDialog& d) {
         d.Click(SetupBrowse); // the file dialog is cancelled

@@ -206,7 +206,9 @@ void RefreshVoltageRows(MeasureContext& c, Dialog& dialog) {
         if (vv.kind != daq::VoltageNotConnected) {
             const daq::VoltageSample s = daq::GetVoltage(c.daq, static_cast<std::int16_t>(j));
             const daq::VoltageSample& zero = c.daq.VoltageZeros[static_cast<std::size_t>(j)];
-            text = FormatWithUnitPrefix(static_cast<float>(s.volts - zero.volts), "V");
+            // A negated voltmeter reading exactly zero gives -0; it shows as 0.
+            const float volts = static_cast<float>(s.volts - zero.volts) + 0.0f;
+            text = FormatWithUnitPrefix(volts, "V");
             ind.value = static_cast<std::uint16_t>(s.reading - zero.reading);
         } else if (board != nullptr) {
             ind.value = board->readingMid;

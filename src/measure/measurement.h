@@ -25,6 +25,13 @@ struct Thermometer;
 
 namespace quorbit::measure {
 
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
+
 // Returns the index (0-31) of the virtual current a sweep drives, or -1.
 using FindCurrentFn = int (*)(const daq::VirtualChannels&);
 
@@ -111,13 +118,6 @@ struct MeasureContext {
     const thermo::Thermometer* thermometer = nullptr;
     const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
 };
-
-// What a procedure says, titled kCannotStartTitle, when a channel it needs
-// is not bound.
-extern const char* const kCannotStartTitle;
-extern const char* const kNoDefineIcMessage;
-extern const char* const kNoSweep2Message;
-extern const char* const kNoVoltageMessage;
 
 // --- sweep units ---
 

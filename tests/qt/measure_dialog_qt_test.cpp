@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +148,39 @@ TEST_F(QtMeasureDialog, VoltageRowsAreLiveIndicators) {
                   {&MeasureIVC, "I-V Characteristics", &state.sweeps[kSweepIv], nullptr}),
               0);
     EXPECT_TRUE(checked);
+}
+
+TEST_F(QtMeasureDialog, TypingAStepWithTwoDirectionsLeavesWhatIsTyped) {
+    bool checked = false;
+    WhenOpen([&] {
+        auto* two = ControlOf<QCheckBox>(ctl::TwoDirections1);
+        auto* step = ControlOf<QLineEdit>(ctl::Step1);
+        auto* points = ControlOf<QLineEdit>(ctl::Points);
+        ASSERT_TRUE(two && step && points);
+        QTest::mouseClick(two, Qt::LeftButton, {}, QPoint(4, two->height() / 2));
+        ASSERT_TRUE(two->isChecked());
+        step->setFocus();
+        QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(step, QStringLiteral("128"));
+        EXPECT_EQ(step->text(), QStringLiteral("128"));
+        EXPECT_EQ(points->text(), QStringLiteral("512"));
+
+        QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(step, QStringLiteral("1"));
+        QTest::qWait(300);
+        EXPECT_EQ(step->text(), QStringLiteral("1")) << "not while it has the focus";
+        EXPECT_EQ(points->text(), QStringLiteral("21846"));
+        ControlOf<QWidget>(platform::IdCancel)->setFocus();
+        QTest::qWait(300);
+        EXPECT_EQ(step->text(), QStringLiteral("3")) << "the raised step, once left";
+        EXPECT_EQ(points->text(), QStringLiteral("21846"));
+        checked = true;
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    });
+    RunMeasurementDialog(context, kIvTemplate,
+                         {&MeasureIVC, "I-V Characteristics", &state.sweeps[kSweepIv], nullptr});
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(state.sweeps[kSweepIv].step, 3);
 }
 
 // Runs the family and looks at the progress Indicator before the dialog

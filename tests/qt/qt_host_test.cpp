@@ -425,6 +425,24 @@ TEST(QtHost, InputPendingHoldsInputBackUntilTheLoopReturns) {
     EXPECT_FALSE(host.InputPending());
 }
 
+void PostClick(QWidget* target);
+
+TEST(QtHost, InputPendingHandsAHeldClickToItsButton) {
+    QtHost host;
+    QWidget window;
+    auto* button = new QPushButton("Reset Currents", &window);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    PostClick(button);
+    EXPECT_TRUE(host.InputPending());
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
 // A procedure that runs from "Do It" and polls Escape, as measurements do.
 struct PollingProcedure : platform::DialogProcedure {
     QtHost* host = nullptr;
@@ -492,6 +510,10 @@ TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
             QCoreApplication::postEvent(
                 d.ControlWidget(1035),
                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        else if (what == "cancel mnemonic")
+            QCoreApplication::postEvent(
+                d.ControlWidget(1035),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier, QStringLiteral("c")));
         else if (what == "other button")
             PostClick(d.ControlWidget(1035));
         else if (what == "main window")
@@ -516,17 +538,16 @@ TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
     EXPECT_EQ(otherClicks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, WhileMeasuring,
-                         ::testing::Values(StopCase{"cancel button", true},
-                                           StopCase{"close button", true},
-                                           StopCase{"escape key", true},
-                                           StopCase{"other button", false},
-                                           StopCase{"main window", false}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), ' ', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WhileMeasuring,
+    ::testing::Values(StopCase{"cancel button", true}, StopCase{"close button", true},
+                      StopCase{"escape key", true}, StopCase{"cancel mnemonic", true},
+                      StopCase{"other button", false}, StopCase{"main window", false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
 
 } // namespace
 } // namespace quorbit::qt

@@ -19,24 +19,13 @@ TEST(FormatWithUnitPrefix, PicksThePrefixAndTheDigits) {
         std::uint16_t result;
     };
     const Case cases[] = {
-        {0.0015f, "A", "+1.500 mA", 0},
-        {-22000.0f, "V", "-22.00 kV", 0},
-        {150.0f, "Ohm", "+150.0  Ohm", 0},
-        {2e15f, "V", "+2000.0 TV", unit_prefix::LoweredToTera},
-        {0.0f, "V", "+0.000 pV", 0},
-        {1e-13f, "A", "+0.100 pA", 0},
-        {1.0f, "V", "+1.000  V", 0},
-        {999.0f, "V", "+999.0  V", 0},
-        {1000.0f, "V", "+1.000 kV", 0},
-        {-0.001f, "V", "-1.000 mV", 0},
-        {12.5e-9f, "A", "+12.50 nA", 0},
-        {3.3e6f, "Ohm", "+3.300 MOhm", 0},
-        {4e9f, "Hz", "+4.000 GHz", 0},
-        {2.5e12f, "V", "+2.500 TV", 0},
-        // A mantissa of exactly 10 or 100 keeps the digits of the range below.
-        {100.0f, "V", "+100.00  V", 0},
-        {10.0f, "V", "+10.000  V", 0},
-        {-0.1f, "A", "-100.00 mA", 0},
+        {0.0015f, "A", "+1.500 mA", 0},    {-22000.0f, "V", "-22.00 kV", 0},
+        {150.0f, "Ohm", "+150.0  Ohm", 0}, {2e15f, "V", "+2000.0 TV", unit_prefix::LoweredToTera},
+        {0.0f, "V", "+0.000 pV", 0},       {1e-13f, "A", "+0.100 pA", 0},
+        {1.0f, "V", "+1.000  V", 0},       {999.0f, "V", "+999.0  V", 0},
+        {1000.0f, "V", "+1.000 kV", 0},    {-0.001f, "V", "-1.000 mV", 0},
+        {12.5e-9f, "A", "+12.50 nA", 0},   {3.3e6f, "Ohm", "+3.300 MOhm", 0},
+        {4e9f, "Hz", "+4.000 GHz", 0},     {2.5e12f, "V", "+2.500 TV", 0},
     };
     for (const auto& c : cases) {
         char dest[64];
@@ -46,6 +35,14 @@ TEST(FormatWithUnitPrefix, PicksThePrefixAndTheDigits) {
         EXPECT_EQ(FormatWithUnitPrefix(c.x, c.unit, &r), c.text);
         EXPECT_EQ(r, c.result);
     }
+}
+
+// A mantissa of exactly 10 or 100 is not above the limit of its digits: it
+// keeps the digits of the range below.
+TEST(FormatWithUnitPrefix, MantissaBoundaries) {
+    EXPECT_EQ(FormatWithUnitPrefix(100.0f, "V"), "+100.00  V");
+    EXPECT_EQ(FormatWithUnitPrefix(10.0f, "V"), "+10.000  V");
+    EXPECT_EQ(FormatWithUnitPrefix(-0.1f, "A"), "-100.00 mA");
 }
 
 TEST(FormatWithUnitPrefix, ReportsACutTextAndALongUnit) {

@@ -26,21 +26,21 @@ DialogTemplate ThermometerSetup() {
     t.cx = 250;
     t.cy = 150;
     AddButtonColumn(t, 194, true);
-    Add(t, 1231, ControlKind::GroupBox, "Sensor", 6, 4, 180, 26, kGroup);
-    Add(t, 1229, ControlKind::RadioButton, "T(V)", 14, 15, 50, 10, kTab | kGroup);
-    Add(t, 1230, ControlKind::RadioButton, "T(R)", 74, 15, 50, 10, kTab);
-    AddLabelledField(t, 1232, "Sensor Current (A):", 999, 6, 36, 76, 70);
-    Add(t, 1233, ControlKind::Label, "Calibration file:", 6, 54, 76, 10, kGroup);
-    Add(t, 996, ControlKind::Edit, "", 6, 65, 160, 12, kTab | kGroup);
-    Add(t, 2002, ControlKind::Button, ">>", 168, 65, 18, 12, kTab);
+    Add(t, 1231, ControlKind::GroupBox, "Sensor", 6, 4, 180, 32, kGroup);
+    Add(t, 1229, ControlKind::RadioButton, "T(V)", 14, 17, 50, 10, kTab | kGroup);
+    Add(t, 1230, ControlKind::RadioButton, "T(R)", 74, 17, 50, 10, kTab);
+    AddLabelledField(t, 1232, "Sensor Current (A):", 999, 6, 40, 76, 70);
+    Add(t, 1233, ControlKind::Label, "Calibration file:", 6, 56, 76, 10, kGroup);
+    Add(t, 996, ControlKind::Edit, "", 6, 67, 160, 12, kTab | kGroup);
+    Add(t, 2002, ControlKind::Button, ">>", 168, 67, 18, 12, kTab);
     Add(t, 1234, ControlKind::Label,
         "Calibration table can not contain more than 256 points. The values of V or R should "
         "monotonically increase or decrease.",
-        6, 84, 238, 20, kGroup);
+        6, 86, 238, 20, kGroup);
     Add(t, 1235, ControlKind::Label,
         "Sensor calibration file format:\n1st column T[K], second column V[volt] or "
         "R[Ohm].\nFile can contain comment lines starting with ';' or '#'.",
-        6, 108, 238, 34);
+        6, 110, 238, 34);
     return t;
 }
 

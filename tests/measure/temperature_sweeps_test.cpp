@@ -11,6 +11,7 @@
 
 #include "curves/pictures.h"
 #include "fakes/fake_host.h"
+#include "measure/critical_current_search.h"
 #include "measure/ich_settings.h"
 #include "measure/measure_dialog.h"
 #include "resources/dialog_templates.h"
@@ -164,6 +165,25 @@ TEST_F(TemperatureSweep, IcTRecordsTheFallingCriticalCurrentAgainstTheTemperatur
     EXPECT_EQ(progress, "9/10");
     EXPECT_EQ(state.PointCount, 10);
     EXPECT_EQ(state.sweeps[kSweepIcT].stop, 10);
+}
+
+TEST_F(TemperatureSweep, AFailedSearchEndsTheRunAndKeepsFiveOrMorePoints) {
+    // Above 5 K the junction no longer switches within the bias range.
+    UseCryostat({[](long r) { return 4.2 + 0.05 * static_cast<double>(r); }, &SensorVolts,
+                 [](double kelvin) { return kelvin > 5.0 ? 1e9 : CriticalReadings(kelvin); }});
+    ASSERT_EQ(RunIcT(20), 1);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, IcHMessageText(IcHMessage::NonZero));
+    EXPECT_EQ(host.messages[1].title, "Error in Ic<H>");
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, 1);
+    const Curve& curve = CurveAt(picture, 0);
+    EXPECT_GE(curve.count, 5);
+    EXPECT_LT(curve.count, 20);
+    for (std::uint16_t i = 0; i < curve.count; ++i)
+        EXPECT_LE(curve.points[i].x, 5.0f) << i;
+    EXPECT_EQ(Beeps(platform::BeepKind::Warning), 0u) << "no end-of-run beep";
+    EXPECT_EQ(daq.CurrentReadings[0], kBiasZero) << "the bias goes back";
 }
 
 TEST_F(TemperatureSweep, VTRecordsTheVoltagesAsMeasured) {

@@ -17,11 +17,13 @@
 #include "measure/ich_settings.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
+#include "measure/temperature_sweeps.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
 #include "settings/table_dialog.h"
 #include "shell/program_exit.h"
+#include "thermo/thermometer_setup.h"
 
 namespace quorbit::app {
 namespace {
@@ -202,6 +204,30 @@ int MeasureIcHWithReset(Program& p, int command) {
     return MeasureFieldSweep(p, command, &measure::MeasureIcHWithReset, "Zub");
 }
 
+// Ic(T) and V(T) take a number of points while the temperature changes.
+int MeasureIcT(Program& p, int command) {
+    return Measure(p, command, measure::kPointsTemplate,
+                   {&measure::MeasureIcT, "Ic(T)", &p.measure.sweeps[measure::kSweepIcT], nullptr});
+}
+int MeasureVT(Program& p, int command) {
+    return Measure(p, command, measure::kPointsTemplate,
+                   {&measure::MeasureVT, "V(T)", &p.measure.sweeps[measure::kSweepVT], nullptr});
+}
+
+int VTSetup(Program& p, int) {
+    return RunTableDialog(p.ui, measure::kVTOptionsTemplate, p.ui.mainWindow, p.vtOptionsTable,
+                          p.SettingsPath.view());
+}
+
+int ThermometerSetup(Program& p, int) {
+    return thermo::RunThermometerSetup(p.ui, p.fileDialogs, p.thermometer, p.SettingsPath.view());
+}
+
+int ToggleTemperature(Program& p, int) {
+    p.temperatureWindow.Toggle();
+    return 1;
+}
+
 int IcHSetup(Program& p, int) {
     return RunTableDialog(p.ui, measure::kIcHSetupTemplate, p.ui.mainWindow, p.icHSetupTable,
                           p.SettingsPath.view());
@@ -245,8 +271,8 @@ constexpr std::array kCommands{
     H(185, MeasureImaxH, "measure Imax(H)"),
     H(186, MeasureIVFamilies, "measure I-V families"),
     H(151, MeasureIcHWithReset, "Ic(H) with reset (measures nothing)"),
-    Later(152, "measure Ic(T)"),
-    Later(153, "measure V(T)"),
+    H(152, MeasureIcT, "measure Ic(T)"),
+    H(153, MeasureVT, "measure V(T)"),
     Later(154, "measure with digital waveforms"),
     None(208, "self calibration"),
     None(210, "test 1"),
@@ -272,7 +298,7 @@ constexpr std::array kCommands{
     // Tools
     Later(1000, 1015, "waveform program dialog"),
     Later(132, "toggle the cursors window"),
-    Later(134, "toggle the temperature window"),
+    H(134, ToggleTemperature, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
     Later(180, "toggle the derivative window dY/dX (X)"),
     Later(181, "toggle the derivative window dY/dX (Y)"),
@@ -299,8 +325,8 @@ constexpr std::array kCommands{
         },
         "virtual current setup"),
     H(149, IcHSetup, "Ic(H) setup"),
-    Later(166, "thermometer setup"),
-    Later(219, "V(T) setup"),
+    H(166, ThermometerSetup, "thermometer setup"),
+    H(219, VTSetup, "V(T) setup"),
     Later(169, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
@@ -369,6 +395,8 @@ bool MenuItemGrayed(const Program& program, int command) {
 bool MenuItemChecked(const Program& program, int command) {
     if (command == CmdPictureInfo)
         return program.pictureInfo.Checked();
+    if (command == CmdTemperature)
+        return program.temperatureWindow.Checked();
     const resources::MenuItem* item = resources::FindMenuCommand(command);
     return item && item->Checked();
 }

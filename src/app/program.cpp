@@ -9,14 +9,18 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
       plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
       daq(ui, driver, boards, options.delays.MaxDACStep),
-      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)), optionTables(options),
+      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)),
+      vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
-      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
+      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      temperatureWindow(ui, daq, thermometer) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
     // position; the registry keeps the order whatever the order here.
     JoinProgramOptions(settings, ui, optionTables);
     measure::JoinIcHSettings(settings, ui, icHSetupTable);
+    measure::JoinVTSettings(settings, ui, vtOptionsTable);
+    thermo::JoinThermometerSettings(settings, ui, thermometer);
     JoinMathSettings(settings, ui, mathTables);
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
@@ -33,6 +37,8 @@ void Program::AttachWindow(MainWindowPort& w) {
 measure::MeasureContext Program::MakeMeasureContext() {
     measure::MeasureContext ctx{ui, daq, pictures, options, measure};
     ctx.icH = &icHSettings;
+    ctx.thermometer = &thermometer;
+    ctx.vt = &vtSettings;
     return ctx;
 }
 

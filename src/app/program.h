@@ -24,6 +24,7 @@
 #include "math/math_settings.h"
 #include "measure/ich_settings.h"
 #include "measure/measurement.h"
+#include "measure/temperature_sweeps.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/fixed_text.h"
@@ -40,6 +41,8 @@
 #include "settings/settings_registry.h"
 #include "shell/entry.h"
 #include "shell/ui.h"
+#include "thermo/temperature_window.h"
+#include "thermo/thermometer.h"
 
 namespace quorbit::app {
 
@@ -125,6 +128,9 @@ public:
     measure::MeasureState measure;    // the stored sweeps and the dialog's state
     measure::IcHSettings icHSettings; // the critical-current searches ("Ic<H> Setup")
     SettingTable icHSetupTable;
+    measure::VTSettings vtSettings; // the "V(T) Options"
+    SettingTable vtOptionsTable;
+    thermo::Thermometer thermometer; // the sensor settings and calibration
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;
@@ -137,6 +143,7 @@ public:
     CurrentFile currentFile;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
+    thermo::TemperatureWindow temperatureWindow;
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;

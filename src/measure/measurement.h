@@ -19,6 +19,10 @@ namespace quorbit::platform {
 class Dialog;
 }
 
+namespace quorbit::thermo {
+struct Thermometer;
+}
+
 namespace quorbit::measure {
 
 // What a procedure says, titled kCannotStartTitle, when a channel it needs
@@ -42,6 +46,7 @@ struct SweepRange {
 
 struct MeasureContext;
 struct IcHSettings;
+struct VTSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -81,6 +86,9 @@ struct MeasureState {
     int firstCurrentRow = 0; // the first virtual current shown in the rows
     int firstVoltageRow = 0;
     bool generatorRunning = false;
+    // A procedure is running and writes its progress into the dialog's
+    // fields; the "Number of Points" field then shows progress, not a count.
+    bool procedureRunning = false;
     MeasurementDescriptor descriptor; // refilled by every measurement command
 
     // The rows of the dialog open now: how many the template provides and
@@ -105,6 +113,10 @@ struct MeasureContext {
     // The "Ic<H> Setup" of the critical-current searches; none in a context
     // that runs no such search.
     const IcHSettings* icH = nullptr;
+    // The thermometer of the temperature displays and sweeps; none reads as
+    // a thermometer without calibration.
+    const thermo::Thermometer* thermometer = nullptr;
+    const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
 };
 
 // --- sweep units ---

@@ -45,6 +45,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddDaqTemplates(all);
         AddAppTemplates(all);
         AddMeasureTemplates(all);
+        AddTemperatureTemplates(all);
         return all;
     }();
     return templates;

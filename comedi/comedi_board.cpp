@@ -121,6 +121,20 @@ bool PrepareCommand(comedi_t* handle, int subdevice, comedi_cmd& cmd, unsigned* 
     return false;
 }
 
+// A device has one file for all its streams: read() takes the data of its
+// read subdevice, write() feeds its write subdevice. A command on another
+// subdevice first makes it the stream's subdevice.
+bool UseForStream(comedi_t* handle, int subdevice, bool input) {
+    const int current =
+        input ? comedi_get_read_subdevice(handle) : comedi_get_write_subdevice(handle);
+    if (current == subdevice) {
+        return true;
+    }
+    const unsigned s = static_cast<unsigned>(subdevice);
+    return (input ? comedi_set_read_subdevice(handle, s) : comedi_set_write_subdevice(handle, s)) >=
+           0;
+}
+
 bool WaitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
     const int n = ::poll(&p, 1, timeoutMs);
@@ -371,7 +385,8 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
     const Range& r = channel.ranges[static_cast<std::size_t>(range)];
     unsigned chanlist[1] = {CR_PACK(chan, range, board.setup.reference)};
     comedi_cmd cmd;
-    if (!PrepareCommand(board.handle, ai.index, cmd, chanlist, 1,
+    if (!UseForStream(board.handle, ai.index, true) ||
+        !PrepareCommand(board.handle, ai.index, cmd, chanlist, 1,
                         static_cast<std::uint32_t>(period), TRIG_NOW, TRIG_COUNT, count)) {
         return -1;
     }
@@ -435,7 +450,8 @@ int StartWaveform(Board& board, int group) {
         return -1;
     }
     comedi_cmd cmd;
-    if (!PrepareCommand(board.handle, ao.index, cmd, chanlist.data(),
+    if (!UseForStream(board.handle, ao.index, false) ||
+        !PrepareCommand(board.handle, ao.index, cmd, chanlist.data(),
                         static_cast<unsigned>(chanlist.size()), g.periodNs, TRIG_INT,
                         wave.iterations == 0 ? TRIG_NONE : TRIG_COUNT,
                         static_cast<unsigned>(totalScans))) {

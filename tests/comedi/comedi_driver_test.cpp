@@ -230,6 +230,17 @@ TEST_F(DriverFunctions, BufferedInputTakesTheRateTheBoardCanDo) {
     EXPECT_EQ(fake.commands.back().cmd.scan_begin_arg, 50000u) << "20 kHz at most";
 }
 
+TEST_F(DriverFunctions, BufferedInputMakesItsSubdeviceTheReadStream) {
+    std::vector<std::int16_t> buffer(4, 0);
+    fake.readSubdevice = 2;
+    ASSERT_EQ(d.DAQ_Op(1, 0, 1, buffer.data(), 4, 1000.0), 0);
+    EXPECT_EQ(fake.readSubdevice, 0);
+    fake.readSubdevice = 2;
+    fake_comedi::FailFrom(fake_comedi::SetReadSubdevice);
+    EXPECT_LT(d.DAQ_Op(1, 0, 1, buffer.data(), 4, 1000.0), 0);
+    EXPECT_EQ(fake.commands.size(), 1u) << "no command on the wrong stream";
+}
+
 TEST_F(DriverFunctions, BufferedInputRefusesBadRequests) {
     std::vector<std::int16_t> buffer(8, 3);
     const struct {

@@ -269,6 +269,10 @@ const FailureCase kFailures[] = {
     {fake_comedi::Cancel, Nothing},
     {fake_comedi::Fileno, Buffered},
     {fake_comedi::InternalTrigger, Nothing},
+    {fake_comedi::GetReadSubdevice, Nothing}, // the stream is set anyway
+    {fake_comedi::GetWriteSubdevice, Nothing},
+    {fake_comedi::SetReadSubdevice, Nothing},
+    {fake_comedi::SetWriteSubdevice, Nothing},
 };
 static_assert(std::size(kFailures) == fake_comedi::kCallCount, "every call of the fake");
 

@@ -211,6 +211,18 @@ TEST_F(Waveforms, BadSetupsFail) {
     EXPECT_TRUE(fake.commands.empty());
 }
 
+TEST_F(Waveforms, TheOutputBecomesTheWriteStream) {
+    ScalePeriod(4);
+    fake.writeSubdevice = 2;
+    fake_comedi::FailFrom(fake_comedi::SetWriteSubdevice);
+    EXPECT_EQ(Start(), -1);
+    EXPECT_TRUE(fake.commands.empty());
+    fake.failAfter[fake_comedi::SetWriteSubdevice] = -1;
+    ASSERT_EQ(d.WFM_Group_Control(kDevice, 1, 1), 0);
+    EXPECT_EQ(fake.writeSubdevice, 1);
+    EXPECT_EQ(d.WFM_Group_Control(kDevice, 1, 0), 0);
+}
+
 TEST_F(Waveforms, TooFastAClockIsSlowedToWhatTheBoardCanDo) {
     ScalePeriod(4);
     ASSERT_EQ(Start(0, 5e6), 0);

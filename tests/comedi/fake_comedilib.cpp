@@ -394,6 +394,12 @@ int comedi_command(comedi_t* it, comedi_cmd* cmd) {
     record.cmd = *cmd;
     record.chanlist.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
     record.cmd.chanlist = nullptr;
+    // The command's data go through the device file only on its stream's subdevice.
+    if (cmd->subdev !=
+        static_cast<unsigned>(cmd->subdev == kAi ? s.readSubdevice : s.writeSubdevice)) {
+        errno = EINVAL;
+        return -1;
+    }
     if (cmd->subdev == kAi) {
         CloseFd(it->inputFile);
         it->inputFile = ::memfd_create("fake-comedi-input", MFD_CLOEXEC);
@@ -472,6 +478,40 @@ int comedi_internal_trigger(comedi_t* it, unsigned subd, unsigned trignum) {
         }
     }
     return -1;
+}
+
+} // extern "C"
+
+extern "C" {
+
+int comedi_get_read_subdevice(comedi_t* it) {
+    if (Fails(GetReadSubdevice) || Dead(it)) {
+        return -1;
+    }
+    return Current().readSubdevice;
+}
+
+int comedi_get_write_subdevice(comedi_t* it) {
+    if (Fails(GetWriteSubdevice) || Dead(it)) {
+        return -1;
+    }
+    return Current().writeSubdevice;
+}
+
+int comedi_set_read_subdevice(comedi_t* it, unsigned int subdevice) {
+    if (Fails(SetReadSubdevice) || Dead(it) || subdevice != kAi) {
+        return -1;
+    }
+    Current().readSubdevice = static_cast<int>(subdevice);
+    return 0;
+}
+
+int comedi_set_write_subdevice(comedi_t* it, unsigned int subdevice) {
+    if (Fails(SetWriteSubdevice) || Dead(it) || subdevice != kAo) {
+        return -1;
+    }
+    Current().writeSubdevice = static_cast<int>(subdevice);
+    return 0;
 }
 
 } // extern "C"

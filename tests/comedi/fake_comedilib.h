@@ -48,6 +48,10 @@ enum Call {
     Cancel,
     Fileno,
     InternalTrigger,
+    GetReadSubdevice,
+    GetWriteSubdevice,
+    SetReadSubdevice,
+    SetWriteSubdevice,
     kCallCount
 };
 const char* CallName(Call call);
@@ -75,6 +79,8 @@ struct State {
     std::vector<DataCall> reads, writes;
     std::vector<CommandRecord> commands;
     int openHandles = 0;
+    // The subdevices of the device file's input and output streams.
+    int readSubdevice = 0, writeSubdevice = 1;
     // The read end of the last output command's pipe (-1: none).
     int outputPipe = -1;
     // A board taken out: every call on it fails, its output pipe breaks.

@@ -20,7 +20,7 @@ namespace fake_comedi {
 
 namespace {
 
-constexpr unsigned kAi = 0, kAo = 1, kDio = 2;
+constexpr unsigned kAi = 0, kAo = 1;
 constexpr unsigned kAiMinPeriod = 50000, kAoMinPeriod = 1000;
 
 struct SubdeviceModel {

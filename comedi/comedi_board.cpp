@@ -418,10 +418,12 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
         }
         got += static_cast<std::size_t>(n);
     }
-    // The command has ended by itself when all samples came; otherwise it is
-    // stopped here so the subdevice is free again.
+    // Comedi keeps the subdevice busy until its stream has been read to the
+    // end or the command is cancelled; cancelling frees it at once for the
+    // single readings that follow. Once the samples are in, a failure to
+    // cancel does not spoil them.
+    comedi_cancel(board.handle, index);
     if (!ok) {
-        comedi_cancel(board.handle, index);
         return -1;
     }
     for (std::uint32_t i = 0; i < count; ++i) {

@@ -222,6 +222,10 @@ TEST_F(DriverFunctions, BufferedInputRunsOneCommandOfCountSamples) {
         EXPECT_EQ(buffer[i], 30000 + 10 * i + 5 + 100 - 32768) << i;
     }
     EXPECT_TRUE(fake.reads.empty()) << "no single readings";
+    EXPECT_TRUE(c.cancelled) << "the subdevice is freed for single readings";
+    std::int16_t reading = 0;
+    EXPECT_EQ(d.AI_Read(1, 5, 1, &reading), 0);
+    EXPECT_EQ(d.DAQ_Op(1, 5, 1, buffer.data(), 40, 1000.0), 0);
 }
 
 TEST_F(DriverFunctions, BufferedInputTakesTheRateTheBoardCanDo) {

@@ -242,8 +242,10 @@ TEST_F(ComediMeasure, TurboAveragingIsOneBufferedCommand) {
     EXPECT_TRUE(fake.reads.empty());
 }
 
-// Which part of the work a failing call takes away.
-enum Loss { Nothing, Everything, Readings, Writes, Buffered };
+// Which part of the work a failing call takes away. Stuck: the input
+// subdevice stays busy after its first buffered acquisition, since it
+// cannot be freed, so every later reading fails.
+enum Loss { Nothing, Everything, Readings, Writes, Buffered, Stuck };
 
 struct FailureCase {
     fake_comedi::Call call;
@@ -266,7 +268,7 @@ const FailureCase kFailures[] = {
     {fake_comedi::GetCmdGenericTimed, Buffered},
     {fake_comedi::CommandTest, Buffered},
     {fake_comedi::Command, Buffered},
-    {fake_comedi::Cancel, Nothing},
+    {fake_comedi::Cancel, Stuck},
     {fake_comedi::Fileno, Buffered},
     {fake_comedi::InternalTrigger, Nothing},
     {fake_comedi::GetReadSubdevice, Nothing}, // the stream is set anyway
@@ -298,7 +300,10 @@ TEST_F(ComediMeasure, EveryFailingCallBeepsAndSubstitutes) {
             ASSERT_EQ(curve.count, kPoints) << "the sweep goes on";
             // Single readings stand in for a failed buffered acquisition.
             const bool noOutput = c.loss == Everything || c.loss == Writes;
-            const bool noInput = c.loss == Everything || (c.loss == Readings && turbo == 0);
+            // (The dialog's first look at the voltmeter takes the one good
+            // acquisition of a stuck subdevice.)
+            const bool noInput = c.loss == Everything || (c.loss == Readings && turbo == 0) ||
+                                 (c.loss == Stuck && turbo == 1);
             EXPECT_EQ(host.beeps.empty(), !noOutput && !noInput);
             for (int i = 0; i < kPoints; ++i) {
                 const unsigned dac = noOutput ? 2048 : kStart + kStep * i;
@@ -309,7 +314,7 @@ TEST_F(ComediMeasure, EveryFailingCallBeepsAndSubstitutes) {
             EXPECT_EQ(fake.writes.empty(), noOutput);
             if (turbo == 1) {
                 EXPECT_EQ(daq.averaging.AveragingStatus < 0,
-                          c.loss == Everything || c.loss == Buffered);
+                          c.loss == Everything || c.loss == Buffered || c.loss == Stuck);
             }
         }
 

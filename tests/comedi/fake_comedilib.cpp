@@ -14,6 +14,9 @@ struct comedi_t_struct {
     int inputFile = -1; // the samples of the last input command
     int outputWrite = -1;
     bool outputRunning = false;
+    // An input command keeps its subdevice busy until it is cancelled (the
+    // kernel also frees it once the stream is read to its end).
+    bool inputBusy = false;
 };
 
 namespace fake_comedi {
@@ -332,6 +335,10 @@ int comedi_data_read(comedi_t* it, unsigned int subd, unsigned int chan, unsigne
         chan >= Sub(kAi)->channels || range >= Sub(kAi)->ranges.size()) {
         return -1;
     }
+    if (it->inputBusy) {
+        errno = EBUSY;
+        return -1;
+    }
     const lsampl_t sample = InputSample(chan, range) & Sub(kAi)->maxdata;
     Current().reads.push_back({subd, chan, range, aref, sample});
     *data = sample;
@@ -401,6 +408,11 @@ int comedi_command(comedi_t* it, comedi_cmd* cmd) {
         return -1;
     }
     if (cmd->subdev == kAi) {
+        if (it->inputBusy) {
+            errno = EBUSY;
+            return -1;
+        }
+        it->inputBusy = true;
         CloseFd(it->inputFile);
         it->inputFile = ::memfd_create("fake-comedi-input", MFD_CLOEXEC);
         if (it->inputFile < 0) {
@@ -453,6 +465,8 @@ int comedi_cancel(comedi_t* it, unsigned int subdevice) {
     }
     if (subdevice == kAo) {
         StopOutput(it);
+    } else if (subdevice == kAi) {
+        it->inputBusy = false;
     }
     return 0;
 }

@@ -135,10 +135,14 @@ bool UseForStream(comedi_t* handle, int subdevice, bool input) {
            0;
 }
 
-bool WaitFor(int fd, short events, int timeoutMs) {
+// 1 when the stream is ready, 0 when nothing came in time, -1 when it failed.
+int WaitFor(int fd, short events, int timeoutMs) {
     pollfd p{fd, events, 0};
     const int n = ::poll(&p, 1, timeoutMs);
-    return n > 0 && (p.revents & events) != 0;
+    if (n <= 0) {
+        return n == 0 || errno == EINTR ? 0 : -1;
+    }
+    return (p.revents & events) != 0 ? 1 : -1;
 }
 
 // Keeps writing the loaded period into the output stream until told to
@@ -403,10 +407,21 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
     const double deadline = Now() + seconds + kAcquireGraceSeconds;
     bool ok = fd >= 0;
     while (ok && got < bytes.size()) {
+        // Waits in slices of at most a second, so a long acquisition
+        // never needs a timeout beyond what poll takes.
         const double left = deadline - Now();
-        if (left <= 0 || !WaitFor(fd, POLLIN, static_cast<int>(left * 1000) + 1)) {
+        if (left <= 0) {
             ok = false;
             break;
+        }
+        const int ready =
+            WaitFor(fd, POLLIN, left >= 1.0 ? 1000 : static_cast<int>(left * 1000) + 1);
+        if (ready < 0) {
+            ok = false;
+            break;
+        }
+        if (ready == 0) {
+            continue;
         }
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {

@@ -245,6 +245,15 @@ TEST_F(DriverFunctions, BufferedInputMakesItsSubdeviceTheReadStream) {
     EXPECT_EQ(fake.commands.size(), 1u) << "no command on the wrong stream";
 }
 
+TEST_F(DriverFunctions, BufferedInputThatEndsEarlyFails) {
+    std::vector<std::int16_t> buffer(10, 3);
+    fake.samplesMissing = 1;
+    EXPECT_LT(d.DAQ_Op(1, 0, 1, buffer.data(), 10, 1000.0), 0);
+    EXPECT_EQ(buffer, std::vector<std::int16_t>(10, 3)) << "nothing of it is handed out";
+    ASSERT_EQ(fake.commands.size(), 1u);
+    EXPECT_TRUE(fake.commands[0].cancelled);
+}
+
 TEST_F(DriverFunctions, BufferedInputRefusesBadRequests) {
     std::vector<std::int16_t> buffer(8, 3);
     const struct {

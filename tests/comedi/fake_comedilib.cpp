@@ -419,7 +419,8 @@ int comedi_command(comedi_t* it, comedi_cmd* cmd) {
             return -1;
         }
         std::vector<sampl_t> samples;
-        const std::size_t total = static_cast<std::size_t>(cmd->stop_arg) * cmd->chanlist_len;
+        std::size_t total = static_cast<std::size_t>(cmd->stop_arg) * cmd->chanlist_len;
+        total = total > s.samplesMissing ? total - s.samplesMissing : 0;
         samples.reserve(total);
         for (std::size_t i = 0; i < total; ++i) {
             const unsigned c = cmd->chanlist[i % cmd->chanlist_len];

@@ -75,6 +75,8 @@ struct State {
     // samples taken so far (single readings and command samples alike).
     std::function<lsampl_t(unsigned chan, unsigned range, unsigned index)> input;
     unsigned inputIndex = 0;
+    // An input command's stream ends this many samples early.
+    unsigned samplesMissing = 0;
 
     std::vector<DataCall> reads, writes;
     std::vector<CommandRecord> commands;

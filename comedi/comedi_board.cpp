@@ -107,6 +107,10 @@ bool PrepareCommand(comedi_t* handle, int subdevice, comedi_cmd& cmd, unsigned* 
     cmd.stop_arg = stopCount;
     cmd.chanlist = chanlist;
     cmd.chanlist_len = scanLength;
+    // The stream's direction: an output command is written to.
+    if (startSource == TRIG_INT) {
+        cmd.flags |= CMDF_WRITE;
+    }
     // The driver may round the timing to what its clock can do (status 3
     // or 4); several passes settle it. Anything else is refused.
     for (int pass = 0; pass < 3; ++pass) {
@@ -460,7 +464,7 @@ int StartWaveform(Board& board, int group) {
     const std::size_t scans = wave.samples.size() / (width * g.channels.size());
     std::vector<unsigned> chanlist;
     for (int chan : g.channels) {
-        chanlist.push_back(CR_PACK(chan, board.setup.aoRange, board.setup.reference));
+        chanlist.push_back(CR_PACK(chan, board.setup.aoRange, AREF_GROUND));
     }
     const std::uint64_t totalScans = static_cast<std::uint64_t>(scans) * wave.iterations;
     if (totalScans > std::numeric_limits<unsigned>::max()) {

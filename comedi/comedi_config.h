@@ -12,7 +12,7 @@
 //   AoSubdevice=1      ; Comedi subdevice of the outputs (default: the first AO one)
 //   AiRange=0          ; the Comedi input range that stands for gain 1
 //   AoRange=0          ; the Comedi output range
-//   Reference=ground   ; ground, common, diff or other
+//   Reference=ground   ; inputs: ground, common, diff or other (outputs: ground)
 //
 // Without the file, or without a device's section or key, device n is
 // /dev/comedi(n-1) with the defaults above. "File=" with an empty value
@@ -40,7 +40,7 @@ struct DeviceSetup {
     int aoSubdevice = -1;   // -1: the first analog output subdevice
     int aiRange = 0;        // range of gain 1
     int aoRange = 0;
-    unsigned reference = 0; // AREF_GROUND
+    unsigned reference = 0; // of the inputs; AREF_GROUND
 };
 
 // The value of `key` in `section` of an INI text, with the rules of the

@@ -178,7 +178,7 @@ int16_t AO_WRITE(int16_t device, int16_t chan, int16_t value) {
     }
     return comedi_data_write(out.board->handle, static_cast<unsigned>(out.board->ao.index),
                              static_cast<unsigned>(chan), static_cast<unsigned>(out.range),
-                             out.board->setup.reference, out.channel->ViewToSample(view)) < 0
+                             AREF_GROUND, out.channel->ViewToSample(view)) < 0
                ? Fail
                : Ok;
 }

@@ -197,7 +197,11 @@ TEST_F(DriverFunctions, OutputValuesBecomeSamplesOfTheOutputRange) {
     ASSERT_EQ(d.AO_Write(1, 0, 4095), 0) << "0..10 V is unipolar: the value is the sample";
     EXPECT_EQ(fake.writes.back().sample, 4095u);
     EXPECT_EQ(fake.writes.back().range, 1u);
-    EXPECT_EQ(fake.writes.back().aref, static_cast<unsigned>(AREF_COMMON));
+    EXPECT_EQ(fake.writes.back().aref, static_cast<unsigned>(AREF_GROUND))
+        << "the reference is the inputs'";
+    std::int16_t reading = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    EXPECT_EQ(fake.reads.back().aref, static_cast<unsigned>(AREF_COMMON));
 }
 
 TEST_F(DriverFunctions, BufferedInputRunsOneCommandOfCountSamples) {

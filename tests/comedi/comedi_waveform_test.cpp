@@ -124,6 +124,7 @@ TEST_F(Waveforms, StartPlaysTheLoadedBufferContinuously) {
     EXPECT_EQ(c.cmd.scan_begin_src, static_cast<unsigned>(TRIG_TIMER));
     EXPECT_EQ(c.cmd.scan_begin_arg, 625000u) << "1600 updates per second";
     EXPECT_EQ(c.cmd.scan_end_arg, 2u);
+    EXPECT_EQ(c.cmd.flags & CMDF_WRITE, static_cast<unsigned>(CMDF_WRITE));
     EXPECT_EQ(c.cmd.stop_src, static_cast<unsigned>(TRIG_NONE)) << "until stopped";
     ASSERT_EQ(c.chanlist.size(), 2u);
     for (unsigned k = 0; k < 2; ++k) {

@@ -252,6 +252,14 @@ int RangeForGain(const Channel& channel, int baseRange, std::int16_t gain) {
     return best;
 }
 
+int CachedRangeForGain(Channel& channel, int baseRange, std::int16_t gain) {
+    if (channel.lastRange < 0 || channel.lastGain != gain) {
+        channel.lastRange = RangeForGain(channel, baseRange, gain);
+        channel.lastGain = gain;
+    }
+    return channel.lastRange;
+}
+
 bool ValueToView(const Channel& channel, const Range& range, std::int16_t value,
                  std::uint32_t& view) {
     std::int64_t v = range.Bipolar() ? static_cast<std::int64_t>(value) + channel.ViewMid()

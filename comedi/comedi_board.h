@@ -47,6 +47,10 @@ struct Channel {
     int bits = 0;     // the converter's width
     int viewBits = 0; // 12 or 16: the width the driver's values have
     std::vector<Range> ranges;
+    // The range of the gain asked for last: a measurement asks for the same
+    // gain of a channel at every reading.
+    std::int16_t lastGain = 0;
+    int lastRange = -1;
 
     std::uint32_t ViewMax() const { return (1u << viewBits) - 1u; }
     std::uint32_t ViewMid() const { return 1u << (viewBits - 1); }
@@ -122,6 +126,8 @@ std::uint32_t TypeCodeForName(const char* name);
 // The range index for gain g of an input channel (gain -1 meaning 0.5);
 // -1 when the gain is not one or the channel has no usable range.
 int RangeForGain(const Channel& channel, int baseRange, std::int16_t gain);
+// The same, remembered for the channel's last gain.
+int CachedRangeForGain(Channel& channel, int baseRange, std::int16_t gain);
 
 // Conversions of a channel on one range.
 bool ValueToView(const Channel& channel, const Range& range, std::int16_t value,

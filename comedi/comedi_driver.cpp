@@ -41,7 +41,7 @@ Input InputOf(int16_t device, int16_t chan, int16_t gain) {
     if (channel == nullptr) {
         return in;
     }
-    const int range = qcomedi::RangeForGain(*channel, board->setup.aiRange, gain);
+    const int range = qcomedi::CachedRangeForGain(*channel, board->setup.aiRange, gain);
     if (range < 0) {
         return in;
     }

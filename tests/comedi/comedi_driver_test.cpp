@@ -106,6 +106,37 @@ TEST_F(DriverFunctions, GainsPickTheNearestRangeOfTheSamePolarity) {
     EXPECT_EQ(reading, 5);
 }
 
+TEST_F(DriverFunctions, OtherConverterWidthsAreSeenAs12Or16Bits) {
+    // An 18-bit converter in 32-bit samples reads as a 16-bit one; an 8-bit
+    // one as a 12-bit one.
+    const struct {
+        lsampl_t maxdata;
+        bool longSamples;
+        lsampl_t sample;
+        std::int16_t reading;
+    } cases[] = {{262143, true, 262143, 32767}, {262143, true, 131072, 0},
+                 {262143, true, 3, -32768},     {255, false, 255, 2032},
+                 {255, false, 128, 0},          {255, false, 0, -2048}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.maxdata << " " << c.sample);
+        libMain();
+        fake.aiMaxdata = c.maxdata;
+        fake.aiLongSamples = c.longSamples;
+        fake.input = [&](unsigned, unsigned, unsigned) { return c.sample; };
+        std::int16_t reading = 1;
+        ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+        EXPECT_EQ(reading, c.reading);
+        std::vector<std::int16_t> buffer(3, 1);
+        ASSERT_EQ(d.DAQ_Op(1, 0, 1, buffer.data(), 3, 1000.0), 0);
+        EXPECT_EQ(buffer, std::vector<std::int16_t>(3, c.reading)) << "the stream's samples";
+    }
+    std::string report;
+    const quorbit::daq::BoardTables tables = Discover(&report);
+    ASSERT_EQ(tables.adcCount, 1);
+    EXPECT_EQ(tables.AdcBoards[0].readingMax, 4095) << "the 8-bit board";
+    EXPECT_EQ(tables.AdcBoards[0].zeroOffset, 2048);
+}
+
 TEST_F(DriverFunctions, UnipolarRangesReadTheSampleItself) {
     Configure("[Device1]\nAiRange=4\n");
     fake.input = [](unsigned, unsigned, unsigned) { return 65535u; };

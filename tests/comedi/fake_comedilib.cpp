@@ -95,6 +95,10 @@ const SubdeviceModel* Sub(unsigned subdevice) {
     return subdevice < Model().size() ? &Model()[subdevice] : nullptr;
 }
 
+lsampl_t Maxdata(unsigned subdevice) {
+    return subdevice == kAi ? Current().aiMaxdata : Sub(subdevice)->maxdata;
+}
+
 void CloseFd(int& fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -293,7 +297,8 @@ int comedi_get_subdevice_flags(comedi_t* it, unsigned int subdevice) {
     if (Fails(GetSubdeviceFlags) || Dead(it) || Sub(subdevice) == nullptr) {
         return -1;
     }
-    return Sub(subdevice)->flags | (it->outputRunning && subdevice == kAo ? SDF_BUSY : 0);
+    return Sub(subdevice)->flags | (it->outputRunning && subdevice == kAo ? SDF_BUSY : 0) |
+           (subdevice == kAi && Current().aiLongSamples ? SDF_LSAMPL : 0);
 }
 
 int comedi_get_n_channels(comedi_t* it, unsigned int subdevice) {
@@ -308,7 +313,7 @@ lsampl_t comedi_get_maxdata(comedi_t* it, unsigned int subdevice, unsigned int c
         chan >= Sub(subdevice)->channels) {
         return 0;
     }
-    return Sub(subdevice)->maxdata;
+    return Maxdata(subdevice);
 }
 
 int comedi_get_n_ranges(comedi_t* it, unsigned int subdevice, unsigned int chan) {
@@ -339,7 +344,7 @@ int comedi_data_read(comedi_t* it, unsigned int subd, unsigned int chan, unsigne
         errno = EBUSY;
         return -1;
     }
-    const lsampl_t sample = InputSample(chan, range) & Sub(kAi)->maxdata;
+    const lsampl_t sample = InputSample(chan, range) & Maxdata(kAi);
     Current().reads.push_back({subd, chan, range, aref, sample});
     *data = sample;
     return 1;
@@ -418,16 +423,22 @@ int comedi_command(comedi_t* it, comedi_cmd* cmd) {
         if (it->inputFile < 0) {
             return -1;
         }
-        std::vector<sampl_t> samples;
         std::size_t total = static_cast<std::size_t>(cmd->stop_arg) * cmd->chanlist_len;
         total = total > s.samplesMissing ? total - s.samplesMissing : 0;
-        samples.reserve(total);
+        const std::size_t width = s.aiLongSamples ? sizeof(lsampl_t) : sizeof(sampl_t);
+        std::vector<unsigned char> bytes(total * width);
         for (std::size_t i = 0; i < total; ++i) {
             const unsigned c = cmd->chanlist[i % cmd->chanlist_len];
-            samples.push_back(static_cast<sampl_t>(InputSample(CR_CHAN(c), CR_RANGE(c))));
+            const lsampl_t sample = InputSample(CR_CHAN(c), CR_RANGE(c)) & Maxdata(kAi);
+            if (s.aiLongSamples) {
+                std::memcpy(bytes.data() + i * width, &sample, width);
+            } else {
+                const sampl_t narrow = static_cast<sampl_t>(sample);
+                std::memcpy(bytes.data() + i * width, &narrow, width);
+            }
         }
-        const std::size_t bytes = samples.size() * sizeof(sampl_t);
-        if (::write(it->inputFile, samples.data(), bytes) != static_cast<ssize_t>(bytes) ||
+        if (::write(it->inputFile, bytes.data(), bytes.size()) !=
+                static_cast<ssize_t>(bytes.size()) ||
             ::lseek(it->inputFile, 0, SEEK_SET) != 0) {
             return -1;
         }

@@ -4,7 +4,8 @@
 // failure the test decides.
 //
 // The board, "pci-mio-16xe-50" by default, behind /dev/comedi0:
-//   subdevice 0: analog input, 16 channels, 16-bit (maxdata 65535), ranges
+//   subdevice 0: analog input, 16 channels, 16-bit (maxdata 65535, or what
+//                the test sets), ranges
 //                +-10, +-5, +-1, +-0.1 V, 0..10, 0..5, 0..1, 0..0.1 V;
 //                commands with scans of at least 50000 ns (20 kHz)
 //   subdevice 1: analog output, 2 channels, 12-bit (maxdata 4095), ranges
@@ -75,6 +76,10 @@ struct State {
     // samples taken so far (single readings and command samples alike).
     std::function<lsampl_t(unsigned chan, unsigned range, unsigned index)> input;
     unsigned inputIndex = 0;
+    // The input converter: its highest sample, and 32-bit samples in its
+    // stream (as Comedi gives them for converters wider than 16 bits).
+    lsampl_t aiMaxdata = 65535;
+    bool aiLongSamples = false;
     // An input command's stream ends this many samples early.
     unsigned samplesMissing = 0;
 

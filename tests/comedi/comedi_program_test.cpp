@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "comedi_support.h"
 #include "curves/pictures.h"
@@ -80,9 +81,9 @@ struct ToolRun {
     std::string out;
 };
 
-ToolRun RunBoards(const std::string& environment) {
-    const std::string command = "env LD_LIBRARY_PATH='" FAKE_COMEDI_DIR "' " + environment +
-                                " '" QUORBIT_BOARDS_PATH "' -d:libquorbit-comedi.so 2>&1";
+ToolRun RunBoards(const std::string& environment, const std::string& tool = QUORBIT_BOARDS_PATH) {
+    const std::string command = "env LD_LIBRARY_PATH='" FAKE_COMEDI_DIR "' " + environment + " '" +
+                                tool + "' -d:libquorbit-comedi.so 2>&1";
     ToolRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -122,6 +123,20 @@ TEST(ComediBoardsTool, TheConfigurationFileMovesTheBoard) {
     const ToolRun run = RunBoards("QUORBIT_COMEDI_INI='" + dir.File("c.ini") + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("Slot #02: PCI-MIO-16XE-50\n"), 29u) << run.out;
+}
+
+TEST(ComediBoardsTool, ReadsTheConfigurationFileBesideItself) {
+    // An installed copy: the tool, the driver and the configuration file in
+    // one folder.
+    quorbit::testing::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::copy_file(QUORBIT_BOARDS_PATH, dir.File("quorbit-boards"));
+    fs::copy_file(COMEDI_DRIVER_PATH, dir.File("libquorbit-comedi.so"));
+    quorbit::testing::WriteBytes(dir.File("quorbit-comedi.ini"),
+                                 "[Device1]\nFile=\n[Device5]\nFile=/dev/comedi0\n");
+    const ToolRun run = RunBoards("", dir.File("quorbit-boards"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("Slot #05: PCI-MIO-16XE-50\n"), 29u) << run.out;
 }
 
 // The measurement state of the program over the fake board: the DAC channel

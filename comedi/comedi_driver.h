@@ -33,8 +33,8 @@ extern "C" {
  * again on the next call; returns 1. */
 QUORBIT_COMEDI_API int16_t LIBMAIN(void);
 
-/* The comedilib version the library was built with: major, minor and micro
- * in the nibbles 0xMm00 + micro (0.11.0 reads 0B00). */
+/* The comedilib version the library was built with, as
+ * (major << 12) | (minor << 8) | micro: 0.11.0 reads 0B00 in the report. */
 QUORBIT_COMEDI_API int16_t GET_NI_DAQ_VERSION(uint32_t* version);
 /* infoType 15300: the board type code. A board whose Comedi name matches
  * one of the program's boards (without regard to case, e.g. "pci-mio-16xe-50")

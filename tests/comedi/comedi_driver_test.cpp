@@ -317,3 +317,80 @@ TEST_F(DriverFunctions, ScxiIsAbsent) {
 
 } // namespace
 } // namespace qcomedi::testing
+
+namespace qcomedi::testing {
+namespace {
+
+// Every driver function once, in the order a program uses them; each
+// status must be 0 or -1, and a failing call must leave its results alone.
+void UseEveryFunction(const DaqDriver& d, fake_comedi::State& fake) {
+    auto status = [](int s) {
+        EXPECT_TRUE(s == 0 || s == -1) << s;
+        return s;
+    };
+    std::uint32_t code = 77;
+    if (status(d.Get_DAQ_Device_Info(1, 15300, &code)) != 0) {
+        EXPECT_EQ(code, 77u);
+    }
+    double volts = 7.5;
+    if (status(d.AI_VScale(1, 0, 1, 1.0, 0.0, 100, &volts)) != 0) {
+        EXPECT_EQ(volts, 7.5);
+    }
+    std::int16_t value = 77;
+    if (status(d.AO_VScale(1, 0, 1.0, &value)) != 0) {
+        EXPECT_EQ(value, 77);
+    }
+    status(d.AO_Write(1, 0, 100));
+    std::int16_t reading = 77;
+    if (status(d.AI_Read(1, 0, 2, &reading)) != 0) {
+        EXPECT_EQ(reading, 77);
+    }
+    std::vector<std::int16_t> buffer(6, 77);
+    if (status(d.DAQ_Op(1, 0, 1, buffer.data(), 6, 1000.0)) != 0) {
+        EXPECT_EQ(buffer, std::vector<std::int16_t>(6, 77));
+    }
+    double wave[4] = {-1, 0, 1, 2};
+    std::int16_t values[4] = {77, 77, 77, 77};
+    if (status(d.WFM_Scale(1, 0, 4, 1.0, wave, values)) != 0) {
+        EXPECT_EQ(values[0], 77);
+    }
+    std::int16_t chans[2] = {0, 1};
+    status(d.WFM_Group_Setup(1, 2, chans, 1));
+    status(d.WFM_Load(1, 2, chans, values, 4, 0, 1));
+    status(d.WFM_ClockRate(1, 1, 0, -3, 20000, 0));
+    if (status(d.WFM_Group_Control(1, 1, 1)) == 0) {
+        EXPECT_FALSE(fake.commands.empty());
+    }
+    status(d.WFM_Group_Control(1, 1, 0));
+}
+
+using FailingCalls = ComediTest;
+
+TEST_F(FailingCalls, AnyCallOfComedilibFailingAnywhereGivesOnlyFailures) {
+    for (int call = 0; call < fake_comedi::kCallCount; ++call) {
+        for (long after : {0L, 1L, 2L, 3L, 5L, 8L, 13L, 40L}) {
+            SCOPED_TRACE(::testing::Message()
+                         << fake_comedi::CallName(static_cast<fake_comedi::Call>(call)) << " after "
+                         << after);
+            libMain();
+            fake_comedi::Reset();
+            fake_comedi::FailFrom(static_cast<fake_comedi::Call>(call), after);
+            Discover();
+            UseEveryFunction(d, fake);
+            UseEveryFunction(d, fake);
+        }
+    }
+}
+
+TEST_F(FailingCalls, ATakenOutBoardGivesOnlyFailures) {
+    Discover();
+    UseEveryFunction(d, fake);
+    fake_comedi::Unplug();
+    UseEveryFunction(d, fake);
+    std::int16_t reading = 0;
+    EXPECT_EQ(d.AI_Read(1, 0, 1, &reading), -1);
+    EXPECT_EQ(d.AO_Write(1, 0, 0), -1);
+}
+
+} // namespace
+} // namespace qcomedi::testing

@@ -198,6 +198,34 @@ lsampl_t Channel::ViewToSample(std::uint32_t view) const {
     return sample > maxdata ? maxdata : sample;
 }
 
+void CalibrateInput(Board& board, int chan, int range) {
+    Subdevice& ai = board.ai;
+    if (ai.noCalibration || ai.calibratedRange == range) {
+        return;
+    }
+    if (comedi_apply_calibration(board.handle, static_cast<unsigned>(ai.index),
+                                 static_cast<unsigned>(chan), static_cast<unsigned>(range),
+                                 board.setup.reference, nullptr) < 0) {
+        ai.noCalibration = true;
+        return;
+    }
+    ai.calibratedRange = range;
+}
+
+void CalibrateOutput(Board& board, Channel& channel, int chan, int range) {
+    Subdevice& ao = board.ao;
+    if (ao.noCalibration || channel.calibratedRange == range) {
+        return;
+    }
+    if (comedi_apply_calibration(board.handle, static_cast<unsigned>(ao.index),
+                                 static_cast<unsigned>(chan), static_cast<unsigned>(range),
+                                 AREF_GROUND, nullptr) < 0) {
+        ao.noCalibration = true;
+        return;
+    }
+    channel.calibratedRange = range;
+}
+
 void EncodeSample(unsigned char* p, lsampl_t sample, bool longSamples) {
     if (longSamples) {
         std::memcpy(p, &sample, sizeof sample);
@@ -250,6 +278,11 @@ int RangeForGain(const Channel& channel, int baseRange, std::int16_t gain) {
         }
     }
     return best;
+}
+
+int OutputRangeOf(const Board& board, const Channel& channel) {
+    const std::size_t range = static_cast<std::size_t>(board.setup.aoRange);
+    return range < channel.ranges.size() ? static_cast<int>(range) : 0;
 }
 
 int CachedRangeForGain(Channel& channel, int baseRange, std::int16_t gain) {
@@ -399,6 +432,7 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
     }
     const Channel& channel = ai.channelInfo[static_cast<std::size_t>(chan)];
     const Range& r = channel.ranges[static_cast<std::size_t>(range)];
+    CalibrateInput(board, chan, range);
     unsigned chanlist[1] = {CR_PACK(chan, range, board.setup.reference)};
     comedi_cmd cmd;
     if (!UseForStream(board.handle, ai.index, true) ||
@@ -472,7 +506,10 @@ int StartWaveform(Board& board, int group) {
     const std::size_t scans = wave.samples.size() / (width * g.channels.size());
     std::vector<unsigned> chanlist;
     for (int chan : g.channels) {
-        chanlist.push_back(CR_PACK(chan, board.setup.aoRange, AREF_GROUND));
+        Channel& channel = ao.channelInfo[static_cast<std::size_t>(chan)];
+        const int range = OutputRangeOf(board, channel);
+        CalibrateOutput(board, channel, chan, range);
+        chanlist.push_back(CR_PACK(chan, range, AREF_GROUND));
     }
     const std::uint64_t totalScans = static_cast<std::uint64_t>(scans) * wave.iterations;
     if (totalScans > std::numeric_limits<unsigned>::max()) {

@@ -51,6 +51,8 @@ struct Channel {
     // gain of a channel at every reading.
     std::int16_t lastGain = 0;
     int lastRange = -1;
+    // The range whose calibration was applied to this output channel.
+    int calibratedRange = -1;
 
     std::uint32_t ViewMax() const { return (1u << viewBits) - 1u; }
     std::uint32_t ViewMid() const { return 1u << (viewBits - 1); }
@@ -63,6 +65,11 @@ struct Subdevice {
     int channels = 0;
     bool longSamples = false; // 32-bit samples in the data stream
     std::vector<Channel> channelInfo;
+    // Calibration from comedi_calibrate's file: the input range applied last
+    // (a multiplexed input has one calibration per range for all channels),
+    // and whether the file has none for this subdevice.
+    int calibratedRange = -1;
+    bool noCalibration = false;
 };
 
 // One group of the waveform generator: the channels it drives and its clock.
@@ -129,6 +136,10 @@ int RangeForGain(const Channel& channel, int baseRange, std::int16_t gain);
 // The same, remembered for the channel's last gain.
 int CachedRangeForGain(Channel& channel, int baseRange, std::int16_t gain);
 
+// The range of an output channel: AoRange, or range 0 when the channel has
+// fewer ranges.
+int OutputRangeOf(const Board& board, const Channel& channel);
+
 // Conversions of a channel on one range.
 bool ValueToView(const Channel& channel, const Range& range, std::int16_t value,
                  std::uint32_t& view);
@@ -136,6 +147,13 @@ std::int16_t ViewToValue(const Channel& channel, const Range& range, std::uint32
 double ViewToVolts(const Channel& channel, const Range& range, double view);
 // False when the voltage lies outside the range.
 bool VoltsToView(const Channel& channel, const Range& range, double volts, std::uint32_t& view);
+
+// Applies the calibration comedi_calibrate saved for the board, when it
+// has one, before an input channel is used on a range (again only when the
+// range changes) or an output channel first writes. Without a calibration
+// the board is used as it is.
+void CalibrateInput(Board& board, int chan, int range);
+void CalibrateOutput(Board& board, Channel& channel, int chan, int range);
 
 // A sample in the data stream's format: 16 bits, or 32 for a subdevice
 // with long samples.

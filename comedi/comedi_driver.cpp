@@ -61,14 +61,11 @@ Input OutputOf(int16_t device, int16_t chan) {
     if (channel == nullptr) {
         return out;
     }
-    std::size_t range = static_cast<std::size_t>(board->setup.aoRange);
-    if (range >= channel->ranges.size()) {
-        range = 0;
-    }
-    if (!channel->ranges[range].usable) {
+    const int range = qcomedi::OutputRangeOf(*board, *channel);
+    if (!channel->ranges[static_cast<std::size_t>(range)].usable) {
         return out;
     }
-    out = {board, channel, static_cast<int>(range)};
+    out = {board, channel, range};
     return out;
 }
 
@@ -137,6 +134,7 @@ int16_t AI_READ(int16_t device, int16_t chan, int16_t gain, int16_t* reading) {
     if (reading == nullptr || in.board == nullptr) {
         return Fail;
     }
+    qcomedi::CalibrateInput(*in.board, chan, in.range);
     lsampl_t sample = 0;
     if (comedi_data_read(in.board->handle, static_cast<unsigned>(in.board->ai.index),
                          static_cast<unsigned>(chan), static_cast<unsigned>(in.range),
@@ -176,6 +174,7 @@ int16_t AO_WRITE(int16_t device, int16_t chan, int16_t value) {
     if (out.board == nullptr || !qcomedi::ValueToView(*out.channel, RangeOf(out), value, view)) {
         return Fail;
     }
+    qcomedi::CalibrateOutput(*out.board, *out.channel, chan, out.range);
     return comedi_data_write(out.board->handle, static_cast<unsigned>(out.board->ao.index),
                              static_cast<unsigned>(chan), static_cast<unsigned>(out.range),
                              AREF_GROUND, out.channel->ViewToSample(view)) < 0

@@ -307,6 +307,43 @@ TEST_F(DriverFunctions, BufferedInputRefusesBadRequests) {
     EXPECT_EQ(buffer, std::vector<std::int16_t>(8, 3));
 }
 
+TEST_F(DriverFunctions, TheSavedCalibrationIsAppliedForEachRangeInUse) {
+    fake.calibrationFile = true;
+    Configure("[Device1]\nReference=diff\n");
+    std::int16_t reading = 0;
+    std::vector<std::int16_t> buffer(4, 0);
+    ASSERT_EQ(d.AI_Read(1, 3, 1, &reading), 0);
+    ASSERT_EQ(d.AI_Read(1, 4, 1, &reading), 0);
+    ASSERT_EQ(d.AI_Read(1, 4, 10, &reading), 0);
+    ASSERT_EQ(d.DAQ_Op(1, 4, 10, buffer.data(), 4, 1000.0), 0);
+    ASSERT_EQ(d.DAQ_Op(1, 2, 1, buffer.data(), 4, 1000.0), 0);
+    ASSERT_EQ(d.AO_Write(1, 0, 5), 0);
+    ASSERT_EQ(d.AO_Write(1, 0, 6), 0);
+    ASSERT_EQ(d.AO_Write(1, 1, 6), 0);
+    // A multiplexed input has one calibration per range; outputs one per
+    // channel.
+    const std::vector<std::vector<unsigned>> expected = {{0, 3, 0, AREF_DIFF},
+                                                         {0, 4, 2, AREF_DIFF},
+                                                         {0, 2, 0, AREF_DIFF},
+                                                         {1, 0, 0, AREF_GROUND},
+                                                         {1, 1, 0, AREF_GROUND}};
+    ASSERT_EQ(fake.calibrations.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const fake_comedi::DataCall& c = fake.calibrations[i];
+        EXPECT_EQ((std::vector<unsigned>{c.subdevice, c.chan, c.range, c.aref}), expected[i]) << i;
+    }
+}
+
+TEST_F(DriverFunctions, WithoutACalibrationFileTheBoardIsUsedAsItIs) {
+    std::int16_t reading = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    ASSERT_EQ(d.AI_Read(1, 0, 2, &reading), 0);
+    ASSERT_EQ(d.AO_Write(1, 0, 0), 0);
+    ASSERT_EQ(d.AO_Write(1, 1, 0), 0);
+    EXPECT_EQ(fake.calls[fake_comedi::ApplyCalibration], 2) << "asked once per subdevice";
+    EXPECT_TRUE(fake.calibrations.empty());
+}
+
 TEST_F(DriverFunctions, ScxiIsAbsent) {
     std::int16_t type = 0, address = 0, commMode = 0, commPath = 0, slots = 0, written = 0;
     std::int32_t id = 0;

@@ -290,6 +290,7 @@ const FailureCase kFailures[] = {
     {fake_comedi::GetWriteSubdevice, Nothing},
     {fake_comedi::SetReadSubdevice, Nothing},
     {fake_comedi::SetWriteSubdevice, Nothing},
+    {fake_comedi::ApplyCalibration, Nothing}, // the board is used uncalibrated
 };
 static_assert(std::size(kFailures) == fake_comedi::kCallCount, "every call of the fake");
 

@@ -524,6 +524,20 @@ int comedi_get_write_subdevice(comedi_t* it) {
     return Current().writeSubdevice;
 }
 
+int comedi_apply_calibration(comedi_t* it, unsigned int subdev, unsigned int channel,
+                             unsigned int range, unsigned int aref, const char* cal_file_path) {
+    if (Fails(ApplyCalibration) || Dead(it) || Sub(subdev) == nullptr ||
+        channel >= Sub(subdev)->channels || range >= Sub(subdev)->ranges.size()) {
+        return -1;
+    }
+    if (!Current().calibrationFile || cal_file_path != nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    Current().calibrations.push_back({subdev, channel, range, aref, 0});
+    return 0;
+}
+
 int comedi_set_read_subdevice(comedi_t* it, unsigned int subdevice) {
     if (Fails(SetReadSubdevice) || Dead(it) || subdevice != kAi) {
         return -1;

@@ -53,6 +53,7 @@ enum Call {
     GetWriteSubdevice,
     SetReadSubdevice,
     SetWriteSubdevice,
+    ApplyCalibration,
     kCallCount
 };
 const char* CallName(Call call);
@@ -84,6 +85,10 @@ struct State {
     unsigned samplesMissing = 0;
 
     std::vector<DataCall> reads, writes;
+    // comedi_calibrate's file for the board: without it applying a
+    // calibration fails, as for a board never calibrated.
+    bool calibrationFile = false;
+    std::vector<DataCall> calibrations; // applied: subdevice, chan, range, aref
     std::vector<CommandRecord> commands;
     int openHandles = 0;
     // The subdevices of the device file's input and output streams.

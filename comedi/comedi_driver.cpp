@@ -49,8 +49,8 @@ Input InputOf(int16_t device, int16_t chan, int16_t gain) {
     return in;
 }
 
-// The output range: AiRange's counterpart AoRange, or range 0 when the
-// channel has fewer ranges.
+// The board, channel and range an output call addresses (see OutputRangeOf);
+// board null when any of them does not exist.
 Input OutputOf(int16_t device, int16_t chan) {
     Input out;
     qcomedi::Board* board = Boards().Open(device);

@@ -6,7 +6,9 @@
  * Driver device n (1-16) is the Comedi device quorbit-comedi.ini names for
  * it, by default /dev/comedi(n-1) (see comedi_config.h). Its first analog
  * input subdevice is the board's ADC, its first analog output subdevice the
- * DAC; values, ranges and gains are mapped as comedi_board.h describes.
+ * DAC; values, ranges and gains are mapped as comedi_board.h describes. A
+ * calibration that comedi_calibrate saved for the board is applied for each
+ * input range and output channel as it comes into use.
  *
  * Every function returns a 16-bit status: 0 on success, -1 on failure (a
  * board that does not answer, a channel, gain, value or voltage it does not

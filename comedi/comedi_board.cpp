@@ -198,6 +198,12 @@ lsampl_t Channel::ViewToSample(std::uint32_t view) const {
     return sample > maxdata ? maxdata : sample;
 }
 
+void NoteFailure(Board& board) {
+    if (errno == ENODEV) {
+        board.lost = true;
+    }
+}
+
 void CalibrateInput(Board& board, int chan, int range) {
     Subdevice& ai = board.ai;
     if (ai.noCalibration || ai.calibratedRange == range) {
@@ -355,6 +361,11 @@ Board* Boards::Open(int device) {
         return nullptr;
     }
     std::unique_ptr<Board>& slot = boards_[device - 1];
+    if (slot && slot->lost) {
+        StopWaveform(*slot);
+        comedi_close(slot->handle);
+        slot.reset();
+    }
     if (slot) {
         return slot.get();
     }
@@ -441,6 +452,7 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
         return -1;
     }
     if (comedi_command(board.handle, &cmd) < 0) {
+        NoteFailure(board);
         return -1;
     }
     const unsigned index = static_cast<unsigned>(ai.index);
@@ -474,7 +486,11 @@ int Acquire(Board& board, int chan, int range, std::int16_t* values, std::uint32
             continue;
         }
         if (n <= 0) {
-            ok = false; // an error, or the end of the data before all samples came
+            // An error, or the end of the data before all samples came.
+            if (n < 0) {
+                NoteFailure(board);
+            }
+            ok = false;
             break;
         }
         got += static_cast<std::size_t>(n);
@@ -525,6 +541,7 @@ int StartWaveform(Board& board, int group) {
     }
     const unsigned index = static_cast<unsigned>(ao.index);
     if (comedi_command(board.handle, &cmd) < 0) {
+        NoteFailure(board);
         return -1;
     }
     const int fd = comedi_fileno(board.handle);

@@ -95,7 +95,15 @@ struct Board {
     std::uint32_t typeCode = 0;
     Subdevice ai, ao;
     Waveform wave;
+    // The board went away (a call failed with ENODEV): the next call closes
+    // it and opens the device file anew, so a board that comes back (a USB
+    // board plugged in again) is taken up again.
+    bool lost = false;
 };
+
+// Marks the board lost when the comedilib call that just failed says the
+// device is gone.
+void NoteFailure(Board& board);
 
 // The driver's state: the sixteen device slots, opened on first use and
 // kept open; the configuration file is read once, when first needed.

@@ -2,6 +2,7 @@
 
 #include <comedilib_version.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -139,6 +140,7 @@ int16_t AI_READ(int16_t device, int16_t chan, int16_t gain, int16_t* reading) {
     if (comedi_data_read(in.board->handle, static_cast<unsigned>(in.board->ai.index),
                          static_cast<unsigned>(chan), static_cast<unsigned>(in.range),
                          in.board->setup.reference, &sample) < 0) {
+        qcomedi::NoteFailure(*in.board);
         return Fail;
     }
     *reading = qcomedi::ViewToValue(*in.channel, RangeOf(in), in.channel->SampleToView(sample));
@@ -175,11 +177,13 @@ int16_t AO_WRITE(int16_t device, int16_t chan, int16_t value) {
         return Fail;
     }
     qcomedi::CalibrateOutput(*out.board, *out.channel, chan, out.range);
-    return comedi_data_write(out.board->handle, static_cast<unsigned>(out.board->ao.index),
-                             static_cast<unsigned>(chan), static_cast<unsigned>(out.range),
-                             AREF_GROUND, out.channel->ViewToSample(view)) < 0
-               ? Fail
-               : Ok;
+    if (comedi_data_write(out.board->handle, static_cast<unsigned>(out.board->ao.index),
+                          static_cast<unsigned>(chan), static_cast<unsigned>(out.range),
+                          AREF_GROUND, out.channel->ViewToSample(view)) < 0) {
+        qcomedi::NoteFailure(*out.board);
+        return Fail;
+    }
+    return Ok;
 }
 
 int16_t DAQ_OP(int16_t device, int16_t chan, int16_t gain, int16_t* buffer, uint32_t count,

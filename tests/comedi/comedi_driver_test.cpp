@@ -419,6 +419,32 @@ TEST_F(FailingCalls, AnyCallOfComedilibFailingAnywhereGivesOnlyFailures) {
     }
 }
 
+TEST_F(FailingCalls, ABoardThatComesBackIsTakenUpAgain) {
+    fake.input = [](unsigned, unsigned, unsigned) { return 40000u; };
+    std::int16_t reading = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    fake_comedi::Unplug();
+    EXPECT_EQ(d.AI_Read(1, 0, 1, &reading), -1);
+    EXPECT_EQ(d.AI_Read(1, 0, 1, &reading), -1) << "still gone";
+    EXPECT_EQ(d.AO_Write(1, 0, 0), -1);
+    fake_comedi::Replug();
+    reading = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    EXPECT_EQ(reading, 40000 - 32768);
+    EXPECT_EQ(d.AO_Write(1, 0, 0), 0);
+    EXPECT_EQ(fake.openHandles, 1) << "the dead handle was closed";
+}
+
+TEST_F(FailingCalls, AFailureThatIsNotAVanishedBoardKeepsTheHandle) {
+    std::int16_t reading = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    fake_comedi::FailFrom(fake_comedi::DataRead, 1);
+    EXPECT_EQ(d.AI_Read(1, 0, 1, &reading), -1);
+    fake.failAfter[fake_comedi::DataRead] = -1;
+    EXPECT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    EXPECT_EQ(fake.calls[fake_comedi::Open], 1) << "opened once";
+}
+
 TEST_F(FailingCalls, ATakenOutBoardGivesOnlyFailures) {
     Discover();
     UseEveryFunction(d, fake);

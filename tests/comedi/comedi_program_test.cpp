@@ -372,6 +372,35 @@ TEST_F(ComediMeasure, ABoardTakenOutWhileMeasuringGivesFailuresNotACrash) {
     EXPECT_FLOAT_EQ(curve.points[0].y, RangeVolts(-10, 10, 65535, 16.0 * kStart));
 }
 
+TEST_F(ComediMeasure, ABoardPluggedInAgainWhileMeasuringIsTakenUpAgain) {
+    // The board goes with the 30th output write (in the sweep); the driver
+    // keeps trying to open it again, and it is back at the 10th try.
+    long writes = 0;
+    long tries = 0;
+    fake.beforeCall = [&](fake_comedi::Call call) {
+        if (call == fake_comedi::DataWrite && ++writes == 30) {
+            fake_comedi::Unplug();
+        } else if (call == fake_comedi::Open && fake.unplugged && ++tries == 10) {
+            fake_comedi::Replug();
+        }
+    };
+    ASSERT_EQ(Sweep(), 1);
+    const quorbit::Curve& curve = quorbit::CurveAt(pictures.CurrentPicture, 0);
+    ASSERT_EQ(curve.count, kPoints);
+    EXPECT_FALSE(host.beeps.empty());
+    const float midVolts = static_cast<float>(RangeVolts(-10, 10, 65535, 32768));
+    int lost = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        lost += curve.points[i].y == midVolts ? 1 : 0;
+    }
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, kPoints - 1);
+    EXPECT_FLOAT_EQ(curve.points[0].y, RangeVolts(-10, 10, 65535, 16.0 * kStart));
+    EXPECT_FLOAT_EQ(curve.points[kPoints - 1].y, RangeVolts(-10, 10, 65535, 16.0 * kStop))
+        << "measuring again once the board is back";
+    EXPECT_EQ(fake.openHandles, 1);
+}
+
 TEST_F(ComediMeasure, ABoardTakenOutWhileAWaveformPlays) {
     std::int16_t chans[1] = {0};
     std::vector<std::int16_t> values(50000, 100);
@@ -384,6 +413,9 @@ TEST_F(ComediMeasure, ABoardTakenOutWhileAWaveformPlays) {
     EXPECT_EQ(d.AO_Write(1, 0, 0), -1);
     std::int16_t reading = 0;
     EXPECT_EQ(d.AI_Read(1, 1, 1, &reading), -1);
+    fake_comedi::Replug();
+    EXPECT_EQ(d.AO_Write(1, 0, 0), 0) << "the outputs are free on the board that came back";
+    EXPECT_EQ(d.WFM_Group_Control(1, 1, 0), 0) << "nothing plays there";
 }
 
 } // namespace

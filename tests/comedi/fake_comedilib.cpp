@@ -17,6 +17,7 @@ struct comedi_t_struct {
     // An input command keeps its subdevice busy until it is cancelled (the
     // kernel also frees it once the stream is read to its end).
     bool inputBusy = false;
+    int generation = 0; // the board's plug-in this handle belongs to
 };
 
 namespace fake_comedi {
@@ -71,6 +72,9 @@ State& Current() {
 // Counts the call; true when it is to fail (with errno set as the library sets it).
 bool Fails(Call call) {
     State& s = Current();
+    if (s.beforeCall) {
+        s.beforeCall(call);
+    }
     const long n = ++s.calls[call];
     if (s.failAfter[call] >= 0 && n > s.failAfter[call]) {
         errno = EIO;
@@ -84,7 +88,7 @@ bool Dead(comedi_t* it) {
         errno = EINVAL;
         return true;
     }
-    if (Current().unplugged) {
+    if (Current().unplugged || it->generation != Current().generation) {
         errno = ENODEV;
         return true;
     }
@@ -226,10 +230,15 @@ void FailFrom(Call call, long after) {
 void Unplug() {
     State& s = Current();
     s.unplugged = true;
+    ++s.generation;
     // The writer of a broken pipe gets EPIPE instead of being killed, as a
     // writer to a vanished device gets an error.
     std::signal(SIGPIPE, SIG_IGN);
     CloseFd(s.outputPipe);
+}
+
+void Replug() {
+    Current().unplugged = false;
 }
 
 } // namespace fake_comedi
@@ -246,7 +255,9 @@ comedi_t* comedi_open(const char* fn) {
     for (const std::string& d : Current().devices) {
         if (d == fn) {
             ++Current().openHandles;
-            return new comedi_t_struct;
+            comedi_t* it = new comedi_t_struct;
+            it->generation = Current().generation;
+            return it;
         }
     }
     errno = ENOENT;

@@ -95,8 +95,12 @@ struct State {
     int readSubdevice = 0, writeSubdevice = 1;
     // The read end of the last output command's pipe (-1: none).
     int outputPipe = -1;
-    // A board taken out: every call on it fails, its output pipe breaks.
+    // A board taken out: every call on it fails, its output pipe breaks, and
+    // its handles stay dead even when it is plugged in again.
     bool unplugged = false;
+    int generation = 0;
+    // Called before every call of the fake, with the call's kind.
+    std::function<void(Call)> beforeCall;
 
     std::array<long, kCallCount> calls{};
     // Calls beyond this many of a function fail (-1: never).
@@ -109,5 +113,7 @@ State& TheState();
 void Reset();
 void FailFrom(Call call, long after = 0);
 void Unplug();
+// The board is back: it opens again (as a new handle).
+void Replug();
 
 } // namespace fake_comedi

@@ -45,6 +45,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddDaqTemplates(all);
         AddAppTemplates(all);
         AddMeasureTemplates(all);
+        AddWaveformTemplates(all);
         return all;
     }();
     return templates;

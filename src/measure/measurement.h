@@ -18,6 +18,11 @@
 
 namespace quorbit::platform {
 class Dialog;
+class TextViewer;
+} // namespace quorbit::platform
+
+namespace quorbit::waveform {
+struct WaveformState;
 }
 
 namespace quorbit::measure {
@@ -45,6 +50,8 @@ struct MeasurementDescriptor {
     std::string title;
     SweepRange* sweep1 = nullptr;
     SweepRange* sweep2 = nullptr;
+    int (*startWaveformOutput)(MeasureContext&) = nullptr;  // the digital-waveform measurement's continuous output; negative: could not start
+    void (*stopWaveformOutput)(MeasureContext&) = nullptr;
 };
 
 // The stored sweeps: 0 I-V (also families' first sweep and waveforms),
@@ -95,6 +102,11 @@ struct MeasureContext {
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The waveform programs, for the digital waveform measurement; none
+    // where the program has no waveform currents to play.
+    waveform::WaveformState* waveforms = nullptr;
+    // Where the voltage calibration shows its protocol; none: not shown.
+    platform::TextViewer* textViewer = nullptr;
 };
 
 // --- sweep units ---

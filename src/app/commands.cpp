@@ -13,12 +13,15 @@
 #include "daq/averaging_dialog.h"
 #include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
+#include "measure/digital_waveforms.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
+#include "measure/voltage_calibration.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
 #include "shell/program_exit.h"
+#include "waveform/waveform_dialogs.h"
 
 namespace quorbit::app {
 namespace {
@@ -183,8 +186,30 @@ int MeasureIVFamilies(Program& p, int command) {
                     &p.measure.sweeps[measure::kSweepFamily]});
 }
 
+int MeasureDigitalWaveforms(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::WaveformsDescriptor(p.measure));
+}
+
+int CalibrateVoltage(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::CalibrationDescriptor());
+}
+
+int WaveformProgram(Program& p, int command) {
+    return waveform::RunWaveformProgramDialog(p.ui, p.waveforms,
+                                              command - waveform::kFirstWaveformProgramCommand,
+                                              p.ui.mainWindow, p.SettingsPath.view());
+}
+
+int WaveformGeneralSetup(Program& p, int) {
+    return waveform::RunWaveformGeneralDialog(p.ui, p.waveforms, p.ui.mainWindow,
+                                              p.SettingsPath.view());
+}
+
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
+}
+constexpr CommandEntry H(int first, int last, int (*handler)(Program&, int), const char* what) {
+    return CommandEntry{first, last, Handled, handler, what};
 }
 constexpr CommandEntry None(int command, const char* what) {
     return CommandEntry{command, command, NoAction, nullptr, what};
@@ -223,13 +248,13 @@ constexpr std::array kCommands{
     Later(151, "Ic(H) with reset (measures nothing)"),
     Later(152, "measure Ic(T)"),
     Later(153, "measure V(T)"),
-    Later(154, "measure with digital waveforms"),
+    H(154, MeasureDigitalWaveforms, "measure with digital waveforms"),
     None(208, "self calibration"),
     None(210, "test 1"),
     None(211, "test 2"),
     None(212, "test 3"),
     None(214, "test 4"),
-    Later(209, "voltage calibration"),
+    H(209, CalibrateVoltage, "voltage calibration"),
     // Math
     H(100, MathCommand<FilterCommand>, "filter"),
     H(101, MathCommand<SmoothCommand>, "smooth"),
@@ -246,7 +271,7 @@ constexpr std::array kCommands{
     H(183, Derivative, "replace the picture by dY/dX against y"),
     H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
     // Tools
-    Later(1000, 1015, "waveform program dialog"),
+    H(1000, 1015, WaveformProgram, "waveform program dialog"),
     Later(132, "toggle the cursors window"),
     Later(134, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
@@ -277,7 +302,7 @@ constexpr std::array kCommands{
     Later(149, "Ic(H) setup"),
     Later(166, "thermometer setup"),
     Later(219, "V(T) setup"),
-    Later(169, "waveforms general setup"),
+    H(169, WaveformGeneralSetup, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
     H(163, OptionsDialog, "Other Options"),

@@ -7,9 +7,9 @@ namespace quorbit::app {
 Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& allocator)
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
-      plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
-      daq(ui, driver, boards, options.delays.MaxDACStep), optionTables(options),
-      dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
+      plotExporter(services.plotExporter), textViewer(services.textViewer), ui(services.host),
+      pictures(allocator), daq(ui, driver, boards, options.delays.MaxDACStep),
+      optionTables(options), dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
@@ -19,9 +19,14 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
     JoinDataFileOptions(settings, ui, dataFileOptionsTable);
+    waveform::JoinWaveformSettings(settings, waveforms);
 }
 
-Program::~Program() = default;
+// A board's waveform generator left running would go on playing after the
+// program is gone.
+Program::~Program() {
+    waveform::StopWaveformOutput(waveforms, daq);
+}
 
 void Program::AttachWindow(MainWindowPort& w) {
     window = &w;
@@ -29,7 +34,7 @@ void Program::AttachWindow(MainWindowPort& w) {
 }
 
 measure::MeasureContext Program::MakeMeasureContext() {
-    return measure::MeasureContext{ui, daq, pictures, options, measure};
+    return measure::MeasureContext{ui, daq, pictures, options, measure, &waveforms, textViewer};
 }
 
 MathContext Program::MakeMathContext() {

@@ -30,6 +30,7 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/plot_export.h"
+#include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -39,6 +40,7 @@
 #include "settings/settings_registry.h"
 #include "shell/entry.h"
 #include "shell/ui.h"
+#include "waveform/waveform.h"
 
 namespace quorbit::app {
 
@@ -52,6 +54,7 @@ struct ProgramServices {
     PrintDialog* printDialog = nullptr;             // none: printing is not offered
     platform::HelpViewer* help = nullptr;           // none: the manual cannot be found
     platform::PlotExporter* plotExporter = nullptr; // none: the picture cannot be exported
+    platform::TextViewer* textViewer = nullptr;     // none: the calibration protocol is not shown
 };
 
 // The current data file: the path the readers and the writer work on, the
@@ -99,6 +102,7 @@ public:
     PrintDialog* printDialog;
     platform::HelpViewer* help;
     platform::PlotExporter* plotExporter;
+    platform::TextViewer* textViewer;
     Ui ui;
     MainWindowPort* window = nullptr;
 
@@ -121,7 +125,8 @@ public:
     daq::DaqState daq;
     std::array<int, 2> virtualSetupNumbers{}; // edited current, voltage of the setup dialogs
 
-    measure::MeasureState measure; // the stored sweeps and the dialog's state
+    measure::MeasureState measure;     // the stored sweeps and the dialog's state
+    waveform::WaveformState waveforms; // the sixteen programs and the board's generator
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;

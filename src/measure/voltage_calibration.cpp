@@ -1,5 +1,6 @@
 #include "measure/voltage_calibration.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,10 @@ std::string WriteProtocolFile(const std::string& path, const std::string& text) 
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return std::strerror(errno);
+    // A temporary file is private; the protocol gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     FILE* file = fdopen(fd, "w");
     if (file == nullptr) {
         const std::string why = std::strerror(errno);

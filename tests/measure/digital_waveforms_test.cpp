@@ -7,6 +7,7 @@
 
 #include "curves/pictures.h"
 #include "measure/measure_dialog.h"
+#include "measure_fixture.h"
 #include "settings/program_options.h"
 #include "waveform/waveform.h"
 #include "wfm_recording_driver.h"
@@ -182,6 +183,21 @@ TEST_F(DigitalWaveforms, GeneratorBoxStartsAndStopsTheBoardsOutput) {
     f.driver.status = [](const quorbit::testing::WfmCall&) -> std::int16_t { return -10; };
     EXPECT_LT(d.startWaveformOutput(context), 0);
     EXPECT_FALSE(waveform::WaveformOutputRunning(programs));
+}
+
+// Benchsim has no waveform generator: the Generator box cannot start it.
+class BenchsimGenerator : public testing::BenchsimMeasure {};
+
+TEST_F(BenchsimGenerator, RefusesToStartAndLeavesNothingRunning) {
+    waveform::WaveformState programs;
+    programs.profiles[0].sequence.Assign("0110");
+    daq.channels.VirtualCurrents[2] = daq.channels.VirtualCurrents[0];
+    daq.channels.VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
+    context.waveforms = &programs;
+    const MeasurementDescriptor d = WaveformsDescriptor(state);
+    EXPECT_LT(d.startWaveformOutput(context), 0);
+    EXPECT_FALSE(waveform::WaveformOutputRunning(programs));
+    d.stopWaveformOutput(context);
 }
 
 } // namespace

@@ -240,6 +240,11 @@ TEST_F(VoltageCalibration, RunsEveryLevelInOrderAndWritesTheProtocol) {
     ASSERT_EQ(viewer.shown.size(), 1u);
     EXPECT_EQ(viewer.shown[0].title, ProtocolPath());
     EXPECT_EQ(viewer.shown[0].text, written);
+    struct stat st {};
+    ASSERT_EQ(stat(ProtocolPath().c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "a protocol anyone may read, as any new file";
     EXPECT_EQ(pictures.CurrentPicture.count, 0);
     const PictureInfo& info = pictures.CurrentPicture.info;
     EXPECT_EQ(info.graphName, "Protocol");

@@ -116,6 +116,20 @@ TEST_F(WaveformDialogs, ProgramDialogRefusesBadFieldsOnOkAndSave) {
     }
 }
 
+TEST_F(WaveformDialogs, ASequenceOfSixtyFourCharactersIsCutAndReported) {
+    const std::string typed(64, '1');
+    EXPECT_EQ(RunProgram(4,
+                         [&](FakeDialog& d) {
+                             d.Type(ctl::Sequence, typed);
+                             d.Click(platform::IdOk);
+                         }),
+              1);
+    EXPECT_EQ(state.profiles[4].sequence, std::string(63, '1'));
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back().title, "Quorbit Error!");
+    EXPECT_NE(host.messages.back().text.find("waveform"), std::string::npos);
+}
+
 TEST_F(WaveformDialogs, SmallestStretchWithOneSampleIsAccepted) {
     state.general.SamplesPerLogUnit = 16;
     EXPECT_EQ(RunProgram(4,

@@ -13,7 +13,6 @@
 
 #include "curves/pictures.h"
 #include "daq/analog_io.h"
-#include "plot/indicator.h"
 #include "settings/program_options.h"
 
 namespace quorbit::platform {
@@ -50,7 +49,8 @@ struct MeasurementDescriptor {
     std::string title;
     SweepRange* sweep1 = nullptr;
     SweepRange* sweep2 = nullptr;
-    int (*startWaveformOutput)(MeasureContext&) = nullptr;  // the digital-waveform measurement's continuous output; negative: could not start
+    int (*startWaveformOutput)(MeasureContext&) =
+        nullptr; // the digital-waveform measurement's continuous output; negative: could not start
     void (*stopWaveformOutput)(MeasureContext&) = nullptr;
 };
 
@@ -66,7 +66,7 @@ constexpr int kWorkingSweep1 = 5;
 constexpr int kWorkingSweep2 = 6;
 std::array<SweepRange, 7> InitialSweeps();
 
-// Voltage rows a template may have; each keeps its Indicator's state.
+// Voltage rows a template may have (each has its Indicator colours).
 constexpr int kMaxVoltageRows = 8;
 
 // What the measurement dialog keeps for as long as the program runs.
@@ -80,14 +80,11 @@ struct MeasureState {
     bool generatorRunning = false;
     MeasurementDescriptor descriptor; // refilled by every measurement command
 
-    // The rows of the dialog open now: how many the template provides, the
-    // scroll position of each current, and the state of each voltage row's
-    // Indicator (the dialog shows its text through the control).
+    // The rows of the dialog open now: how many the template provides and
+    // the scroll position of each current.
     int currentRows = 0;
     int voltageRows = 0;
     std::array<int, daq::kVirtualChannelCount> rowPosition{};
-    std::array<IndicatorState, kMaxVoltageRows> indicators{};
-    IndicatorState progressIndicator; // the family's memory estimate and progress
 
     // Currents measured at the ends of the last sweeps, for the linear
     // current method.

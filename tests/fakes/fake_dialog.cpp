@@ -37,6 +37,7 @@ FakeDialog::FakeDialog(const platform::DialogTemplate& tmpl, platform::DialogPro
         c.text = ct.text;
         c.enabled = (ct.style & style::Disabled) == 0;
         c.visible = (ct.style & style::Hidden) == 0;
+        c.indicator = ct.kind == ControlKind::Custom && ct.className == "Indicator";
         controls_.push_back(std::move(c));
     }
     if (host_)
@@ -128,6 +129,8 @@ void FakeDialog::Type(int id, std::string_view text) {
         return;
     if (kind == ControlKind::Edit && (c->tmpl->style & style::ReadOnly))
         return;
+    if (kind == ControlKind::ComboBox && (c->tmpl->style & style::DropDownList))
+        return; // no edit part to type into
     focus_ = id;
     std::string typed(text.substr(0, static_cast<std::size_t>(c->limit)));
     if (typed == c->text)
@@ -194,6 +197,14 @@ int FakeDialog::TextLimit(int id) const {
 
 bool FakeDialog::HasControl(int id) const {
     return Find(id) != nullptr;
+}
+
+std::vector<int> FakeDialog::ControlNumbers() const {
+    std::vector<int> ids;
+    ids.reserve(controls_.size());
+    for (const auto& c : controls_)
+        ids.push_back(c.tmpl->id);
+    return ids;
 }
 
 void FakeDialog::SetCaption(std::string_view text) {
@@ -368,13 +379,54 @@ int FakeDialog::ScrollPos(int id) const {
     return c ? c->scrollPos : 0;
 }
 
-void FakeDialog::SetTimer(int timer, unsigned milliseconds) {
-    if (!ended_)
-        timers_[timer] = milliseconds;
+bool FakeDialog::SetTimer(int timer, unsigned milliseconds) {
+    if (ended_ || (host_ && host_->refuseTimers))
+        return false;
+    timers_[timer] = milliseconds;
+    return true;
 }
 
 void FakeDialog::KillTimer(int timer) {
     timers_.erase(timer);
+}
+
+bool FakeDialog::GetIndicator(int id, platform::IndicatorFields& fields) const {
+    const Control* c = Find(id);
+    if (!c || !c->indicator)
+        return false;
+    fields = c->indicatorFields;
+    return true;
+}
+
+void FakeDialog::SetIndicator(int id, const platform::IndicatorFields& fields) {
+    Control* c = Find(id);
+    if (!c || !c->indicator)
+        return;
+    c->indicatorFields = fields;
+    ++c->indicatorPaints;
+}
+
+int FakeDialog::IndicatorPaints(int id) const {
+    const Control* c = Find(id);
+    return c ? c->indicatorPaints : 0;
+}
+
+std::optional<platform::DialogFont> FakeDialog::Font() const {
+    if (tmpl_.fontFace.empty())
+        return std::nullopt;
+    return platform::DialogFont{tmpl_.fontFace, tmpl_.fontPoints, tmpl_.fontWeight};
+}
+
+std::optional<platform::DialogFont> FakeDialog::ControlFont(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return std::nullopt;
+    return c->font ? c->font : Font();
+}
+
+void FakeDialog::SetControlFont(int id, const platform::DialogFont& font) {
+    if (Control* c = Find(id))
+        c->font = font;
 }
 
 platform::Rect FakeDialog::ControlRect(int id) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ public:
     // platform::Dialog
     platform::WindowHandle Handle() const override { return handle_; }
     bool HasControl(int id) const override;
+    std::vector<int> ControlNumbers() const override;
     void SetCaption(std::string_view text) override;
     std::string Caption() const override;
     std::string Text(int id) const override;
@@ -85,10 +87,18 @@ public:
     void GetScrollRange(int id, int& min, int& max) const override;
     void SetScrollPos(int id, int pos) override;
     int ScrollPos(int id) const override;
-    void SetTimer(int timer, unsigned milliseconds) override;
+    bool SetTimer(int timer, unsigned milliseconds) override;
     void KillTimer(int timer) override;
+    bool GetIndicator(int id, platform::IndicatorFields& fields) const override;
+    void SetIndicator(int id, const platform::IndicatorFields& fields) override;
+    std::optional<platform::DialogFont> Font() const override;
+    std::optional<platform::DialogFont> ControlFont(int id) const override;
+    void SetControlFont(int id, const platform::DialogFont& font) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+
+    // How often each Indicator was painted through SetIndicator.
+    int IndicatorPaints(int id) const;
 
 private:
     struct Control {
@@ -102,6 +112,10 @@ private:
         std::vector<std::string> items;
         int listSel = -1;
         int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+        bool indicator = false; // a control of the class "Indicator"
+        platform::IndicatorFields indicatorFields;
+        int indicatorPaints = 0;
+        std::optional<platform::DialogFont> font;
     };
 
     Control* Find(int id);

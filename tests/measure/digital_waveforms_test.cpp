@@ -185,8 +185,38 @@ TEST_F(DigitalWaveforms, GeneratorBoxStartsAndStopsTheBoardsOutput) {
     EXPECT_FALSE(waveform::WaveformOutputRunning(programs));
 }
 
+TEST_F(DigitalWaveforms, GeneratorBoxOfTheDialogPlaysTheProgramsUntilUnchecked) {
+    f.host.dialogScripts.push_back([this](fakes::FakeDialog& d) {
+        d.Click(ctl::Generator);
+        EXPECT_EQ(d.CheckState(ctl::Generator), 1);
+        EXPECT_TRUE(waveform::WaveformOutputRunning(programs));
+        d.Click(ctl::Generator);
+        EXPECT_FALSE(waveform::WaveformOutputRunning(programs));
+        d.Click(ctl::Generator);
+        EXPECT_TRUE(waveform::WaveformOutputRunning(programs));
+        d.Click(platform::IdCancel);
+    });
+    RunMeasurementDialog(context, kIvTemplate, WaveformsDescriptor(state));
+    EXPECT_FALSE(waveform::WaveformOutputRunning(programs)) << "closing the dialog stops it";
+}
+
 // Benchsim has no waveform generator: the Generator box cannot start it.
 class BenchsimGenerator : public testing::BenchsimMeasure {};
+
+TEST_F(BenchsimGenerator, TheGeneratorBoxUnchecksItself) {
+    waveform::WaveformState programs;
+    programs.profiles[0].sequence.Assign("0110");
+    daq.channels.VirtualCurrents[2] = daq.channels.VirtualCurrents[0];
+    daq.channels.VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
+    context.waveforms = &programs;
+    host.dialogScripts.push_back([](fakes::FakeDialog& d) {
+        d.Click(ctl::Generator);
+        EXPECT_EQ(d.CheckState(ctl::Generator), 0);
+        d.Click(platform::IdCancel);
+    });
+    RunMeasurementDialog(context, kIvTemplate, WaveformsDescriptor(state));
+    EXPECT_FALSE(waveform::WaveformOutputRunning(programs));
+}
 
 TEST_F(BenchsimGenerator, RefusesToStartAndLeavesNothingRunning) {
     waveform::WaveformState programs;

@@ -13,13 +13,16 @@
 #include "daq/averaging_dialog.h"
 #include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
+#include "measure/critical_current.h"
 #include "measure/digital_waveforms.h"
+#include "measure/ich_settings.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "measure/voltage_calibration.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
+#include "settings/table_dialog.h"
 #include "shell/program_exit.h"
 #include "waveform/waveform_dialogs.h"
 
@@ -205,6 +208,27 @@ int WaveformGeneralSetup(Program& p, int) {
                                               p.SettingsPath.view());
 }
 
+// Ic(H), Imax(H) and the grayed Ic(H) with Reset share the field sweep.
+int MeasureFieldSweep(Program& p, int command, measure::MeasurementProcedure procedure,
+                      const char* title) {
+    return Measure(p, command, measure::kIvTemplate,
+                   {procedure, title, &p.measure.sweeps[measure::kSweepIcH], nullptr});
+}
+int MeasureIcH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcH, "Ic(H)");
+}
+int MeasureImaxH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHForStep, "Super Ic(H) for Step");
+}
+int MeasureIcHWithReset(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHWithReset, "Zub");
+}
+
+int IcHSetup(Program& p, int) {
+    return RunTableDialog(p.ui, measure::kIcHSetupTemplate, p.ui.mainWindow, p.icHSetupTable,
+                          p.SettingsPath.view());
+}
+
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
 }
@@ -242,10 +266,10 @@ constexpr std::array kCommands{
     H(191, Clear, "clear the picture"),
     // Measurements
     H(29, MeasureIV, "measure the I-V characteristic"),
-    Later(213, "measure Ic(H)"),
-    Later(185, "measure Imax(H)"),
+    H(213, MeasureIcH, "measure Ic(H)"),
+    H(185, MeasureImaxH, "measure Imax(H)"),
     H(186, MeasureIVFamilies, "measure I-V families"),
-    Later(151, "Ic(H) with reset (measures nothing)"),
+    H(151, MeasureIcHWithReset, "Ic(H) with reset (measures nothing)"),
     Later(152, "measure Ic(T)"),
     Later(153, "measure V(T)"),
     H(154, MeasureDigitalWaveforms, "measure with digital waveforms"),
@@ -299,7 +323,7 @@ constexpr std::array kCommands{
                                                p.virtualSetupNumbers[0]);
         },
         "virtual current setup"),
-    Later(149, "Ic(H) setup"),
+    H(149, IcHSetup, "Ic(H) setup"),
     Later(166, "thermometer setup"),
     Later(219, "V(T) setup"),
     H(169, WaveformGeneralSetup, "waveforms general setup"),

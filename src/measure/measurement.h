@@ -26,6 +26,13 @@ struct WaveformState;
 
 namespace quorbit::measure {
 
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
+
 // Returns the index (0-31) of the virtual current a sweep drives, or -1.
 using FindCurrentFn = int (*)(const daq::VirtualChannels&);
 
@@ -39,6 +46,7 @@ struct SweepRange {
 };
 
 struct MeasureContext;
+struct IcHSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -99,6 +107,9 @@ struct MeasureContext {
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The "Ic<H> Setup" of the critical-current searches; none in a context
+    // that runs no such search.
+    const IcHSettings* icH = nullptr;
     // The waveform programs, for the digital waveform measurement; none
     // where the program has no waveform currents to play.
     waveform::WaveformState* waveforms = nullptr;

@@ -178,12 +178,43 @@ DialogTemplate NumberOfPoints() {
     return t;
 }
 
+// "Ic<H> Setup" (1540), run by the table-driven dialog procedure: the five
+// settings of the critical-current search, the three of the resonant-step
+// search, and the buttons along the bottom.
+DialogTemplate IcHSetup() {
+    DialogTemplate t;
+    t.number = 1540;
+    t.caption = "Ic<H> Setup";
+    t.cx = 192;
+    t.cy = 169;
+    const auto field = [&t](int label, const char* text, int edit, int y) {
+        Add(t, label, ControlKind::Label, text, 12, y + 2, 124, 10, Group);
+        Add(t, edit, ControlKind::Edit, "", 138, y, 46, 12, Tab | Group);
+    };
+    Add(t, 900, ControlKind::GroupBox, "Regular Ic(H)", 6, 2, 182, 82, Group);
+    field(901, "Step while go &Forward", 999, 14);
+    field(902, "Step while jump &Backward", 998, 28);
+    field(903, "&Ic<H> Criteria (V)", 997, 42);
+    field(904, "&Number Of Efforts", 996, 56);
+    field(905, "Step while searching &V=0", 995, 70);
+    Add(t, 906, ControlKind::GroupBox, "Ic(H) for Step", 6, 88, 182, 54, Group);
+    field(907, "&Reset Voltage (V)", 994, 100);
+    field(908, "&Voltage of the Step (V)", 993, 114);
+    field(909, "V_Reset &Stabilization back step", 992, 128);
+    Add(t, platform::IdOk, ControlKind::DefaultButton, "&OK", 6, 150, 42, 14, Tab | Group);
+    Add(t, platform::IdCancel, ControlKind::Button, "&Cancel", 52, 150, 42, 14, Tab);
+    Add(t, 2000, ControlKind::Button, "&Save", 98, 150, 42, 14, Tab);
+    Add(t, 2001, ControlKind::Button, "&Load", 144, 150, 42, 14, Tab);
+    return t;
+}
+
 } // namespace
 
 void AddMeasureTemplates(std::vector<DialogTemplate>& out) {
     out.push_back(Measurements());
     out.push_back(Families());
     out.push_back(NumberOfPoints());
+    out.push_back(IcHSetup());
 }
 
 } // namespace quorbit::resources

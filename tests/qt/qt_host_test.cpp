@@ -510,6 +510,10 @@ TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
             QCoreApplication::postEvent(
                 d.ControlWidget(1035),
                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        else if (what == "cancel mnemonic")
+            QCoreApplication::postEvent(
+                d.ControlWidget(1035),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier, QStringLiteral("c")));
         else if (what == "other button")
             PostClick(d.ControlWidget(1035));
         else if (what == "main window")
@@ -534,17 +538,16 @@ TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
     EXPECT_EQ(otherClicks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, WhileMeasuring,
-                         ::testing::Values(StopCase{"cancel button", true},
-                                           StopCase{"close button", true},
-                                           StopCase{"escape key", true},
-                                           StopCase{"other button", false},
-                                           StopCase{"main window", false}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), ' ', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WhileMeasuring,
+    ::testing::Values(StopCase{"cancel button", true}, StopCase{"close button", true},
+                      StopCase{"escape key", true}, StopCase{"cancel mnemonic", true},
+                      StopCase{"other button", false}, StopCase{"main window", false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
 
 } // namespace
 } // namespace quorbit::qt

@@ -20,7 +20,7 @@
 #include "measure/critical_current.h"
 #include "measure/ich_settings.h"
 #include "measure/measurement.h"
-#include "platform/dialog.h"
+#include "platform/screenless_dialog.h"
 #include "platform/null_host.h"
 #include "settings/program_options.h"
 
@@ -28,46 +28,12 @@ namespace {
 
 using namespace quorbit;
 
-// The measurement's progress goes nowhere.
-class NullDialog final : public platform::Dialog {
-public:
-    platform::WindowHandle Handle() const override { return platform::NoWindow; }
-    std::vector<int> ControlNumbers() const override { return {}; }
-    bool HasControl(int) const override { return false; }
-    void SetCaption(std::string_view) override {}
-    std::string Caption() const override { return {}; }
-    std::string Text(int) const override { return {}; }
-    void SetText(int, std::string_view) override {}
-    void SetTextLimit(int, int) override {}
-    int CheckState(int) const override { return 0; }
-    void SetCheck(int, int) override {}
-    void Enable(int, bool) override {}
-    bool IsEnabled(int) const override { return false; }
-    void Show(int, bool) override {}
-    bool IsVisible(int) const override { return false; }
-    void SetFocus(int) override {}
-    int FocusedControl() const override { return 0; }
-    void SelectText(int, int, int) override {}
-    void GetSelection(int, int& start, int& end) const override { start = end = 0; }
-    void ClearList(int) override {}
-    int AddListItem(int, std::string_view) override { return 0; }
-    int ListCount(int) const override { return 0; }
-    std::string ListItem(int, int) const override { return {}; }
-    void SetListSelection(int, int) override {}
-    int ListSelection(int) const override { return -1; }
-    void SetScrollRange(int, int, int) override {}
-    void GetScrollRange(int, int& min, int& max) const override { min = max = 0; }
-    void SetScrollPos(int, int) override {}
-    int ScrollPos(int) const override { return 0; }
-    bool SetTimer(int, unsigned) override { return true; }
-    void KillTimer(int) override {}
-    bool GetIndicator(int, platform::IndicatorFields&) const override { return false; }
-    void SetIndicator(int, const platform::IndicatorFields&) override {}
-    std::optional<platform::DialogFont> Font() const override { return std::nullopt; }
-    std::optional<platform::DialogFont> ControlFont(int) const override { return std::nullopt; }
-    void SetControlFont(int, const platform::DialogFont&) override {}
-    platform::Rect ControlRect(int) const override { return {}; }
-    void EndDialog(int) override {}
+// A dialog of no controls: the progress the procedure writes goes nowhere,
+// as with a window that is not looked at.
+struct NullDialog {
+    platform::DialogTemplate tmpl;
+    platform::DialogProcedure procedure;
+    platform::ScreenlessDialog dialog{tmpl, procedure, platform::WindowHandle{1}};
 };
 
 // One recorded driver call. The measurement reads voltmeters and writes
@@ -144,7 +110,7 @@ public:
     }
     bool Loaded() const { return library_.IsLoaded(); }
 
-    int Run() { return measure::MeasureIcH(context, dialog); }
+    int Run() { return measure::MeasureIcH(context, null.dialog); }
 
     DaqDriver driver{};
     daq::BoardTables boards;
@@ -157,7 +123,7 @@ public:
     measure::MeasureState state;
     measure::IcHSettings icH;
     measure::MeasureContext context{ui, daq, pictures, options, state};
-    NullDialog dialog;
+    NullDialog null;
 
 private:
     daq::DriverLibrary library_;

@@ -442,6 +442,42 @@ TEST_F(CriticalCurrent, ConfirmationBelowTheStepEnds) {
     ExpectCurrentsRestored();
 }
 
+// The primitives on their own, over the same scripted samples.
+TEST_F(CriticalCurrent, ResetSearchStartsAStabilisationStepHigher) {
+    UseSample([](std::uint16_t, std::uint16_t) { return 0.0; }); // always reset
+    CriticalCurrentSearch search(context, 0, settings);
+    std::uint16_t r = 2060;
+    ASSERT_EQ(search.FindReset(r, 0), 1);
+    EXPECT_EQ(r, 2068);
+    EXPECT_EQ(SampleBias(), 2068) << "tested there";
+    // Near the top it stops at the board's last reading, where the bias is
+    // no longer inside the board.
+    r = 4090;
+    EXPECT_EQ(search.FindReset(r, 0), 0);
+    EXPECT_EQ(r, 4095);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, kResetText);
+}
+
+TEST_F(CriticalCurrent, ZeroVoltageSearchStopsAtTheBottomOfTheBoard) {
+    // Never at zero voltage: lowering from 10 readings by 8 must end at 0,
+    // not wrap round to the top of the range and drive the sample there.
+    int highest = 0;
+    UseSample([&highest](std::uint16_t bias, std::uint16_t) {
+        highest = std::max<int>(highest, bias);
+        return 1.0;
+    });
+    settings.ZeroStep = 8;
+    CriticalCurrentSearch search(context, 0, settings);
+    std::uint16_t r = 10;
+    EXPECT_EQ(search.FindZeroVoltage(r, 0), 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(daq.CurrentReadings[0], 0);
+    EXPECT_LE(highest, 2048) << "no test above where the search started";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, kZeroText);
+}
+
 struct MissingCase {
     const char* what;
     std::int16_t biasKind;

@@ -14,16 +14,19 @@
 #include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
 #include "measure/critical_current.h"
+#include "measure/digital_waveforms.h"
 #include "measure/ich_settings.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "measure/temperature_sweeps.h"
+#include "measure/voltage_calibration.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
 #include "settings/table_dialog.h"
 #include "shell/program_exit.h"
 #include "thermo/thermometer_setup.h"
+#include "waveform/waveform_dialogs.h"
 
 namespace quorbit::app {
 namespace {
@@ -188,6 +191,25 @@ int MeasureIVFamilies(Program& p, int command) {
                     &p.measure.sweeps[measure::kSweepFamily]});
 }
 
+int MeasureDigitalWaveforms(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::WaveformsDescriptor(p.measure));
+}
+
+int CalibrateVoltage(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::CalibrationDescriptor());
+}
+
+int WaveformProgram(Program& p, int command) {
+    return waveform::RunWaveformProgramDialog(p.ui, p.waveforms,
+                                              command - waveform::kFirstWaveformProgramCommand,
+                                              p.ui.mainWindow, p.SettingsPath.view());
+}
+
+int WaveformGeneralSetup(Program& p, int) {
+    return waveform::RunWaveformGeneralDialog(p.ui, p.waveforms, p.ui.mainWindow,
+                                              p.SettingsPath.view());
+}
+
 // Ic(H), Imax(H) and the grayed Ic(H) with Reset share the field sweep.
 int MeasureFieldSweep(Program& p, int command, measure::MeasurementProcedure procedure,
                       const char* title) {
@@ -236,6 +258,9 @@ int IcHSetup(Program& p, int) {
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
 }
+constexpr CommandEntry H(int first, int last, int (*handler)(Program&, int), const char* what) {
+    return CommandEntry{first, last, Handled, handler, what};
+}
 constexpr CommandEntry None(int command, const char* what) {
     return CommandEntry{command, command, NoAction, nullptr, what};
 }
@@ -273,13 +298,13 @@ constexpr std::array kCommands{
     H(151, MeasureIcHWithReset, "Ic(H) with reset (measures nothing)"),
     H(152, MeasureIcT, "measure Ic(T)"),
     H(153, MeasureVT, "measure V(T)"),
-    Later(154, "measure with digital waveforms"),
+    H(154, MeasureDigitalWaveforms, "measure with digital waveforms"),
     None(208, "self calibration"),
     None(210, "test 1"),
     None(211, "test 2"),
     None(212, "test 3"),
     None(214, "test 4"),
-    Later(209, "voltage calibration"),
+    H(209, CalibrateVoltage, "voltage calibration"),
     // Math
     H(100, MathCommand<FilterCommand>, "filter"),
     H(101, MathCommand<SmoothCommand>, "smooth"),
@@ -296,7 +321,7 @@ constexpr std::array kCommands{
     H(183, Derivative, "replace the picture by dY/dX against y"),
     H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
     // Tools
-    Later(1000, 1015, "waveform program dialog"),
+    H(1000, 1015, WaveformProgram, "waveform program dialog"),
     Later(132, "toggle the cursors window"),
     H(134, ToggleTemperature, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
@@ -327,7 +352,7 @@ constexpr std::array kCommands{
     H(149, IcHSetup, "Ic(H) setup"),
     H(166, ThermometerSetup, "thermometer setup"),
     H(219, VTSetup, "V(T) setup"),
-    Later(169, "waveforms general setup"),
+    H(169, WaveformGeneralSetup, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
     H(163, OptionsDialog, "Other Options"),

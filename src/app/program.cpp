@@ -7,8 +7,8 @@ namespace quorbit::app {
 Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& allocator)
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
-      plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
-      daq(ui, driver, boards, options.delays.MaxDACStep),
+      plotExporter(services.plotExporter), textViewer(services.textViewer), ui(services.host),
+      pictures(allocator), daq(ui, driver, boards, options.delays.MaxDACStep),
       icHSetupTable(measure::MakeIcHSetupTable(icHSettings)),
       vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
@@ -25,9 +25,14 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
     JoinDataFileOptions(settings, ui, dataFileOptionsTable);
+    waveform::JoinWaveformSettings(settings, waveforms);
 }
 
-Program::~Program() = default;
+// A board's waveform generator left running would go on playing after the
+// program is gone.
+Program::~Program() {
+    waveform::StopWaveformOutput(waveforms, daq);
+}
 
 void Program::AttachWindow(MainWindowPort& w) {
     window = &w;
@@ -39,6 +44,8 @@ measure::MeasureContext Program::MakeMeasureContext() {
     ctx.icH = &icHSettings;
     ctx.thermometer = &thermometer;
     ctx.vt = &vtSettings;
+    ctx.waveforms = &waveforms;
+    ctx.textViewer = textViewer;
     return ctx;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/plot_export.h"
+#include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -43,6 +44,7 @@
 #include "shell/ui.h"
 #include "thermo/temperature_window.h"
 #include "thermo/thermometer.h"
+#include "waveform/waveform.h"
 
 namespace quorbit::app {
 
@@ -56,6 +58,7 @@ struct ProgramServices {
     PrintDialog* printDialog = nullptr;             // none: printing is not offered
     platform::HelpViewer* help = nullptr;           // none: the manual cannot be found
     platform::PlotExporter* plotExporter = nullptr; // none: the picture cannot be exported
+    platform::TextViewer* textViewer = nullptr;     // none: the calibration protocol is not shown
 };
 
 // The current data file: the path the readers and the writer work on, the
@@ -103,6 +106,7 @@ public:
     PrintDialog* printDialog;
     platform::HelpViewer* help;
     platform::PlotExporter* plotExporter;
+    platform::TextViewer* textViewer;
     Ui ui;
     MainWindowPort* window = nullptr;
 
@@ -131,6 +135,7 @@ public:
     measure::VTSettings vtSettings; // the "V(T) Options"
     SettingTable vtOptionsTable;
     thermo::Thermometer thermometer; // the sensor settings and calibration
+    waveform::WaveformState waveforms; // the sixteen programs and the board's generator
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;

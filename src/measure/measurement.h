@@ -17,6 +17,11 @@
 
 namespace quorbit::platform {
 class Dialog;
+class TextViewer;
+} // namespace quorbit::platform
+
+namespace quorbit::waveform {
+struct WaveformState;
 }
 
 namespace quorbit::thermo {
@@ -117,6 +122,11 @@ struct MeasureContext {
     // a thermometer without calibration.
     const thermo::Thermometer* thermometer = nullptr;
     const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
+    // The waveform programs, for the digital waveform measurement; none
+    // where the program has no waveform currents to play.
+    waveform::WaveformState* waveforms = nullptr;
+    // Where the voltage calibration shows its protocol; none: not shown.
+    platform::TextViewer* textViewer = nullptr;
 };
 
 // --- sweep units ---

@@ -46,6 +46,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddAppTemplates(all);
         AddMeasureTemplates(all);
         AddTemperatureTemplates(all);
+        AddWaveformTemplates(all);
         return all;
     }();
     return templates;

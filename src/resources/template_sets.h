@@ -16,5 +16,6 @@ void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
 void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMeasureTemplates(std::vector<platform::DialogTemplate>& out);
 void AddTemperatureTemplates(std::vector<platform::DialogTemplate>& out);
+void AddWaveformTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -134,7 +134,7 @@ public:
     SettingTable icHSetupTable;
     measure::VTSettings vtSettings; // the "V(T) Options"
     SettingTable vtOptionsTable;
-    thermo::Thermometer thermometer; // the sensor settings and calibration
+    thermo::Thermometer thermometer;   // the sensor settings and calibration
     waveform::WaveformState waveforms; // the sixteen programs and the board's generator
 
     ProgramOptionTables optionTables;

@@ -1,6 +1,7 @@
 #include "files/text_source.h"
 
 #include "shell/atomic_file.h"
+#include "shell/regular_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,24 +21,6 @@ void MemoryTextSource::Rewind() {
 FileTextSource::~FileTextSource() {
     if (fd_ >= 0)
         ::close(fd_);
-}
-
-int OpenRegularFile(const std::string& path) {
-    // O_NONBLOCK: opening a FIFO does not wait for a writer; it is then
-    // refused like a device or a folder, whose reads would block or fail.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
 }
 
 bool FileTextSource::Open(const std::string& path) {

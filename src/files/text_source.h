@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/regular_file.h" // OpenRegularFile
+
 namespace quorbit {
 
 class TextSource {
@@ -71,10 +73,6 @@ private:
     std::size_t end_ = 0; // the unread characters end at buffer_[end_]
     bool eof_ = false;
 };
-
-// Opens a regular file for reading (never blocking on a FIFO); -1 with
-// errno set when the path names anything else or cannot be opened.
-int OpenRegularFile(const std::string& path);
 
 // The whole of a regular file of at most maxBytes bytes; none when it is
 // missing, not a regular file, larger or unreadable.

@@ -1,9 +1,5 @@
 #include "shell/cmdline.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "shell/regular_file.h"
 
 namespace quorbit {
 namespace {
@@ -180,19 +178,8 @@ int OptionParser::LoadOptionsFile() {
     }
 
     // Only a regular file is read: a FIFO nobody writes to, a terminal or a
-    // device would hold the start of the program for ever. The open itself
-    // does not wait for a FIFO's writer.
-    std::FILE* file = nullptr;
-    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        struct stat st {};
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
-            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-            file = ::fdopen(fd, "rb");
-        if (file == nullptr)
-            ::close(fd);
-    }
+    // device would hold the start of the program for ever.
+    std::FILE* file = OpenRegularStream(name);
     if (file == nullptr) {
         Fail("Can't open option's file '" + std::string(name) + "'");
         return 0;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -316,6 +318,14 @@ TEST_F(OptionParserTest, OptionsFileErrors) {
     EXPECT_EQ(parser.SplitCommandLine("/@" + dir.string()), 0);
     EXPECT_THAT(errors, ElementsAre("Can't open option's file '" + dir.string() + "'"));
     EXPECT_STREQ(parser.OptionsText(), "");
+    // A FIFO nobody writes to is refused at once instead of blocking.
+    errors.clear();
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(parser.SplitCommandLine("-@" + fifo), 0);
+    EXPECT_THAT(errors, ElementsAre("Can't open option's file '" + fifo + "'"));
+    errors.clear();
+    EXPECT_EQ(parser.SplitCommandLine("/@" + dir.string()), 0);
     // The arguments stay split for whoever looks after the error.
     EXPECT_EQ(parser.ArgumentCount(), 2);
 }

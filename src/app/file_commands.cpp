@@ -266,10 +266,11 @@ int OpenCommand(Program& program, bool add) {
     }
     if (result == 0) {
         result = CheckWhatWasRead(program, chosen.path, dat, first, live);
-    } else {
-        // A reader that failed part way may have cleared the picture; the
-        // undo copy taken before holds it as it was (and equals it when the
-        // reader changed nothing).
+    } else if (PointsFrom(program.pictures.CurrentPicture, first) == 0) {
+        // A reader that failed before any point may still have cleared the
+        // picture; the undo copy taken before holds it as it was (and
+        // equals it when the reader changed nothing). Curves read before a
+        // later fault stay, as the reader left them.
         SwapWithUndo(program.pictures);
         live.Restore();
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -40,6 +42,7 @@ int Units(double amps) {
 struct Polarity {
     const char* what;
     std::int16_t biasKind;
+    friend void PrintTo(const Polarity& c, std::ostream* os) { *os << c.what; }
 };
 
 class BenchsimCriticalCurrent : public testing::BenchsimMeasure,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -232,6 +234,7 @@ struct EscapeCase {
     MeasurementProcedure procedure;
     int atPoint;
     std::uint16_t pointsLeft;
+    friend void PrintTo(const EscapeCase& c, std::ostream* os) { *os << "escape at " << c.atPoint; }
 };
 
 class CriticalCurrentEscape : public CriticalCurrent,
@@ -271,6 +274,7 @@ struct FailureCase {
     std::function<SampleVolts()> sample;
     const char* text;
     std::uint16_t pointsLeft;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class CriticalCurrentFailure : public CriticalCurrent,
@@ -484,6 +488,7 @@ struct MissingCase {
     std::int16_t fieldKind;
     std::int16_t voltageKind;
     const char* text;
+    friend void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class CriticalCurrentMissing : public CriticalCurrent,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -236,6 +238,9 @@ struct EscapeCase {
     int index;
     int curvesLeft;
     int pointsLeft;
+    friend void PrintTo(const EscapeCase& c, std::ostream* os) {
+        *os << (c.icT ? "Ic(T)" : "V(T)") << " escape at " << c.index;
+    }
 };
 
 class EscapeDuringSweep : public TemperatureSweep,

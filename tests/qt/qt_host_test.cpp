@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -477,6 +479,7 @@ void PostClick(QWidget* target) {
 struct StopCase {
     const char* name;
     bool escapes;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WhileMeasuring : public ::testing::TestWithParam<StopCase> {};

@@ -2,6 +2,8 @@
 // its fallbacks and its refusals, and the buffer's life.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "daq/virtual_channels.h"
 #include "waveform/waveform.h"
 #include "wfm_recording_driver.h"
@@ -74,6 +76,7 @@ struct FallbackCase {
     const char* what;
     bool group1Fails, mode1Fails;
     std::int16_t bits;
+    friend void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class GeneratorFallbacks : public GeneratorOutput,
@@ -117,6 +120,7 @@ struct FailureCase {
     const char* failing; // every call of this function fails
     std::int16_t code;
     std::size_t calls; // calls made, the stop included
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.failing << " fails"; }
 };
 
 class GeneratorFailures : public GeneratorOutput,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "daq/virtual_channels.h"
@@ -23,6 +25,7 @@ struct ValueCase {
     std::int16_t prolong;
     std::uint16_t sample;
     float expected;
+    friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class WaveformValues : public ::testing::TestWithParam<ValueCase> {};

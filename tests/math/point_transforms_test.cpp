@@ -273,6 +273,7 @@ struct LayoutCase {
     int forward;   // points 0, 1, ..., forward - 1
     int backFrom;  // the way back runs from here down to 0; -1: none
     int turnIndex; // the index of the last point of the way there
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class DerivativeLayout : public DerivativeTest, public ::testing::WithParamInterface<LayoutCase> {};

@@ -154,6 +154,7 @@ struct SweepCase {
     std::uint16_t start, stop, step;
     bool twoDirections;
     std::vector<int> readings;
+    friend void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class IvSweepPositions : public IvCharacteristic,

@@ -57,19 +57,50 @@ std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
     return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
 }
 
+// True when q, within a few units in the last place of the double quotient
+// it stands for, rounds to the same float as that quotient: q is a normal
+// float's size and not near a point halfway between two floats.
+inline bool RoundsLikeQuotient(double q) {
+    const auto bits = std::bit_cast<std::uint64_t>(q);
+    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    if (exponent < -120 || exponent > 120)
+        return false;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
+    const std::uint64_t below = bits & ((kHalf << 1) - 1);
+    return below - (kHalf - 8) > 16;
+}
+
 // The binary conversion shared by voltmeters and check inputs: the line
 // through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
 // gains in front of the converter. Samples and gains are single precision,
-// the board voltages double.
-float LinearVolts(const BoardInfo& board, float x, float gain1, float gain2 = 1.0f,
-                  float gain3 = 1.0f) {
+// the board voltages double. The division is done by the reciprocal kept
+// for the conversion when that gives the same float, which it nearly always
+// does; else by the division itself.
+float LinearVolts(const BoardInfo& board, float x, DaqState::Reciprocal& reciprocal, float gain1,
+                  float gain2 = 1.0f, float gain3 = 1.0f) {
     const double numerator =
         static_cast<double>(x - static_cast<float>(board.readingMin)) * board.voltsMax +
         static_cast<double>(static_cast<float>(board.readingMax) - x) * board.voltsMin;
     const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
                                              static_cast<int>(board.readingMin)) *
                           gain1 * gain2 * gain3;
-    return static_cast<float>(numerator / static_cast<double>(divisor));
+    const auto d = static_cast<double>(divisor);
+    if (d != reciprocal.divisor) {
+        reciprocal.divisor = d;
+        reciprocal.inverse = 1.0 / d;
+    }
+    const double q = numerator * reciprocal.inverse;
+    if (RoundsLikeQuotient(q))
+        return static_cast<float>(q);
+    return static_cast<float>(numerator / d);
+}
+
+DaqState::Reciprocal& VoltsReciprocal(const DaqState& daq, int voltmeter) {
+    return daq.reciprocals[static_cast<std::size_t>(voltmeter)];
+}
+
+DaqState::Reciprocal& AmpsReciprocal(const DaqState& daq, int current) {
+    return daq.reciprocals[static_cast<std::size_t>(kVirtualChannelCount + current)];
 }
 
 inline std::uint16_t ReadAdcSample(DaqState& daq, int adcBoard, int channel, double gain) {
@@ -334,7 +365,7 @@ float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter) {
     const BoardInfo* board = AdcBoardOf(daq.boards, v);
     if (board == nullptr)
         return 0.0f;
-    return LinearVolts(*board, meanReading, v.ADCGain, v.extGain);
+    return LinearVolts(*board, meanReading, VoltsReciprocal(daq, voltmeter), v.ADCGain, v.extGain);
 }
 
 float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
@@ -345,12 +376,13 @@ float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
         const BoardInfo* board = AdcBoardOf(daq.boards, c);
         if (board == nullptr)
             return 0.0f;
-        return LinearVolts(*board, meanReading, c.R, c.ADCGain, c.extGain);
+        return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R, c.ADCGain,
+                           c.extGain);
     }
     const BoardInfo* board = DacBoardOf(daq.boards, c);
     if (board == nullptr)
         return 0.0f;
-    return LinearVolts(*board, meanReading, c.R);
+    return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R);
 }
 
 double GetCurrent(DaqState& daq, std::int16_t current) {
@@ -381,8 +413,10 @@ VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
         AverageChannel(daq, v.ADCSlot, v.ADCChan, v.ADCGain, daq.averaging.GetVoltageAveragingTimes,
                        daq.averaging.GetVoltageAveragingStart);
     const BoardInfo* board = AdcBoardOf(daq.boards, v);
-    result.volts =
-        board != nullptr ? LinearVolts(*board, mean.AsFloat(), v.ADCGain, v.extGain) : 0.0f;
+    result.volts = board != nullptr
+                       ? LinearVolts(*board, mean.AsFloat(), VoltsReciprocal(daq, voltmeter),
+                                     v.ADCGain, v.extGain)
+                       : 0.0f;
     result.reading = static_cast<std::uint16_t>(mean.Reading());
     if (v.kind == VoltageNegative) {
         result.volts = -result.volts;

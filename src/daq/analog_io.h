@@ -62,6 +62,14 @@ struct DaqState {
         std::uint32_t defineIc = 0;
         std::uint32_t sweep2 = 0;
     } sweptGroups;
+    // The reciprocal of the last divisor of each conversion, voltmeters
+    // first, then currents: a multiplication stands in for the division
+    // whenever it rounds to the same single-precision value.
+    struct Reciprocal {
+        double divisor = 0.0;
+        double inverse = 0.0;
+    };
+    mutable std::array<Reciprocal, 2 * kVirtualChannelCount> reciprocals{};
 };
 
 // The members of a group: Define Ic (kinds 2, 3) or Sweep 2 (kinds 4, 5).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quorbit {
@@ -18,6 +19,9 @@ constexpr std::size_t kGNumberMaxChars = 16;
 // a terminating NUL; a negative width pads on the right. `out` must have
 // room for max(|width|, kGNumberMaxChars) characters. Returns the length.
 std::size_t FormatGNumber(char* out, double value, int width);
+// The same for a single-precision value (the numbers of the curves), with
+// the same text as printf("%*g", width, (double)value) for every float.
+std::size_t FormatGFloat(char* out, float value, int width);
 
 // One number found at the start of [p, end).
 struct NumberScan {

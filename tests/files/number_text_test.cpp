@@ -105,6 +105,60 @@ TEST(FormatGNumber, MatchesPrintfOnRandomDoublesAndFloats) {
     }
 }
 
+// The float formatter against printf on every float of whole binades: where
+// %g turns from fixed to exponent notation (around 1e-4 and 1e6), the
+// subnormals, and [1, 2); then on random bit patterns, NaNs and infinities
+// included.
+std::uint64_t FloatMismatches(std::uint32_t firstBits, std::uint32_t count, int width) {
+    std::uint64_t mismatches = 0;
+    char want[64], got[64];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = firstBits + i;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const int n = std::snprintf(want, sizeof want, "%*g", width, static_cast<double>(f));
+        const std::size_t m = FormatGFloat(got, f, width);
+        if (m != static_cast<std::size_t>(n) || std::memcmp(want, got, m) != 0) {
+            if (mismatches == 0)
+                ADD_FAILURE() << std::hexfloat << f << ": " << std::string(got, m) << " instead of "
+                              << want;
+            ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+TEST(FormatGFloat, MatchesPrintfOnEveryFloatOfWholeBinades) {
+    const std::uint32_t binade = 1u << 23;
+    struct Range {
+        std::uint32_t firstBits;
+        int width;
+    };
+    const Range ranges[] = {
+        {0x3f800000u, 12},        // [1, 2)
+        {(127u - 14u) << 23, 12}, // [2^-14, 2^-13), across 1e-4
+        {(127u + 19u) << 23, 0},  // [2^19, 2^20), across 999999.5
+        {0x80000000u, -13},       // the negative subnormals, and -0
+    };
+    for (const Range& r : ranges)
+        EXPECT_EQ(FloatMismatches(r.firstBits, binade, r.width), 0u) << std::hex << r.firstBits;
+}
+
+TEST(FormatGFloat, MatchesPrintfOnRandomFloatsAndEveryWidth) {
+    std::mt19937 rng(20261224);
+    std::uint64_t mismatches = 0;
+    for (int i = 0; i < 4000000; ++i)
+        mismatches += FloatMismatches(static_cast<std::uint32_t>(rng()), 1, 12);
+    for (double v : HardValues())
+        for (int width : {0, 1, 6, 12, 13, 32, -12, -1}) {
+            const float f = static_cast<float>(v);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            mismatches += FloatMismatches(bits, 1, width);
+        }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 // What fscanf("%f") does with the text: the result, the value and how far it
 // read (ftell), read from a stream as the original reader did.
 struct ScanfOutcome {

@@ -13,6 +13,7 @@
 
 #include "daq/analog_io.h"
 #include "files/dat_lines.h"
+#include "files/dat_points.h"
 #include "files/number_text.h"
 #include "files/point_append.h"
 #include "files/profile_text.h"
@@ -468,6 +469,16 @@ private:
             lines = std::max(lines, counts[i]);
             picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
         }
+        if (dat.final()) {
+            // The whole text is in memory: one pass over it.
+            AnnouncedPoints layout;
+            layout.first = first_;
+            layout.counts = counts;
+            layout.xFactor = xFactor_;
+            layout.yFactor = yFactor_;
+            return ReadAnnouncedPoints(picture, layout, std::string_view(dat.data(), dat.size()),
+                                       DatFormatThreads());
+        }
         // The curves that still have a point on the current line, in order.
         std::vector<std::uint16_t> active;
         for (std::uint16_t i = 0; i < n; ++i)
@@ -682,13 +693,26 @@ int WriteDatFile(DataFileContext& context) {
     return 0;
 }
 
+// The largest DAT file read into memory whole.
+constexpr std::size_t kWholeDatBytes = std::size_t{256} << 20;
+
 int ReadDatFile(DataFileContext& context, bool add) {
     const std::string infoPath = InfoFilePath(context.ui, context.path);
     const std::optional<std::string> info = ReadWholeTextFile(infoPath, kMaxProfileFileBytes);
     const std::string_view infoView = info ? std::string_view(*info) : std::string_view();
+    // A file of ordinary size is read whole and its numbers scanned in
+    // memory; a larger one through a moving window.
+    std::optional<std::string> whole;
+    std::optional<MemoryTextSource> memory;
     FileTextSource file;
-    return ReadDat(context, add, infoPath, info ? &infoView : nullptr,
-                   [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
+    return ReadDat(context, add, infoPath, info ? &infoView : nullptr, [&]() -> TextSource* {
+        whole = ReadWholeDatFile(context.path, kWholeDatBytes);
+        if (whole) {
+            memory.emplace(*whole);
+            return &*memory;
+        }
+        return file.Open(context.path) ? &file : nullptr;
+    });
 }
 
 int ReadDatText(DataFileContext& context, bool add, std::string_view dat,

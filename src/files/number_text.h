@@ -55,6 +55,13 @@ float FloatFromScan(const char* begin, const char* end);
 // what the DAT files hold, are converted in one step.
 NumberScan ReadFloatText(const char* p, const char* end, bool final, float& value);
 
+// The plain decimal numbers of the DAT files ([-]digits[.digits][e[+|-]
+// digits], at most 19 significant digits) converted exactly as strtof does,
+// without a library call. Returns where the number ends, or null when the
+// text is not of that kind or the value needs the full conversion (ties,
+// values beyond the normal floats); `value` is then untouched.
+const char* SimpleDecimalToFloat(const char* p, const char* end, float& value);
+
 // How many numbers follow each other at the start of the text, each read
 // as strtod reads it from where the previous one ended.
 std::size_t CountLeadingNumbers(std::string_view text);

@@ -253,6 +253,57 @@ TEST(ScanFloatText, ValuesOfDecimalNumbersAreThoseOfStrtof) {
     }
 }
 
+// Decimal texts of every shape the quick conversion takes (up to 19 digits,
+// any point position, exponents around the exact powers of ten) and the
+// exact midpoints between neighbouring floats, which must round to even:
+// the value is always strtof's.
+TEST(ReadFloatText, DecimalTextsConvertLikeStrtof) {
+    std::mt19937_64 rng(23);
+    long mismatches = 0;
+    auto check = [&](const std::string& number) {
+        const std::string text = number + ";";
+        float fast = 0;
+        const NumberScan s = ReadFloatText(text.data(), text.data() + text.size(), false, fast);
+        const float want = std::strtof(number.c_str(), nullptr);
+        if (s.status != NumberScan::Status::Number || s.consumed != number.size() ||
+            std::memcmp(&fast, &want, sizeof fast) != 0) {
+            if (mismatches == 0)
+                ADD_FAILURE() << number;
+            ++mismatches;
+        }
+    };
+    for (int i = 0; i < 1000000; ++i) {
+        std::string digits;
+        const int n = 1 + static_cast<int>(rng() % 20);
+        for (int k = 0; k < n; ++k)
+            digits.push_back(static_cast<char>('0' + rng() % 10));
+        const int point = static_cast<int>(rng() % (n + 1));
+        std::string number = (rng() & 1) ? "-" : "";
+        number += digits.substr(0, point) + "." + digits.substr(point);
+        if (rng() & 1)
+            number += "e" + std::to_string(static_cast<int>(rng() % 81) - 40);
+        check(number);
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(rng() % 0x7f000000u) + 0x00800000u;
+        float lo;
+        std::memcpy(&lo, &bits, sizeof lo);
+        const double mid =
+            (static_cast<double>(lo) + static_cast<double>(std::nextafter(lo, 3.4e38f))) / 2;
+        char text[128];
+        std::snprintf(text, sizeof text, "%.60g", mid); // exact: the midpoint needs 25 bits
+        check(text);
+    }
+    // Integers beyond 2^24, where every other one lies halfway between two
+    // floats, and the same scaled by powers of ten.
+    for (std::uint64_t v = (1u << 24) - 1000; v < (1u << 24) + 100000; ++v) {
+        check(std::to_string(v));
+        check(std::to_string(v) + "e-3");
+        check(std::to_string(4 * v) + "0e2");
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ScanFloatText, AsksForMoreWhenTheTextStopsInsideANumber) {
     const std::string text = "  12.5e";
     NumberScan s = ScanFloatText(text.data(), text.data() + text.size(), false);

@@ -68,7 +68,8 @@ protected:
             Curve& curve = picture.curves[c];
             ResizeCurve(curve, lengths[c]);
             for (std::uint16_t k = 0; k < curve.count; ++k)
-                curve.points[k] = {mantissa(rng) * std::pow(10.0f, exponent(rng)),
+                curve.points[k] = {mantissa(rng) *
+                                       std::pow(10.0f, static_cast<float>(exponent(rng))),
                                    static_cast<float>(k) * 1e-6f};
         }
     }

@@ -30,7 +30,9 @@ protected:
             Curve& curve = source.curves[c];
             ResizeCurve(curve, lengths[c]);
             for (std::uint16_t k = 0; k < curve.count; ++k)
-                curve.points[k] = {mantissa(rng) * std::pow(10.0f, exponent(rng)), mantissa(rng)};
+                curve.points[k] = {mantissa(rng) *
+                                       std::pow(10.0f, static_cast<float>(exponent(rng))),
+                                   mantissa(rng)};
         }
         DataFileOptions options;
         options.sort = 1; // no blank places: the sorted layout

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ class NullDialog : public platform::Dialog {
 public:
     platform::WindowHandle Handle() const override { return {}; }
     bool HasControl(int) const override { return true; }
+    std::vector<int> ControlNumbers() const override { return {}; }
     void SetCaption(std::string_view) override {}
     std::string Caption() const override { return {}; }
     std::string Text(int) const override { return {}; }
@@ -119,8 +121,13 @@ public:
     void GetScrollRange(int, int& min, int& max) const override { min = max = 0; }
     void SetScrollPos(int, int) override {}
     int ScrollPos(int) const override { return 0; }
-    void SetTimer(int, unsigned) override {}
+    bool SetTimer(int, unsigned) override { return true; }
     void KillTimer(int) override {}
+    bool GetIndicator(int, platform::IndicatorFields&) const override { return false; }
+    void SetIndicator(int, const platform::IndicatorFields&) override {}
+    std::optional<platform::DialogFont> Font() const override { return std::nullopt; }
+    std::optional<platform::DialogFont> ControlFont(int) const override { return std::nullopt; }
+    void SetControlFont(int, const platform::DialogFont&) override {}
     platform::Rect ControlRect(int) const override { return {}; }
     void EndDialog(int) override {}
 };

@@ -13,11 +13,14 @@
 #include "daq/averaging_dialog.h"
 #include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
+#include "measure/critical_current.h"
+#include "measure/ich_settings.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
+#include "settings/table_dialog.h"
 #include "shell/program_exit.h"
 
 namespace quorbit::app {
@@ -183,6 +186,27 @@ int MeasureIVFamilies(Program& p, int command) {
                     &p.measure.sweeps[measure::kSweepFamily]});
 }
 
+// Ic(H), Imax(H) and the grayed Ic(H) with Reset share the field sweep.
+int MeasureFieldSweep(Program& p, int command, measure::MeasurementProcedure procedure,
+                      const char* title) {
+    return Measure(p, command, measure::kIvTemplate,
+                   {procedure, title, &p.measure.sweeps[measure::kSweepIcH], nullptr});
+}
+int MeasureIcH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcH, "Ic(H)");
+}
+int MeasureImaxH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHForStep, "Super Ic(H) for Step");
+}
+int MeasureIcHWithReset(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHWithReset, "Zub");
+}
+
+int IcHSetup(Program& p, int) {
+    return RunTableDialog(p.ui, measure::kIcHSetupTemplate, p.ui.mainWindow, p.icHSetupTable,
+                          p.SettingsPath.view());
+}
+
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
 }
@@ -217,10 +241,10 @@ constexpr std::array kCommands{
     H(191, Clear, "clear the picture"),
     // Measurements
     H(29, MeasureIV, "measure the I-V characteristic"),
-    Later(213, "measure Ic(H)"),
-    Later(185, "measure Imax(H)"),
+    H(213, MeasureIcH, "measure Ic(H)"),
+    H(185, MeasureImaxH, "measure Imax(H)"),
     H(186, MeasureIVFamilies, "measure I-V families"),
-    Later(151, "Ic(H) with reset (measures nothing)"),
+    H(151, MeasureIcHWithReset, "Ic(H) with reset (measures nothing)"),
     Later(152, "measure Ic(T)"),
     Later(153, "measure V(T)"),
     Later(154, "measure with digital waveforms"),
@@ -274,7 +298,7 @@ constexpr std::array kCommands{
                                                p.virtualSetupNumbers[0]);
         },
         "virtual current setup"),
-    Later(149, "Ic(H) setup"),
+    H(149, IcHSetup, "Ic(H) setup"),
     Later(166, "thermometer setup"),
     Later(219, "V(T) setup"),
     Later(169, "waveforms general setup"),

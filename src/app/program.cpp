@@ -8,13 +8,15 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
       plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
-      daq(ui, driver, boards, options.delays.MaxDACStep), optionTables(options),
+      daq(ui, driver, boards, options.delays.MaxDACStep),
+      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
     // position; the registry keeps the order whatever the order here.
     JoinProgramOptions(settings, ui, optionTables);
+    measure::JoinIcHSettings(settings, ui, icHSetupTable);
     JoinMathSettings(settings, ui, mathTables);
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
@@ -29,7 +31,9 @@ void Program::AttachWindow(MainWindowPort& w) {
 }
 
 measure::MeasureContext Program::MakeMeasureContext() {
-    return measure::MeasureContext{ui, daq, pictures, options, measure};
+    measure::MeasureContext ctx{ui, daq, pictures, options, measure};
+    ctx.icH = &icHSettings;
+    return ctx;
 }
 
 MathContext Program::MakeMathContext() {
@@ -59,6 +63,7 @@ DataFileContext Program::MakeDataFileContext() {
     ctx.SwapXY_Axes = &options.axes.SwapXY_Axes;
     ctx.RescalePlotAfterMeasurement = &options.axes.RescalePlotAfterMeasurement;
     ctx.daq = &daq;
+    ctx.icHSetupTable = &icHSetupTable;
     ctx.plotView = &dxbPlotMapping;
     return ctx;
 }

@@ -22,6 +22,7 @@
 #include "math/math_commands.h"
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
+#include "measure/ich_settings.h"
 #include "measure/measurement.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
@@ -121,7 +122,9 @@ public:
     daq::DaqState daq;
     std::array<int, 2> virtualSetupNumbers{}; // edited current, voltage of the setup dialogs
 
-    measure::MeasureState measure; // the stored sweeps and the dialog's state
+    measure::MeasureState measure;    // the stored sweeps and the dialog's state
+    measure::IcHSettings icHSettings; // the critical-current searches ("Ic<H> Setup")
+    SettingTable icHSetupTable;
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;

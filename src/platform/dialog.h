@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/window.h"
@@ -38,6 +40,29 @@ constexpr int Bottom = 7;
 constexpr int EndScroll = 8;
 } // namespace scroll
 
+// The fields of an "Indicator" control, with the values a new one starts
+// with: a bar from the minimum to the maximum filled up to the value, and
+// the control's text centred over it. Colours are 0x00BBGGRR.
+struct IndicatorFields {
+    std::uint32_t barColour = 0x800080;  // left edge to the value
+    std::uint32_t restColour = 0xFFFFFF; // the value to the right edge
+    std::uint32_t textColour = 0x00FF00;
+    std::uint32_t backgroundColour = 0x000000;
+    std::uint16_t value = 2048;
+    std::uint16_t minimum = 0;
+    std::uint16_t maximum = 4095;
+    friend bool operator==(const IndicatorFields&, const IndicatorFields&) = default;
+};
+
+// A dialog's text font. The original system draws dialog text bold; the
+// dialogs that want plain labels give them a copy of normal weight.
+struct DialogFont {
+    std::string face;
+    int points = 8;
+    int weight = 700; // 400 normal, 700 bold
+    friend bool operator==(const DialogFont&, const DialogFont&) = default;
+};
+
 // Standard button numbers.
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
@@ -48,6 +73,8 @@ public:
 
     virtual WindowHandle Handle() const = 0;
     virtual bool HasControl(int id) const = 0;
+    // Every control's number, in template order.
+    virtual std::vector<int> ControlNumbers() const = 0;
 
     virtual void SetCaption(std::string_view text) = 0;
     virtual std::string Caption() const = 0;
@@ -91,9 +118,23 @@ public:
     virtual int ScrollPos(int id) const = 0;
 
     // Window timers: OnTimer(timer) every `milliseconds` until killed or the
-    // dialog ends. Setting a running timer again restarts it.
-    virtual void SetTimer(int timer, unsigned milliseconds) = 0;
+    // dialog ends. Setting a running timer again restarts it. False when the
+    // system could not start it; the dialog then gets no ticks.
+    virtual bool SetTimer(int timer, unsigned milliseconds) = 0;
     virtual void KillTimer(int timer) = 0;
+
+    // "Indicator" controls: false (and `fields` untouched) for a control of
+    // another kind or a missing one. Setting them repaints the control at
+    // once; its text is the control's text (SetText).
+    virtual bool GetIndicator(int id, IndicatorFields& fields) const = 0;
+    virtual void SetIndicator(int id, const IndicatorFields& fields) = 0;
+
+    // The dialog's font (none when the dialog has none), and the font of a
+    // control: the one given to it, else the dialog's. Giving a control a
+    // font redraws it in that font.
+    virtual std::optional<DialogFont> Font() const = 0;
+    virtual std::optional<DialogFont> ControlFont(int id) const = 0;
+    virtual void SetControlFont(int id, const DialogFont& font) = 0;
 
     // Control rectangle in the dialog's client coordinates (pixels).
     virtual Rect ControlRect(int id) const = 0;

@@ -18,7 +18,7 @@ enum class ControlKind {
     RadioButton,
     GroupBox,
     ListBox,
-    ComboBox, // drop-down list with an edit part
+    ComboBox, // drop-down list with an edit part (see style::DropDownList)
     ScrollBar,
     Frame,  // framed rectangle (pictures are painted into it)
     Custom, // a registered control class, named in className
@@ -37,6 +37,8 @@ constexpr std::uint32_t Sort = 0x0080;      // list keeps its items sorted
 constexpr std::uint32_t Vertical = 0x0100;  // vertical scroll bar
 constexpr std::uint32_t TabStop = 0x0200;
 constexpr std::uint32_t NotifyDoubleClick = 0x0400; // list reports double clicks
+// A combo box without an edit part: the user can only choose one of its items.
+constexpr std::uint32_t DropDownList = 0x0800;
 } // namespace style
 
 struct ControlTemplate {
@@ -55,6 +57,9 @@ struct DialogTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::string fontFace = "MS Sans Serif";
     int fontPoints = 8;
+    // The original system draws a dialog's text bold; labels meant to be
+    // plain are given a normal-weight copy by the dialog procedure.
+    int fontWeight = 700;
     std::vector<ControlTemplate> controls;
 
     const ControlTemplate* Find(int id) const {

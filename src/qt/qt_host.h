@@ -45,6 +45,13 @@ public:
     // windows repainted, within that time.
     bool EscapePressed() override;
     static constexpr int kServiceIntervalMs = 20;
+    // Paints what is pending and tells whether key, mouse-button or wheel
+    // input or a close request came meanwhile. Input that came is held
+    // back, so nothing re-enters the program from inside the loop that
+    // asked; when there was some, it is handed on, in order, once that loop
+    // has returned to the event loop.
+    bool InputPending() override;
+    bool ControlKeyDown() override;
 
     // The handle of a widget, handed out on first use (the main window
     // registers itself this way). NoWindow for null.

@@ -272,7 +272,9 @@ int ReadAnnouncedPoints(CurveSet& picture, const AnnouncedPoints& layout, std::s
 }
 
 std::optional<std::string> ReadWholeDatFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO put in a data file's place must not hang the
+    // program before it is seen not to be a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> out;

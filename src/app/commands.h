@@ -74,6 +74,7 @@ enum Command : int {
     CmdHelpSearch = 196,
     CmdUndo = 187,
     CmdPictureInfo = 135,
+    CmdTemperature = 134,
     CmdExportPlot = 207,
 };
 

@@ -7,23 +7,32 @@ namespace quorbit::app {
 Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& allocator)
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
-      plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
-      daq(ui, driver, boards, options.delays.MaxDACStep),
-      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)), optionTables(options),
+      plotExporter(services.plotExporter), textViewer(services.textViewer), ui(services.host),
+      pictures(allocator), daq(ui, driver, boards, options.delays.MaxDACStep),
+      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)),
+      vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
-      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
+      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      temperatureWindow(ui, daq, thermometer) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
     // position; the registry keeps the order whatever the order here.
     JoinProgramOptions(settings, ui, optionTables);
     measure::JoinIcHSettings(settings, ui, icHSetupTable);
+    measure::JoinVTSettings(settings, ui, vtOptionsTable);
+    thermo::JoinThermometerSettings(settings, ui, thermometer);
     JoinMathSettings(settings, ui, mathTables);
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
     JoinDataFileOptions(settings, ui, dataFileOptionsTable);
+    waveform::JoinWaveformSettings(settings, waveforms);
 }
 
-Program::~Program() = default;
+// A board's waveform generator left running would go on playing after the
+// program is gone.
+Program::~Program() {
+    waveform::StopWaveformOutput(waveforms, daq);
+}
 
 void Program::AttachWindow(MainWindowPort& w) {
     window = &w;
@@ -33,6 +42,10 @@ void Program::AttachWindow(MainWindowPort& w) {
 measure::MeasureContext Program::MakeMeasureContext() {
     measure::MeasureContext ctx{ui, daq, pictures, options, measure};
     ctx.icH = &icHSettings;
+    ctx.thermometer = &thermometer;
+    ctx.vt = &vtSettings;
+    ctx.waveforms = &waveforms;
+    ctx.textViewer = textViewer;
     return ctx;
 }
 

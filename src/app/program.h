@@ -24,6 +24,7 @@
 #include "math/math_settings.h"
 #include "measure/ich_settings.h"
 #include "measure/measurement.h"
+#include "measure/temperature_sweeps.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/fixed_text.h"
@@ -31,6 +32,7 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/plot_export.h"
+#include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -40,6 +42,9 @@
 #include "settings/settings_registry.h"
 #include "shell/entry.h"
 #include "shell/ui.h"
+#include "thermo/temperature_window.h"
+#include "thermo/thermometer.h"
+#include "waveform/waveform.h"
 
 namespace quorbit::app {
 
@@ -53,6 +58,7 @@ struct ProgramServices {
     PrintDialog* printDialog = nullptr;             // none: printing is not offered
     platform::HelpViewer* help = nullptr;           // none: the manual cannot be found
     platform::PlotExporter* plotExporter = nullptr; // none: the picture cannot be exported
+    platform::TextViewer* textViewer = nullptr;     // none: the calibration protocol is not shown
 };
 
 // The current data file: the path the readers and the writer work on, the
@@ -100,6 +106,7 @@ public:
     PrintDialog* printDialog;
     platform::HelpViewer* help;
     platform::PlotExporter* plotExporter;
+    platform::TextViewer* textViewer;
     Ui ui;
     MainWindowPort* window = nullptr;
 
@@ -125,6 +132,10 @@ public:
     measure::MeasureState measure;    // the stored sweeps and the dialog's state
     measure::IcHSettings icHSettings; // the critical-current searches ("Ic<H> Setup")
     SettingTable icHSetupTable;
+    measure::VTSettings vtSettings; // the "V(T) Options"
+    SettingTable vtOptionsTable;
+    thermo::Thermometer thermometer;   // the sensor settings and calibration
+    waveform::WaveformState waveforms; // the sixteen programs and the board's generator
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;
@@ -137,6 +148,7 @@ public:
     CurrentFile currentFile;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
+    thermo::TemperatureWindow temperatureWindow;
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;

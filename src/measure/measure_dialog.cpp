@@ -6,6 +6,7 @@
 #include <string>
 
 #include "curves/undo.h"
+#include "measure/temperature_display.h"
 #include "shell/dialog_fonts.h"
 #include "shell/error_report.h"
 #include "shell/field_helpers.h"
@@ -708,7 +709,7 @@ void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
         return;
     }
     if (control == ctl::NumberOfPoints && !dialog.HasControl(ctl::Step2)) {
-        if (notification != Change)
+        if (notification != Change || c_.state.procedureRunning)
             return;
         std::uint16_t n = 0;
         if (!ParseUnsignedText(dialog.Text(control), n)) {
@@ -821,6 +822,7 @@ void MeasureDialog::OnTimer(Dialog& dialog, int timer) {
     ShowPendingSteps(dialog, false);
     WriteCurrentTexts(c_, dialog);
     RefreshVoltageRows(c_, dialog);
+    RefreshTemperatureDisplay(c_, dialog);
 }
 
 } // namespace quorbit::measure

@@ -17,6 +17,15 @@
 
 namespace quorbit::platform {
 class Dialog;
+class TextViewer;
+} // namespace quorbit::platform
+
+namespace quorbit::waveform {
+struct WaveformState;
+}
+
+namespace quorbit::thermo {
+struct Thermometer;
 }
 
 namespace quorbit::measure {
@@ -42,6 +51,7 @@ struct SweepRange {
 
 struct MeasureContext;
 struct IcHSettings;
+struct VTSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -81,6 +91,9 @@ struct MeasureState {
     int firstCurrentRow = 0; // the first virtual current shown in the rows
     int firstVoltageRow = 0;
     bool generatorRunning = false;
+    // A procedure is running and writes its progress into the dialog's
+    // fields; the "Number of Points" field then shows progress, not a count.
+    bool procedureRunning = false;
     MeasurementDescriptor descriptor; // refilled by every measurement command
 
     // The rows of the dialog open now: how many the template provides and
@@ -105,6 +118,15 @@ struct MeasureContext {
     // The "Ic<H> Setup" of the critical-current searches; none in a context
     // that runs no such search.
     const IcHSettings* icH = nullptr;
+    // The thermometer of the temperature displays and sweeps; none reads as
+    // a thermometer without calibration.
+    const thermo::Thermometer* thermometer = nullptr;
+    const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
+    // The waveform programs, for the digital waveform measurement; none
+    // where the program has no waveform currents to play.
+    waveform::WaveformState* waveforms = nullptr;
+    // Where the voltage calibration shows its protocol; none: not shown.
+    platform::TextViewer* textViewer = nullptr;
 };
 
 // --- sweep units ---

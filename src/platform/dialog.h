@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
 
@@ -40,6 +42,11 @@ constexpr int Bottom = 7;
 constexpr int EndScroll = 8;
 } // namespace scroll
 
+// The class name of controls the program paints itself (ControlKind::Custom).
+constexpr const char* kCanvasControlClass = "Canvas";
+// Paints a canvas control; the canvas covers the control's client area,
+// whose rectangle (origin 0, 0) comes along.
+using ControlPainter = std::function<void(Canvas& canvas, const Rect& client)>;
 // The fields of an "Indicator" control, with the values a new one starts
 // with: a bar from the minimum to the maximum filled up to the value, and
 // the control's text centred over it. Colours are 0x00BBGGRR.
@@ -141,6 +148,14 @@ public:
 
     // Ends a modal dialog with the code; closes a modeless one.
     virtual void EndDialog(int code) = 0;
+
+    // Canvas controls: the painter draws the control whenever it needs
+    // drawing; false for a control of another kind. RepaintControl has it
+    // drawn now.
+    virtual bool SetControlPainter(int id, ControlPainter painter) { return false; }
+    virtual void RepaintControl(int id) {}
+    // The dialog's window is minimised (shown as its icon).
+    virtual bool IsMinimised() const { return false; }
 };
 
 // What a dialog receives. Every handler has a default that does nothing, so a
@@ -161,6 +176,8 @@ public:
     virtual void OnRefresh(Dialog& dialog) {}
     // The window became the active window (true) or stopped being it.
     virtual void OnActivate(Dialog& dialog, bool active) {}
+    // The window was restored from being minimised.
+    virtual void OnRestore(Dialog& dialog) {}
 };
 
 } // namespace quorbit::platform

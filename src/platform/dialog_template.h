@@ -57,6 +57,9 @@ struct DialogTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::string fontFace = "MS Sans Serif";
     int fontPoints = 8;
+    // The window has a minimise box: a tool window that can be shown as its
+    // icon.
+    bool minimiseBox = false;
     // The original system draws a dialog's text bold; labels meant to be
     // plain are given a normal-weight copy by the dialog procedure.
     int fontWeight = 700;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace quorbit::platform {
 
@@ -165,6 +166,42 @@ void ScreenlessDialog::Timer(int id) {
 void ScreenlessDialog::Activate(bool active) {
     if (!ended_)
         procedure_.OnActivate(*this, active);
+}
+
+void ScreenlessDialog::SetMinimised(bool minimised) {
+    if (ended_)
+        return;
+    const bool restored = minimised_ && !minimised;
+    minimised_ = minimised;
+    if (restored)
+        procedure_.OnRestore(*this);
+}
+
+bool ScreenlessDialog::PaintControl(int id, Canvas& canvas) {
+    const Control* c = Find(id);
+    if (!c || !c->painter)
+        return false;
+    const Rect r = ControlRect(id);
+    c->painter(canvas, Rect{0, 0, r.Width(), r.Height()});
+    return true;
+}
+
+int ScreenlessDialog::RepaintCount(int id) const {
+    const Control* c = Find(id);
+    return c ? c->repaints : 0;
+}
+
+bool ScreenlessDialog::SetControlPainter(int id, ControlPainter painter) {
+    Control* c = Find(id);
+    if (!c || c->tmpl->kind != ControlKind::Custom || c->tmpl->className != kCanvasControlClass)
+        return false;
+    c->painter = std::move(painter);
+    return true;
+}
+
+void ScreenlessDialog::RepaintControl(int id) {
+    if (Control* c = Find(id))
+        ++c->repaints;
 }
 
 void ScreenlessDialog::Refresh() {

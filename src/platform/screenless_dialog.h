@@ -47,6 +47,14 @@ public:
     void Timer(int id);
     void Refresh();
     void Activate(bool active); // the window gains or loses activation
+    // The user minimises the window (true) or restores it (false); restoring
+    // a minimised window tells the procedure.
+    void SetMinimised(bool minimised);
+    // Runs the painter of a canvas control on the canvas, as a paint of the
+    // window system would; false when the control has none.
+    bool PaintControl(int id, Canvas& canvas);
+    // How often RepaintControl asked for the control to be drawn.
+    int RepaintCount(int id) const;
 
     bool Ended() const { return ended_; }
     int EndCode() const { return endCode_; }
@@ -93,6 +101,9 @@ public:
     void SetControlFont(int id, const DialogFont& font) override;
     Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    bool SetControlPainter(int id, ControlPainter painter) override;
+    void RepaintControl(int id) override;
+    bool IsMinimised() const override { return minimised_; }
 
     // How often each Indicator was painted through SetIndicator.
     int IndicatorPaints(int id) const;
@@ -116,6 +127,8 @@ private:
         std::vector<std::string> items;
         int listSel = -1;
         int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+        ControlPainter painter; // canvas controls
+        int repaints = 0;
         bool indicator = false; // a control of the class "Indicator"
         IndicatorFields indicatorFields;
         int indicatorPaints = 0;
@@ -136,6 +149,7 @@ private:
     std::map<int, unsigned> timers_;
     bool ended_ = false;
     int endCode_ = 0;
+    bool minimised_ = false;
 };
 
 } // namespace quorbit::platform

@@ -14,9 +14,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cctype>
 
+#include "qt/canvas_control.h"
 #include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
 
@@ -63,10 +65,15 @@ public:
     std::function<void()> onUserClose;
     std::function<void()> onCancel;
     std::function<void(bool)> onActivate;
+    std::function<void()> onRestore;
     bool ending = false;
 
 protected:
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && onRestore &&
+            (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+            !isMinimized())
+            onRestore();
         if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
             onActivate)
             onActivate(e->type() == QEvent::WindowActivate);
@@ -143,6 +150,8 @@ QtDialog::~QtDialog() {
 void QtDialog::Build(QWidget* owner) {
     auto* w = new DialogWidget(owner);
     widget_ = w;
+    if (tmpl_.minimiseBox)
+        w->setWindowFlags(w->windowFlags() | Qt::WindowMinimizeButtonHint);
     w->setWindowTitle(FromUtf8(tmpl_.caption));
     if (!tmpl_.fontFace.empty()) {
         QFont font(FromUtf8(tmpl_.fontFace));
@@ -224,6 +233,10 @@ void QtDialog::Build(QWidget* owner) {
     w->onActivate = [this, life](bool active) {
         if (life->alive && !ended_)
             Dispatch([this, active] { procedure_.OnActivate(*this, active); });
+    };
+    w->onRestore = [this, life] {
+        if (life->alive && !ended_)
+            Dispatch([this] { procedure_.OnRestore(*this); });
     };
 }
 
@@ -968,6 +981,24 @@ void QtDialog::SetControlFont(int id, const platform::DialogFont& font) {
 void QtDialog::KillTimer(int timer) {
     if (auto it = timers_.find(timer); it != timers_.end())
         it->second->stop();
+}
+
+bool QtDialog::SetControlPainter(int id, platform::ControlPainter painter) {
+    Control* c = Find(id);
+    auto* canvas = c ? dynamic_cast<CanvasControlWidget*>(c->widget) : nullptr;
+    if (!canvas)
+        return false;
+    canvas->SetPainter(std::move(painter));
+    return true;
+}
+
+void QtDialog::RepaintControl(int id) {
+    if (Control* c = Find(id))
+        c->widget->repaint();
+}
+
+bool QtDialog::IsMinimised() const {
+    return widget_ && widget_->isMinimized();
 }
 
 platform::Rect QtDialog::ControlRect(int id) const {

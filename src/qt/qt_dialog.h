@@ -92,6 +92,9 @@ public:
     void SetControlFont(int id, const platform::DialogFont& font) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    bool SetControlPainter(int id, platform::ControlPainter painter) override;
+    void RepaintControl(int id) override;
+    bool IsMinimised() const override;
 
 private:
     struct Control {

@@ -12,10 +12,12 @@
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
 #include "measure/ich_settings.h"
+#include "measure/temperature_sweeps.h"
 #include "platform/dialog.h"
 #include "resources/dialog_templates.h"
 #include "settings/setting_table.h"
 #include "settings/table_dialog.h"
+#include "thermo/thermometer.h"
 
 namespace quorbit {
 namespace {
@@ -31,6 +33,8 @@ struct Live {
     ScaleValues scale;
     daq::AveragingSettings averaging;
     measure::IcHSettings icH;
+    measure::VTSettings vt;
+    thermo::ThermometerSettings thermometer;
 };
 
 struct TableCase {
@@ -56,6 +60,10 @@ const TableCase kTables[] = {
      [](Live& l) { return daq::MakeAveragingTable(l.averaging); }, true},
     {"ic(h) setup", measure::kIcHSetupTemplate, "Ic<H> Setup",
      [](Live& l) { return measure::MakeIcHSetupTable(l.icH); }, true},
+    {"v(t) options", measure::kVTOptionsTemplate, "V(T) Options",
+     [](Live& l) { return measure::MakeVTOptionsTable(l.vt); }, true},
+    {"termometer setup", thermo::kThermometerSetupTemplate, "TermoMeter Setup",
+     [](Live& l) { return thermo::MakeThermometerTable(l.thermometer); }, true},
 };
 
 bool Keyless(const SettingField& row) {

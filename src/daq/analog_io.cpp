@@ -306,6 +306,15 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
         group = defineIc ? daq.sweptGroups.defineIc : daq.sweptGroups.sweep2;
     else
         group = FindGroupMembers(daq.channels, defineIc);
+    if (group == std::uint32_t{1} << current) {
+        // The commanded current alone: its reading is already clamped to its
+        // board.
+        RampedCurrent r;
+        Ramped(daq, current, reading, r);
+        while (Step(daq, write, r, step)) {
+        }
+        return;
+    }
     RampedCurrent members[kVirtualChannelCount];
     int count = 0;
     for (; group != 0; group &= group - 1) {

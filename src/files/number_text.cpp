@@ -470,32 +470,36 @@ const char* SimpleDecimalToFloat(const char* p, const char* end, float& value) {
     const bool negative = p < end && *p == '-';
     if (negative)
         ++p;
+    // Leading zeros carry no digit; then every digit goes into w, the count
+    // of significant digits being the distance walked.
     std::uint64_t w = 0;
-    int digits = 0;   // significant digits taken into w
     int exponent = 0; // of ten, from the decimal point
-    bool any = false;
-    while (p < end && IsDigit(*p)) {
-        any = true;
-        if (w != 0 || *p != '0') {
-            if (++digits > 19)
-                return nullptr;
-            w = w * 10 + static_cast<unsigned>(*p - '0');
-        }
+    const char* start = p;
+    while (p < end && *p == '0')
         ++p;
-    }
+    const char* significant = p;
+    while (p < end && IsDigit(*p))
+        w = w * 10 + static_cast<unsigned>(*p++ - '0');
+    auto digits = static_cast<int>(p - significant);
+    bool any = p > start;
     if (p < end && *p == '.') {
         ++p;
-        while (p < end && IsDigit(*p)) {
-            any = true;
-            if (w != 0 || *p != '0') {
-                if (++digits > 19)
-                    return nullptr;
-                w = w * 10 + static_cast<unsigned>(*p - '0');
-            }
-            --exponent;
-            ++p;
+        const char* fraction = p;
+        if (digits == 0) {
+            // Zeros right after the point only move the point.
+            while (p < end && *p == '0')
+                ++p;
+            exponent -= static_cast<int>(p - fraction);
         }
+        const char* first = p;
+        while (p < end && IsDigit(*p))
+            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        digits += static_cast<int>(p - first);
+        exponent -= static_cast<int>(p - first);
+        any = any || p > fraction;
     }
+    if (digits > 19)
+        return nullptr; // w has overflowed; the full conversion decides
     if (!any)
         return nullptr;
     if (p < end && (*p == 'e' || *p == 'E')) {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "daq/analog_io.h"
+#include "files/dat_lines.h"
+#include "files/dat_points.h"
 #include "files/number_text.h"
 #include "files/point_append.h"
 #include "files/profile_text.h"
@@ -170,54 +172,16 @@ void WriteChannels(InfoWriter& w, const daq::VirtualChannels& channels) {
     }
 }
 
-// The lines of the DAT file, written in pieces of about a megabyte.
+// The lines of the DAT file, into the temporary file of the writer.
 bool WriteDatLines(AtomicFileWriter& file, const CurveSet& picture,
                    const DataFileOptions& options) {
-    const char delimiter = DelimiterCharacter(options.DelimitterID);
-    const int width = EffectiveColumnWidth(options.ColumnWidth);
-    const bool sorted = options.sort != 0;
-    std::uint16_t lines = 0;
-    for (std::uint16_t i = 0; i < picture.count; ++i)
-        lines = std::max(lines, picture.curves[i].count);
-    constexpr std::size_t kFlushAt = 1 << 20;
-    // One field pair and its delimiter at most.
-    const std::size_t pairChars = 2 * std::max<std::size_t>(width, kGNumberMaxChars) + 4;
-    std::vector<char> out(kFlushAt + pairChars);
-    std::size_t used = 0;
     bool ok = true;
-    auto flush = [&] {
-        if (ok && used > 0)
-            ok = file.Write(std::string_view(out.data(), used));
-        used = 0;
+    auto write = [&](const char* text, std::size_t size) {
+        if (ok && size > 0)
+            ok = file.Write(std::string_view(text, size));
+        return ok;
     };
-    for (std::uint16_t k = 0; k < lines && ok; ++k) {
-        for (std::uint16_t c = 0; c < picture.count; ++c) {
-            const Curve& curve = picture.curves[c];
-            char* p = out.data() + used;
-            if (k < curve.count) {
-                const CurvePoint& point = curve.points[k];
-                p += FormatGNumber(p, static_cast<double>(point.x), width);
-                *p++ = delimiter;
-                p += FormatGNumber(p, static_cast<double>(point.y), width);
-            } else if (!sorted) {
-                std::memset(p, ' ', static_cast<std::size_t>(width));
-                p += width;
-                *p++ = delimiter;
-                std::memset(p, ' ', static_cast<std::size_t>(width));
-                p += width;
-            }
-            if (c + 1 < picture.count) {
-                *p++ = delimiter;
-            } else {
-                *p++ = '\r';
-                *p++ = '\n';
-            }
-            used = static_cast<std::size_t>(p - out.data());
-            if (used >= kFlushAt)
-                flush();
-        }
-    }
-    flush();
+    FormatDatText(picture, options, write, DatFormatThreads());
     return ok;
 }
 
@@ -465,6 +429,16 @@ private:
             lines = std::max(lines, counts[i]);
             picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
         }
+        if (dat.final()) {
+            // The whole text is in memory: one pass over it.
+            AnnouncedPoints layout;
+            layout.first = first_;
+            layout.counts = counts;
+            layout.xFactor = xFactor_;
+            layout.yFactor = yFactor_;
+            return ReadAnnouncedPoints(picture, layout, std::string_view(dat.data(), dat.size()),
+                                       DatFormatThreads());
+        }
         // The curves that still have a point on the current line, in order.
         std::vector<std::uint16_t> active;
         for (std::uint16_t i = 0; i < n; ++i)
@@ -705,13 +679,26 @@ int WriteDatFile(DataFileContext& context) {
     return 0;
 }
 
+// The largest DAT file read into memory whole.
+constexpr std::size_t kWholeDatBytes = std::size_t{256} << 20;
+
 int ReadDatFile(DataFileContext& context, bool add) {
     const std::string infoPath = InfoFilePath(context.ui, context.path);
     const std::optional<std::string> info = ReadWholeTextFile(infoPath, kMaxProfileFileBytes);
     const std::string_view infoView = info ? std::string_view(*info) : std::string_view();
+    // A file of ordinary size is read whole and its numbers scanned in
+    // memory; a larger one through a moving window.
+    std::optional<std::string> whole;
+    std::optional<MemoryTextSource> memory;
     FileTextSource file;
-    return ReadDat(context, add, infoPath, info ? &infoView : nullptr,
-                   [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
+    return ReadDat(context, add, infoPath, info ? &infoView : nullptr, [&]() -> TextSource* {
+        whole = ReadWholeDatFile(context.path, kWholeDatBytes);
+        if (whole) {
+            memory.emplace(*whole);
+            return &*memory;
+        }
+        return file.Open(context.path) ? &file : nullptr;
+    });
 }
 
 std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -66,6 +68,50 @@ protected:
     MeasurementJournal journal;
 };
 
+// The cadence on a clock of its own: after every point, everything
+// journalled more than a second before is on the disk, and the first point
+// of a curve puts the curves before it there at once.
+TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
+    char pattern[] = "/tmp/quorbit-cadence-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string path = folder + "/kyn.journal";
+    CurveSet picture;
+    ASSERT_GE(ResizeCurveSet(picture, 2), 0);
+    fakes::FakeHost host;
+    Ui ui{host};
+    DaqDriver driver{};
+    daq::BoardTables boards;
+    std::uint16_t maxStep = 1;
+    daq::DaqState daq{ui, driver, boards, maxStep};
+    MeasurementJournal journal;
+    journal.SetPath(path);
+    ASSERT_TRUE(journal.Begin(picture, daq, 0));
+    std::vector<std::uint32_t> when; // the time of each point of curve 0
+    std::uint32_t now = 0;
+    for (std::uint16_t i = 0; i < 100; ++i, now += 70) {
+        ASSERT_GE(AppendPoint(picture.curves[0], i, i), 0);
+        when.push_back(now);
+        journal.Point(picture, 0, i, now);
+        RecoveredMeasurement on;
+        ASSERT_TRUE(ReadJournal(path, on));
+        const std::uint16_t held = on.picture.count > 0 ? on.picture.curves[0].count : 0;
+        for (std::uint16_t k = 0; k <= i; ++k)
+            if (now - when[k] >= 1000) {
+                ASSERT_GT(held, k) << "point " << k << " is over a second old at point " << i;
+            }
+    }
+    // Curve 1 starts: curve 0 is whole on the disk at once.
+    ASSERT_GE(AppendPoint(picture.curves[1], 0, 0), 0);
+    journal.Point(picture, 1, 0, now);
+    RecoveredMeasurement on;
+    ASSERT_TRUE(ReadJournal(path, on));
+    ASSERT_GE(on.picture.count, 1);
+    EXPECT_EQ(on.picture.curves[0].count, 100);
+    journal.End();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(JournalTest, NormalEndRemovesTheJournal) {
     ASSERT_EQ(Run(), 1);
     EXPECT_FALSE(std::filesystem::exists(journal.path()));
@@ -74,6 +120,9 @@ TEST_F(JournalTest, NormalEndRemovesTheJournal) {
 
 TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
     daq.channels.VirtualCurrents[0].comment.Assign("bias line");
+    // The host's clock runs 20 ms a query, so that a second of points is
+    // a small part of the sweep and the flushes show.
+    host.tickStep = 20;
     for (const int killAt : {700, 2600, 4900}) {
         SCOPED_TRACE(killAt);
         pictures.CurrentPicture.info.graphName.Assign("before the crash");
@@ -99,18 +148,12 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
         ASSERT_EQ(Run(), 1);
         journal.SetPath(folder + "/kyn.journal");
         const CurveSet& whole = pictures.CurrentPicture;
-        // Each point takes 5 ms of the host's clock (1 ms a query) and ten
-        // samples (two voltmeters of five): the kill came during point
-        // killAt / 10, and the journal flushes at least once a second, so
-        // at most 200 points before it may be missing.
-        const std::uint32_t measured = static_cast<std::uint32_t>(killAt / 10);
         ASSERT_LE(recovered.picture.count, whole.count);
         std::uint32_t total = 0;
         for (std::uint16_t c = 0; c < whole.count; ++c) {
             const std::uint16_t held =
                 c < recovered.picture.count ? recovered.picture.curves[c].count : 0;
-            EXPECT_LE(held, measured);
-            EXPECT_GE(held + 201, measured) << "curve " << c << ": more than a second missing";
+            EXPECT_LE(held, CurveAt(whole, c).count);
             total += held;
             for (std::uint16_t i = 0; i < held; ++i) {
                 const CurvePoint& r = recovered.picture.curves[c].points[i];
@@ -119,6 +162,10 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
             }
         }
         EXPECT_EQ(recovered.points, total);
+        // The later kills come after the first flushes of the sweep.
+        if (killAt > 1000) {
+            EXPECT_GT(total, 0u);
+        }
         EXPECT_EQ(recovered.picture.info.graphName.view(), "before the crash");
         // The channel settings of the measurement come back with it.
         daq.channels.VirtualCurrents[0].comment.Assign("changed since");

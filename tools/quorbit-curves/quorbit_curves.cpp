@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "  --help               show this text\n"
     "\n"
     "Messages the program would show go to standard error.\n"
-    "Exit status: 0 done, 1 bad arguments or input, 3 the file cannot be written.\n";
+    "Exit status: 0 done, 1 bad arguments or input or a refused operation (nothing\n"
+    "is written then), 3 the file cannot be written.\n";
 
 enum class Op {
     Smooth,
@@ -225,6 +226,13 @@ int Apply(app::Program& p, const Operation& o) {
         return DerivativeCommand(ctx, o.which == 0 ? DerivativeKind::X : DerivativeKind::Y);
     case Op::RelativeTo: {
         const int k = static_cast<int>(o.a);
+        const int count = static_cast<int>(p.pictures.CurrentPicture.count);
+        if (count >= 2 && k >= count) {
+            std::fprintf(stderr,
+                         "quorbit-curves: --relative-to: there is no curve %d (the file has %d)\n",
+                         k, count);
+            return 0;
+        }
         ctx.chooseCurve = [k] { return k; };
         return RelativeToCurveCommand(ctx);
     }
@@ -263,9 +271,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Each command answers 1 when it changed the picture and 0 when it
+    // refused (its message is on stderr already); a refused step stops the
+    // run, so that no file stands for a result that was never computed.
     for (const Operation& o : args.operations) {
-        if (Apply(program, o) < 0) {
+        const int applied = Apply(program, o);
+        if (applied < 0) {
             std::fprintf(stderr, "quorbit-curves: %s: not enough memory\n", o.text.c_str());
+            return 1;
+        }
+        if (applied == 0) {
+            std::fprintf(stderr, "quorbit-curves: %s was refused; nothing written\n",
+                         o.text.c_str());
             return 1;
         }
     }

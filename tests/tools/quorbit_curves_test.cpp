@@ -140,6 +140,7 @@ TEST(QuorbitCurves, RefusalsAndExitStatus) {
         {{dir.File("a.dat")}, 1, "no output file"},
         {{"-o", dir.File("b.dat")}, 1, "no input file"},
         {{dir.File("a.dat"), "--smooth", "x", "-o", dir.File("b.dat")}, 1, "--smooth"},
+        {{dir.File("a.dat"), "--smooth", "129", "-o", dir.File("b.dat")}, 1, "from 0 to 128"},
         {{dir.File("a.dat"), "--normalise", "y", "-o", dir.File("b.dat")}, 1, "ymin or ymax"},
         {{dir.File("a.dat"), "--bogus", "-o", dir.File("b.dat")}, 1, "unknown option --bogus"},
         {{dir.File("a.dat"), "-o", dir.File("b.dat"), "-i:" + dir.File("none.ini")}, 1, "none.ini"},

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "and its info file exactly as File > Save does.\n"
     "\n"
     "Operations (the Math menu's commands):\n"
-    "  --smooth N           moving average over 2N+1 points\n"
+    "  --smooth N           moving average over 2N+1 points (N from 0 to 128)\n"
     "  --filter             remove single-point spikes (FilterParameter setting)\n"
     "  --skip-extra-points  drop points on straight stretches\n"
     "  --shift X,Y          add X to every x and Y to every y\n"
@@ -116,9 +116,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         } else if (a == "--rn-ic") {
             args.rnIc = true;
         } else if (a == "--smooth") {
-            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 65535 ||
+            // The Smooth dialog takes half-widths of 0 to 128 points.
+            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 128 ||
                 o.a != static_cast<int>(o.a))
-                return Fail("--smooth takes a whole number of points");
+                return Fail("--smooth takes a whole number of points from 0 to 128");
             o.op = Op::Smooth;
             args.operations.push_back(o);
         } else if (a == "--filter") {

@@ -244,6 +244,7 @@ int RunFieldSweep(MeasureContext& c, platform::Dialog& dialog, Target target) {
     }
     static const IcHSettings kBuiltIn{};
     const IcHSettings& settings = c.icH != nullptr ? *c.icH : kBuiltIn;
+    const daq::SweptGroupsScope groups(c.daq);
     FieldSweep sweep(c, dialog, target, f, s, nv, voltages, settings);
     return sweep.Run();
 }

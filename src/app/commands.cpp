@@ -131,6 +131,16 @@ int TogglePictureInfo(Program& p, int) {
     return 1;
 }
 
+int ToggleCursors(Program& p, int) {
+    p.cursors.Toggle();
+    return 1;
+}
+
+int ToggleDerivativeWindow(Program& p, int command) {
+    (command == CmdDerivativeWindowX ? p.derivativeX : p.derivativeY).Toggle();
+    return 1;
+}
+
 int ManageCurves(Program& p, int) {
     return RefreshWhenChanged(p, CurveManagement(p.ui, p.pictures));
 }
@@ -247,11 +257,11 @@ constexpr std::array kCommands{
     H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
     // Tools
     Later(1000, 1015, "waveform program dialog"),
-    Later(132, "toggle the cursors window"),
+    H(132, ToggleCursors, "toggle the cursors window"),
     Later(134, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
-    Later(180, "toggle the derivative window dY/dX (X)"),
-    Later(181, "toggle the derivative window dY/dX (Y)"),
+    H(180, ToggleDerivativeWindow, "toggle the derivative window dY/dX (X)"),
+    H(181, ToggleDerivativeWindow, "toggle the derivative window dY/dX (Y)"),
     H(159, ManageCurves, "curve management"),
     // Options
     H(139, MathSetup, "math setup"),
@@ -345,6 +355,12 @@ bool MenuItemGrayed(const Program& program, int command) {
 bool MenuItemChecked(const Program& program, int command) {
     if (command == CmdPictureInfo)
         return program.pictureInfo.Checked();
+    if (command == CmdCursors)
+        return program.cursors.Checked();
+    if (command == CmdDerivativeWindowX)
+        return program.derivativeX.Checked();
+    if (command == CmdDerivativeWindowY)
+        return program.derivativeY.Checked();
     const resources::MenuItem* item = resources::FindMenuCommand(command);
     return item && item->Checked();
 }

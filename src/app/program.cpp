@@ -10,7 +10,31 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
       daq(ui, driver, boards, options.delays.MaxDACStep), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
-      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture) {
+      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      cursors(ui, pictures.CurrentPicture, plotView,
+              CursorsWindowServices{
+                  [this](const std::function<void(platform::Canvas&)>& draw) {
+                      if (window)
+                          window->DrawOnWindow(draw);
+                  },
+                  [this] {
+                      if (window)
+                          window->MenuStateChanged();
+                  }}),
+      derivativeX(
+          ui, DerivativeKind::X, pictures.CurrentPicture, pictures.DerivativeXPicture,
+          mathSettings, [this] { return MakeDerivativePlotSettings(); },
+          [this] {
+              if (window)
+                  window->MenuStateChanged();
+          }),
+      derivativeY(
+          ui, DerivativeKind::Y, pictures.CurrentPicture, pictures.DerivativeYPicture,
+          mathSettings, [this] { return MakeDerivativePlotSettings(); },
+          [this] {
+              if (window)
+                  window->MenuStateChanged();
+          }) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
     // position; the registry keeps the order whatever the order here.
@@ -45,6 +69,11 @@ MathContext Program::MakeMathContext() {
     ctx.runTableDialog = [this](int templateNumber, SettingTable& table) {
         return RunTableDialog(ui, templateNumber, ui.mainWindow, table, SettingsPath.view());
     };
+    ctx.toggleDerivativeWindow = [this](DerivativeKind kind) {
+        (kind == DerivativeKind::X ? derivativeX : derivativeY).Toggle();
+        if (window)
+            window->MenuStateChanged();
+    };
     return ctx;
 }
 
@@ -61,6 +90,14 @@ DataFileContext Program::MakeDataFileContext() {
     ctx.daq = &daq;
     ctx.plotView = &dxbPlotMapping;
     return ctx;
+}
+
+PlotSettings Program::MakeDerivativePlotSettings() const {
+    // The derivative windows scale to their own data; the rest is the main
+    // window's.
+    PlotSettings s = MakePlotSettings();
+    s.autoScale = true;
+    return s;
 }
 
 PlotSettings Program::MakePlotSettings() const {

@@ -30,6 +30,8 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/plot_export.h"
+#include "plot/cursors.h"
+#include "plot/derivative_window.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -91,6 +93,8 @@ public:
     measure::MeasureContext MakeMeasureContext();
     // What the main window and the printer draw the picture with.
     PlotSettings MakePlotSettings() const;
+    // What the derivative windows draw their sets with.
+    PlotSettings MakeDerivativePlotSettings() const;
 
     ProgramEntry& entry; // ProgramDirectory and the options
     platform::Host& host;
@@ -134,6 +138,11 @@ public:
     CurrentFile currentFile;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
+    // The Cursors window and the two derivative windows; their states (the
+    // cursor positions, the derivative sets) outlive the windows.
+    CursorsWindow cursors;
+    DerivativeWindow derivativeX;
+    DerivativeWindow derivativeY;
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;

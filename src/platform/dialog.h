@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/window.h"
 
 namespace quorbit::platform {
+
+class Canvas;
 
 // Notification codes that reach DialogProcedure::OnCommand. The numbers are
 // the ones of the original window system, so tables of them stay readable.
@@ -41,6 +44,21 @@ constexpr int EndScroll = 8;
 // Standard button numbers.
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
+
+// The control class of a dialog control whose whole face the procedure
+// paints (OnPaintControl), as a window procedure paints its client area.
+constexpr std::string_view kCanvasControlClass = "QuorbitCanvas";
+
+// One item of a window's own menu: the menu the window adds to its title
+// bar's system menu, reached here from a menu button of the window or from
+// a right click on it. A newColumn item starts a new column of the menu.
+struct WindowMenuItem {
+    int id = 0;
+    std::string text;
+    bool newColumn = false;
+    bool checked = false;
+    friend bool operator==(const WindowMenuItem&, const WindowMenuItem&) = default;
+};
 
 class Dialog {
 public:
@@ -100,6 +118,12 @@ public:
 
     // Ends a modal dialog with the code; closes a modeless one.
     virtual void EndDialog(int code) = 0;
+
+    // The window's own menu, replacing the items it had (none at first).
+    // A choice reaches the procedure as OnWindowMenu with the item's id.
+    virtual void SetWindowMenu(std::vector<WindowMenuItem> items) { (void)items; }
+    // A control of class kCanvasControlClass is to be painted again.
+    virtual void InvalidateControl(int id) { (void)id; }
 };
 
 // What a dialog receives. Every handler has a default that does nothing, so a
@@ -120,6 +144,11 @@ public:
     virtual void OnRefresh(Dialog& dialog) {}
     // The window became the active window (true) or stopped being it.
     virtual void OnActivate(Dialog& dialog, bool active) {}
+    // An item of the window's own menu was chosen.
+    virtual void OnWindowMenu(Dialog& dialog, int item) {}
+    // A control of class kCanvasControlClass paints its face; the canvas's
+    // area is the control's rectangle from (0, 0).
+    virtual void OnPaintControl(Dialog& dialog, int control, Canvas& canvas) {}
 };
 
 } // namespace quorbit::platform

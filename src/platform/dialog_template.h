@@ -37,6 +37,10 @@ constexpr std::uint32_t Sort = 0x0080;      // list keeps its items sorted
 constexpr std::uint32_t Vertical = 0x0100;  // vertical scroll bar
 constexpr std::uint32_t TabStop = 0x0200;
 constexpr std::uint32_t NotifyDoubleClick = 0x0400; // list reports double clicks
+// The control fills the dialog's client area and follows its size.
+constexpr std::uint32_t FillClient = 0x0800;
+// A button that opens the window's own menu instead of sending a command.
+constexpr std::uint32_t WindowMenuButton = 0x1000;
 } // namespace style
 
 struct ControlTemplate {
@@ -55,6 +59,7 @@ struct DialogTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::string fontFace = "MS Sans Serif";
     int fontPoints = 8;
+    bool sizeable = false; // the user can resize the window (a sizeable frame)
     std::vector<ControlTemplate> controls;
 
     const ControlTemplate* Find(int id) const {

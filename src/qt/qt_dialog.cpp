@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "qt/dialog_extras.h"
 #include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
 
@@ -63,9 +65,20 @@ public:
     std::function<void()> onUserClose;
     std::function<void()> onCancel;
     std::function<void(bool)> onActivate;
+    std::function<void()> onResize;
+    std::function<void(const QPoint&)> onContextMenu;
     bool ending = false;
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        if (onResize)
+            onResize();
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (onContextMenu)
+            onContextMenu(e->globalPos());
+    }
     bool event(QEvent* e) override {
         if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
             onActivate)
@@ -151,7 +164,13 @@ void QtDialog::Build(QWidget* owner) {
     auto px = [&](int units) { return (units * baseX + 2) / 4; };
     auto py = [&](int units) { return (units * baseY + 4) / 8; };
 
-    w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
+    if (tmpl_.sizeable) {
+        w->resize(px(tmpl_.cx), py(tmpl_.cy));
+        w->setMinimumSize(px(40), py(30));
+        w->setSizeGripEnabled(true);
+    } else {
+        w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
+    }
     // Positions count from the owner's client area, as the original dialogs.
     const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     w->move(origin + QPoint(px(tmpl_.x), py(tmpl_.y)));
@@ -202,6 +221,18 @@ void QtDialog::Build(QWidget* owner) {
             c.widget->lower();
 
     auto life = life_;
+    w->onResize = [this, life] {
+        if (!life->alive || !widget_)
+            return;
+        for (auto& c : controls_)
+            if (c.tmpl->style & style::FillClient)
+                c.widget->setGeometry(widget_->rect());
+    };
+    w->onResize();
+    w->onContextMenu = [this, life](const QPoint& at) {
+        if (life->alive && !ended_)
+            PopUpWindowMenu(at);
+    };
     w->onUserClose = [this, life] {
         if (life->alive && !ended_)
             Dispatch([this] { procedure_.OnClose(*this); });
@@ -327,6 +358,8 @@ QWidget* QtDialog::MakeWidget(Control& c) {
     case ControlKind::Custom:
     default: {
         c.text = t.text;
+        if (t.className == platform::kCanvasControlClass)
+            return new CanvasControl(parent);
         if (QWidget* custom = CreateCustomControl(t.className, t.text, parent))
             return custom;
         auto* f = new QFrame(parent);
@@ -345,6 +378,14 @@ void QtDialog::Wire(Control& c) {
     case ControlKind::Button:
     case ControlKind::DefaultButton:
     case ControlKind::CheckBox:
+        if (c.tmpl->style & style::WindowMenuButton) {
+            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                             [this, life, w] {
+                                 if (life->alive && !ended_)
+                                     PopUpWindowMenu(w->mapToGlobal(QPoint(0, w->height())));
+                             });
+            break;
+        }
         QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
                          [this, life, id] {
                              if (life->alive && !ended_)
@@ -418,9 +459,34 @@ void QtDialog::Wire(Control& c) {
         });
         break;
     }
+    case ControlKind::Custom:
+        if (auto* canvas = dynamic_cast<CanvasControl*>(w))
+            canvas->paint = [this, life, id](platform::Canvas& on) {
+                if (life->alive && !ended_)
+                    Dispatch([&] { procedure_.OnPaintControl(*this, id, on); });
+            };
+        break;
     default:
         break;
     }
+}
+
+void QtDialog::SetWindowMenu(std::vector<platform::WindowMenuItem> items) {
+    windowMenu_ = std::move(items);
+}
+
+void QtDialog::InvalidateControl(int id) {
+    if (Control* c = Find(id))
+        c->widget->update();
+}
+
+void QtDialog::PopUpWindowMenu(const QPoint& at) {
+    if (windowMenu_.empty() || !widget_)
+        return;
+    auto life = life_;
+    const int chosen = ExecWindowMenu(windowMenu_, at, widget_);
+    if (chosen != 0 && life->alive && !ended_)
+        Dispatch([&] { procedure_.OnWindowMenu(*this, chosen); });
 }
 
 void QtDialog::Dispatch(const std::function<void()>& call) {

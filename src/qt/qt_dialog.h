@@ -81,6 +81,14 @@ public:
     void KillTimer(int timer) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    void SetWindowMenu(std::vector<platform::WindowMenuItem> items) override;
+    void InvalidateControl(int id) override;
+
+    // The window's own menu as the procedure set it last.
+    const std::vector<platform::WindowMenuItem>& WindowMenu() const { return windowMenu_; }
+    // Opens the window's menu at the screen position; a choice goes to the
+    // procedure.
+    void PopUpWindowMenu(const QPoint& at);
 
 private:
     struct Control {
@@ -122,6 +130,7 @@ private:
     bool inExec_ = false;
     bool ended_ = false;
     int endCode_ = 0;
+    std::vector<platform::WindowMenuItem> windowMenu_;
 };
 
 } // namespace quorbit::qt

@@ -45,6 +45,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddDaqTemplates(all);
         AddAppTemplates(all);
         AddMeasureTemplates(all);
+        AddPlotTemplates(all);
         return all;
     }();
     return templates;

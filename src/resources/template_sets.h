@@ -15,5 +15,6 @@ void AddMathTemplates(std::vector<platform::DialogTemplate>& out);
 void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
 void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMeasureTemplates(std::vector<platform::DialogTemplate>& out);
+void AddPlotTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -182,6 +182,21 @@ void FakeDialog::Activate(bool active) {
         procedure_.OnActivate(*this, active);
 }
 
+void FakeDialog::PressEscape() {
+    if (!ended_)
+        procedure_.OnCommand(*this, platform::IdCancel, platform::notify::Clicked);
+}
+
+void FakeDialog::ChooseWindowMenu(int item) {
+    if (!ended_)
+        procedure_.OnWindowMenu(*this, item);
+}
+
+void FakeDialog::Paint(int id, platform::Canvas& canvas) {
+    if (!ended_ && HasControl(id))
+        procedure_.OnPaintControl(*this, id, canvas);
+}
+
 void FakeDialog::Refresh() {
     if (!ended_)
         procedure_.OnRefresh(*this);

@@ -49,6 +49,20 @@ public:
     void Timer(int id);
     void Refresh();
     void Activate(bool active); // the window gains or loses activation
+    // Escape: the Cancel command (2), whether or not a button has that number.
+    void PressEscape();
+    // An item of the window's own menu chosen by the user.
+    void ChooseWindowMenu(int item);
+    // The system paints a canvas control on the canvas given.
+    void Paint(int id, platform::Canvas& canvas);
+
+    // The window's own menu as the procedure set it last.
+    const std::vector<platform::WindowMenuItem>& WindowMenu() const { return windowMenu_; }
+    // How often a control was invalidated.
+    int Invalidations(int id) const {
+        auto it = invalidations_.find(id);
+        return it == invalidations_.end() ? 0 : it->second;
+    }
 
     bool Ended() const { return ended_; }
     int EndCode() const { return endCode_; }
@@ -89,6 +103,10 @@ public:
     void KillTimer(int timer) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    void SetWindowMenu(std::vector<platform::WindowMenuItem> items) override {
+        windowMenu_ = std::move(items);
+    }
+    void InvalidateControl(int id) override { ++invalidations_[id]; }
 
 private:
     struct Control {
@@ -120,6 +138,8 @@ private:
     std::map<int, unsigned> timers_;
     bool ended_ = false;
     int endCode_ = 0;
+    std::vector<platform::WindowMenuItem> windowMenu_;
+    std::map<int, int> invalidations_;
 };
 
 } // namespace quorbit::fakes

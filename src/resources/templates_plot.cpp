@@ -1,0 +1,74 @@
+// The tool windows of the plot: Cursors (1547), with a scroll bar and the
+// coordinates of each cursor, the differences and the two slopes, and the
+// derivative windows (140), whose whole client area is the plot. Labels are
+// numbered from 900 so that they take the normal-weight font.
+#include <utility>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/dialog_template.h"
+#include "resources/template_builders.h"
+#include "resources/template_sets.h"
+
+namespace quorbit::resources {
+namespace {
+
+using platform::ControlKind;
+using platform::DialogTemplate;
+namespace style = platform::style;
+
+DialogTemplate Cursors() {
+    DialogTemplate t;
+    t.number = 1547;
+    t.caption = "Cursors";
+    t.cx = 210;
+    t.cy = 118;
+    auto add = [&t](int id, ControlKind kind, const char* text, int x, int y, int cx, int cy,
+                    std::uint32_t s) { t.controls.push_back({id, kind, text, x, y, cx, cy, s, {}}); };
+    add(900, ControlKind::Label, "Cursor 1", 6, 4, 60, 9, kGroup);
+    add(1000, ControlKind::ScrollBar, "", 6, 14, 198, 10, kTab | kGroup);
+    add(901, ControlKind::Label, "X:", 6, 28, 12, 9, kGroup);
+    add(1002, ControlKind::Label, "", 20, 28, 80, 9, 0);
+    add(902, ControlKind::Label, "Y:", 106, 28, 12, 9, kGroup);
+    add(1004, ControlKind::Label, "", 120, 28, 84, 9, 0);
+    add(903, ControlKind::Label, "Cursor 2", 6, 40, 60, 9, kGroup);
+    add(1001, ControlKind::ScrollBar, "", 6, 50, 198, 10, kTab | kGroup);
+    add(904, ControlKind::Label, "X:", 6, 64, 12, 9, kGroup);
+    add(1003, ControlKind::Label, "", 20, 64, 80, 9, 0);
+    add(905, ControlKind::Label, "Y:", 106, 64, 12, 9, kGroup);
+    add(1005, ControlKind::Label, "", 120, 64, 84, 9, 0);
+    add(906, ControlKind::GroupBox, "Differences", 4, 74, 202, 24, kGroup);
+    add(1059, ControlKind::Label, "<- dX", 8, 84, 46, 9, 0);
+    add(1060, ControlKind::Label, "dY ->", 56, 84, 46, 9, 0);
+    add(1061, ControlKind::Label, "<- dX/dY", 104, 84, 50, 9, 0);
+    add(1057, ControlKind::Label, "dY/dX ->", 156, 84, 48, 9, 0);
+    // The curve the cursors sit on is chosen from the window's own menu;
+    // this button opens it, as a right click on the window does.
+    add(1062, ControlKind::Button, "C&urve...", 6, 100, 60, 14,
+        kTab | kGroup | style::WindowMenuButton);
+    add(platform::IdCancel, ControlKind::Button, "&Close", 144, 100, 60, 14, kTab | kGroup);
+    return t;
+}
+
+// No controls of its own besides the plot, which fills the window and
+// follows its size.
+DialogTemplate Derivative() {
+    DialogTemplate t;
+    t.number = 140;
+    t.caption = "Derivative";
+    t.cx = 220;
+    t.cy = 150;
+    t.sizeable = true;
+    t.controls.push_back({100, ControlKind::Custom, "", 0, 0, 220, 150, style::FillClient,
+                          std::string(platform::kCanvasControlClass)});
+    return t;
+}
+
+} // namespace
+
+void AddPlotTemplates(std::vector<DialogTemplate>& out) {
+    out.push_back(Cursors());
+    out.push_back(Derivative());
+}
+
+} // namespace quorbit::resources

@@ -41,7 +41,8 @@ void PaintMainWindow(Program& program, platform::Canvas& canvas) {
     const PlotSettings settings = program.MakePlotSettings();
     if (DrawPicture(PlotTarget::MainWindow, canvas, program.pictures.CurrentPicture, settings,
                     program.plotView) == kPictureHasNoCurves)
-        DrawReportText(canvas, canvas.Area(), program.discoveryReport.view(), kReportColour);
+        DrawReportText(canvas, canvas.Area(), program.discoveryReport.view(), kReportColour,
+                       program.window ? program.window->NormalTextPixels() : 0);
     if (program.window)
         program.window->SetBusyCursor(false);
 }

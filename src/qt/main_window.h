@@ -86,6 +86,7 @@ public:
     void SetMouseCapture(bool captured) override;
     void DrawOnWindow(const std::function<void(platform::Canvas&)>& draw) override;
     void MenuStateChanged() override;
+    int NormalTextPixels() const override;
     void Destroy() override;
 
 protected:

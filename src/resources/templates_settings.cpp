@@ -10,6 +10,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "resources/about_pictures.h"
 #include "resources/template_builders.h"
 #include "resources/template_sets.h"
 
@@ -165,14 +166,14 @@ DialogTemplate PageSetup() {
         const int x = 12 + (i % 5) * kCellWidth;
         const int y = 96 + (i / 5) * kCellHeight;
         t.controls.push_back({l.picture,
-                              ControlKind::Frame,
+                              ControlKind::Custom,
                               std::to_string(l.picture),
                               x + 12,
                               y,
                               26,
                               30,
                               i == 0 ? kGroup : 0u,
-                              {}});
+                              std::string(kPictureClassName)});
         ++i;
     }
     AddButtons(t, 244, true);

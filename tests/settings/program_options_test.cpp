@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/about_pictures.h"
+
 #include <string>
 #include <vector>
 
@@ -281,7 +283,9 @@ TEST(OptionTemplates, RadioGroupsRunInTheOrderOfTheirIndices) {
     ASSERT_NE(page, nullptr);
     for (int picture : {192, 188, 189, 191, 190, 196, 185, 186, 187, 184}) {
         ASSERT_NE(page->Find(picture), nullptr) << picture;
-        EXPECT_EQ(page->Find(picture)->kind, ControlKind::Frame);
+        EXPECT_EQ(page->Find(picture)->kind, ControlKind::Custom);
+        EXPECT_EQ(page->Find(picture)->className, resources::kPictureClassName);
+        EXPECT_EQ(page->Find(picture)->text, std::to_string(picture));
     }
 }
 

@@ -22,7 +22,7 @@ DialogTemplate Cursors() {
     t.number = 1547;
     t.caption = "Cursors";
     t.cx = 210;
-    t.cy = 118;
+    t.cy = 130;
     auto add = [&t](int id, ControlKind kind, const char* text, int x, int y, int cx, int cy,
                     std::uint32_t s) { t.controls.push_back({id, kind, text, x, y, cx, cy, s, {}}); };
     add(900, ControlKind::Label, "Cursor 1", 6, 4, 60, 9, kGroup);
@@ -37,16 +37,20 @@ DialogTemplate Cursors() {
     add(1003, ControlKind::Label, "", 20, 64, 80, 9, 0);
     add(905, ControlKind::Label, "Y:", 106, 64, 12, 9, kGroup);
     add(1005, ControlKind::Label, "", 120, 64, 84, 9, 0);
-    add(906, ControlKind::GroupBox, "Differences", 4, 74, 202, 24, kGroup);
-    add(1059, ControlKind::Label, "<- dX", 8, 84, 46, 9, 0);
-    add(1060, ControlKind::Label, "dY ->", 56, 84, 46, 9, 0);
-    add(1061, ControlKind::Label, "<- dX/dY", 104, 84, 50, 9, 0);
-    add(1057, ControlKind::Label, "dY/dX ->", 156, 84, 48, 9, 0);
+    add(906, ControlKind::GroupBox, "Differences", 4, 74, 202, 34, kGroup);
+    add(907, ControlKind::Label, "dX", 8, 84, 46, 9, kGroup);
+    add(908, ControlKind::Label, "dY", 56, 84, 46, 9, kGroup);
+    add(909, ControlKind::Label, "dX/dY", 104, 84, 50, 9, kGroup);
+    add(910, ControlKind::Label, "dY/dX", 156, 84, 48, 9, kGroup);
+    add(1059, ControlKind::Label, "<- dX", 8, 95, 46, 9, 0);
+    add(1060, ControlKind::Label, "dY ->", 56, 95, 46, 9, 0);
+    add(1061, ControlKind::Label, "<- dX/dY", 104, 95, 50, 9, 0);
+    add(1057, ControlKind::Label, "dY/dX ->", 156, 95, 48, 9, 0);
     // The curve the cursors sit on is chosen from the window's own menu;
     // this button opens it, as a right click on the window does.
-    add(1062, ControlKind::Button, "C&urve...", 6, 100, 60, 14,
+    add(1062, ControlKind::Button, "C&urve...", 6, 112, 60, 14,
         kTab | kGroup | style::WindowMenuButton);
-    add(platform::IdCancel, ControlKind::Button, "&Close", 144, 100, 60, 14, kTab | kGroup);
+    add(platform::IdCancel, ControlKind::Button, "&Close", 144, 112, 60, 14, kTab | kGroup);
     return t;
 }
 

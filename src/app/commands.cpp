@@ -60,6 +60,8 @@ int Exit(Program& p, int) {
 int Print(Program& p, int) {
     if (!p.printDialog)
         return 0;
+    if (RefuseEmptyPicture(p, "print"))
+        return 0;
     const PlotSettings settings = p.MakePlotSettings();
     PrintContext ctx{p.host, p.ui.mainWindow, p.printJobCounter, p.pictures.CurrentPicture,
                      settings};

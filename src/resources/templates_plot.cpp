@@ -68,11 +68,31 @@ DialogTemplate Derivative() {
     return t;
 }
 
+// The size of an exported picture, asked after its file name: pixels for an
+// image, millimetres for a page or a drawing.
+DialogTemplate ExportSize() {
+    DialogTemplate t;
+    t.number = 2102;
+    t.caption = "Export Size";
+    t.cx = 200;
+    t.cy = 62;
+    t.controls.push_back({900, ControlKind::Label, "&Width:", 6, 8, 40, 10, kGroup, {}});
+    t.controls.push_back({1301, ControlKind::Edit, "", 48, 6, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({901, ControlKind::Label, "&Height:", 6, 24, 40, 10, kGroup, {}});
+    t.controls.push_back({1302, ControlKind::Edit, "", 48, 22, 50, 12, kTab | kGroup, {}});
+    t.controls.push_back({1303, ControlKind::Label, "", 6, 42, 130, 10, kGroup, {}});
+    t.controls.push_back(
+        {platform::IdOk, ControlKind::DefaultButton, "OK", 144, 6, 50, 14, kTab | kGroup, {}});
+    t.controls.push_back({platform::IdCancel, ControlKind::Button, "Cancel", 144, 24, 50, 14, kTab, {}});
+    return t;
+}
+
 } // namespace
 
 void AddPlotTemplates(std::vector<DialogTemplate>& out) {
     out.push_back(Cursors());
     out.push_back(Derivative());
+    out.push_back(ExportSize());
 }
 
 } // namespace quorbit::resources

@@ -344,6 +344,7 @@ public:
 };
 
 TEST_F(DispatchTest, PrintAsksForAPrinterOverTheMainWindow) {
+    testing::AddCurve(p.pictures.CurrentPicture, {{0, 0}, {1, 1}});
     // Without a print dialog the command does nothing.
     EXPECT_EQ(DispatchCommand(p, 206), 0);
     RecordingPrintDialog printer;
@@ -353,6 +354,20 @@ TEST_F(DispatchTest, PrintAsksForAPrinterOverTheMainWindow) {
     EXPECT_EQ(printer.owners[0], f.window.handle);
     EXPECT_EQ(f.window.busy, 0);
     EXPECT_EQ(p.printJobCounter, 0); // a cancelled dialog counts no job
+}
+
+// An empty picture would print a blank page: Print says so, as Export does,
+// before the print dialog.
+TEST_F(DispatchTest, PrintOfAnEmptyPictureSaysThereIsNothingToPrint) {
+    RecordingPrintDialog printer;
+    p.printDialog = &printer;
+    EXPECT_EQ(DispatchCommand(p, 206), 0);
+    EXPECT_TRUE(printer.owners.empty());
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_EQ(f.host.messages[0].text, "There is no picture to print");
+    EXPECT_EQ(f.host.messages[0].title, "Quorbit");
+    EXPECT_EQ(f.host.messages[0].style & platform::mb::IconMask, platform::mb::IconAsterisk);
+    EXPECT_EQ(p.printJobCounter, 0);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "math/math_commands.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
+#include "plot/curve_styles_dialog.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
@@ -141,6 +142,11 @@ int ToggleCursors(Program& p, int) {
 int ToggleDerivativeWindow(Program& p, int command) {
     (command == CmdDerivativeWindowX ? p.derivativeX : p.derivativeY).Toggle();
     return 1;
+}
+
+int CurveStyles(Program& p, int) {
+    return RefreshWhenChanged(p, RunCurveStylesDialog(p.ui, p.curveStyles, p.options.axes.PenWidth,
+                                                      p.options.axes, p.SettingsPath.view()));
 }
 
 int ManageCurves(Program& p, int) {
@@ -292,6 +298,7 @@ constexpr std::array kCommands{
     Later(169, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
+    H(230, CurveStyles, "curve styles"),
     H(163, OptionsDialog, "Other Options"),
     H(218, LoadPosition, "load the window position"),
     H(140, SavePosition, "save the window position"),

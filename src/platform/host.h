@@ -78,6 +78,14 @@ public:
     // The asynchronous key state of Escape: whether it was pressed since the
     // last query. Running measurements poll it once per point.
     virtual bool EscapePressed() = 0;
+
+    // The system's colour chooser, starting at `rgb` (0x00BBGGRR); true with
+    // the colour chosen, false when cancelled or when there is none.
+    virtual bool ChooseColour(WindowHandle owner, std::uint32_t& rgb) {
+        (void)owner;
+        (void)rgb;
+        return false;
+    }
 };
 
 } // namespace quorbit::platform

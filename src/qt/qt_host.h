@@ -42,6 +42,7 @@ public:
     // re-enters the program from inside a running measurement, and reports
     // (and clears) an Escape press seen since the last query.
     bool EscapePressed() override;
+    bool ChooseColour(platform::WindowHandle owner, std::uint32_t& rgb) override;
 
     // The handle of a widget, handed out on first use (the main window
     // registers itself this way). NoWindow for null.

@@ -87,12 +87,39 @@ DialogTemplate ExportSize() {
     return t;
 }
 
+// The sixteen curve styles: the list on the left, the style's fields and
+// its preview on the right, the buttons of the stored option dialogs.
+DialogTemplate CurveStyles() {
+    DialogTemplate t;
+    t.number = 2103;
+    t.caption = "Curve Styles";
+    t.cx = 330;
+    t.cy = 170;
+    t.controls.push_back({900, ControlKind::Label, "St&yle:", 6, 4, 110, 9, kGroup, {}});
+    t.controls.push_back({1310, ControlKind::ListBox, "", 6, 14, 110, 150, kTab | kGroup, {}});
+    AddLabelledField(t, 901, "&Red:", 1311, 122, 14, 30, 30);
+    AddLabelledField(t, 902, "&Green:", 1312, 122, 30, 30, 30);
+    AddLabelledField(t, 903, "&Blue:", 1313, 122, 46, 30, 30);
+    t.controls.push_back(
+        {1314, ControlKind::Button, "C&olour...", 190, 14, 70, 14, kTab | kGroup, {}});
+    t.controls.push_back({904, ControlKind::Label, "&Line:", 122, 64, 60, 9, kGroup, {}});
+    t.controls.push_back({1315, ControlKind::ListBox, "", 122, 74, 66, 56, kTab | kGroup, {}});
+    t.controls.push_back({905, ControlKind::Label, "S&ymbol:", 194, 64, 66, 9, kGroup, {}});
+    t.controls.push_back({1316, ControlKind::ListBox, "", 194, 74, 66, 56, kTab | kGroup, {}});
+    AddLabelledField(t, 906, "&Pen width (0.1mm):", 1317, 122, 134, 72, 30);
+    t.controls.push_back({1318, ControlKind::Custom, "", 122, 150, 138, 16, 0,
+                          std::string(platform::kCanvasControlClass)});
+    AddButtonColumn(t, 270, true);
+    return t;
+}
+
 } // namespace
 
 void AddPlotTemplates(std::vector<DialogTemplate>& out) {
     out.push_back(Cursors());
     out.push_back(Derivative());
     out.push_back(ExportSize());
+    out.push_back(CurveStyles());
 }
 
 } // namespace quorbit::resources

@@ -80,6 +80,18 @@ public:
     bool GetWindowRect(platform::WindowHandle window, platform::Rect& rect) override;
     void MoveWindow(platform::WindowHandle window, int left, int top) override;
     bool EscapePressed() override;
+    // The colour chooser answers with the next of these (0x00BBGGRR), or is
+    // cancelled when there is none left; the colours it started from.
+    std::deque<std::uint32_t> colourAnswers;
+    std::vector<std::uint32_t> coloursAsked;
+    bool ChooseColour(platform::WindowHandle, std::uint32_t& rgb) override {
+        coloursAsked.push_back(rgb);
+        if (colourAnswers.empty())
+            return false;
+        rgb = colourAnswers.front();
+        colourAnswers.pop_front();
+        return true;
+    }
 
 private:
     friend class FakeDialog;

@@ -6,6 +6,7 @@
 #include "app/export_command.h"
 #include "app/file_commands.h"
 #include "app/help_commands.h"
+#include "app/live_plot.h"
 #include "app/settings_commands.h"
 #include "app/tool_windows.h"
 #include "curves/choose_curve.h"
@@ -183,7 +184,11 @@ int HelpSearch(Program& p, int) {
 int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
     measure::MeasureContext ctx = p.MakeMeasureContext();
-    const int result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
+    int result = 0;
+    {
+        LivePlot live(p);
+        result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
+    }
     if (result > 0)
         AfterMeasurement(p, command);
     return result > 0 ? 1 : 0;

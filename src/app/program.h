@@ -112,6 +112,11 @@ public:
     bool AutoScale = false;
     FixedViewRange fixedView;
     PlotView plotView; // as the last drawing of the main window left it
+    // While a measurement runs with the live plot: the points measured so
+    // far, which the main window shows instead of the picture, and whether
+    // they are scaled automatically.
+    const CurveSet* livePicture = nullptr;
+    bool liveAutoScale = false;
     DxbPlotMapping dxbPlotMapping;
     ZoomState zoom;
 

@@ -140,6 +140,7 @@ bool QtHost::EscapePressed() {
     escape_->swallow = false;
     const bool pressed = escape_->pressed;
     escape_->pressed = false;
+    RunMeasurementTick();
     return pressed;
 }
 

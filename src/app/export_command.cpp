@@ -80,7 +80,8 @@ ExportSize DefaultExportSize(platform::PlotFileFormat format, platform::Extent c
         // The window's size in inches, at the resolution of a printed figure.
         s.low = 16;
         s.high = 20000;
-        const long w = known ? std::lround(client.width * double(kExportImageDpi) / screenDpi) : 1890;
+        const long w =
+            known ? std::lround(client.width * double(kExportImageDpi) / screenDpi) : 1890;
         const long h =
             known ? std::lround(client.height * double(kExportImageDpi) / screenDpi) : 1181;
         s.width = static_cast<std::uint16_t>(std::clamp<long>(w, s.low, s.high));

@@ -28,9 +28,18 @@ void LivePlot::Tick() {
         last_ = program_.host.TickCount();
         program_.liveAutoScale =
             program_.options.axes.RescalePlotAfterMeasurement ? true : program_.AutoScale;
-        Redraw();
+        // From now on any paint of the window shows the points so far (none
+        // yet); the first redraw waits its interval like every other.
+        ClearCurveSet(shown_);
+        CopyPictureInfo(program_.pictures.CurrentPicture, shown_);
+        ResizeCurveSet(shown_, program_.pictures.CurrentPicture.count);
+        program_.livePicture = &shown_;
         return;
     }
+    // The clock is read at every 16th point only: a sweep point takes far
+    // less than the interval, and the procedure's own loop stays as fast.
+    if ((polls_ & 15) != 0)
+        return;
     const std::uint32_t now = program_.host.TickCount();
     const std::uint32_t interval =
         static_cast<std::uint32_t>(std::max<int>(program_.options.delays.InteractionTime, 20));
@@ -51,6 +60,16 @@ void LivePlot::TakeShadow() {
 }
 
 void LivePlot::Redraw() {
+    Build();
+    program_.livePicture = &shown_;
+    // Marks of the cursors are drawn over by the new picture; the refresh at
+    // the end of the measurement puts them back.
+    program_.cursors.State().shown = {false, false};
+    program_.window->Invalidate(true);
+    ++redraws_;
+}
+
+void LivePlot::Build() {
     const CurveSet& picture = program_.pictures.CurrentPicture;
     ClearCurveSet(shown_);
     CopyPictureInfo(picture, shown_);
@@ -73,12 +92,6 @@ void LivePlot::Redraw() {
         }
         to.count = n;
     }
-    program_.livePicture = &shown_;
-    // Marks of the cursors are drawn over by the new picture; the refresh at
-    // the end of the measurement puts them back.
-    program_.cursors.State().shown = {false, false};
-    program_.window->Invalidate(true);
-    ++redraws_;
 }
 
 } // namespace quorbit::app

@@ -40,6 +40,8 @@ public:
 
 private:
     void TakeShadow();
+    // The points written since the first one into shown_.
+    void Build();
     void Redraw();
 
     Program& program_;

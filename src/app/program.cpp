@@ -12,25 +12,24 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
       cursors(ui, pictures.CurrentPicture, plotView,
-              CursorsWindowServices{
-                  [this](const std::function<void(platform::Canvas&)>& draw) {
-                      if (window)
-                          window->DrawOnWindow(draw);
-                  },
-                  [this] {
-                      if (window)
-                          window->MenuStateChanged();
-                  }}),
+              CursorsWindowServices{[this](const std::function<void(platform::Canvas&)>& draw) {
+                                        if (window)
+                                            window->DrawOnWindow(draw);
+                                    },
+                                    [this] {
+                                        if (window)
+                                            window->MenuStateChanged();
+                                    }}),
       derivativeX(
-          ui, DerivativeKind::X, pictures.CurrentPicture, pictures.DerivativeXPicture,
-          mathSettings, [this] { return MakeDerivativePlotSettings(); },
+          ui, DerivativeKind::X, pictures.CurrentPicture, pictures.DerivativeXPicture, mathSettings,
+          [this] { return MakeDerivativePlotSettings(); },
           [this] {
               if (window)
                   window->MenuStateChanged();
           }),
       derivativeY(
-          ui, DerivativeKind::Y, pictures.CurrentPicture, pictures.DerivativeYPicture,
-          mathSettings, [this] { return MakeDerivativePlotSettings(); },
+          ui, DerivativeKind::Y, pictures.CurrentPicture, pictures.DerivativeYPicture, mathSettings,
+          [this] { return MakeDerivativePlotSettings(); },
           [this] {
               if (window)
                   window->MenuStateChanged();

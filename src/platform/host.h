@@ -83,7 +83,9 @@ public:
     // Called at every poll of EscapePressed (once per point of a running
     // measurement), after the window system has had its turn; empty removes
     // it. What it does must be cheap unless it is due.
-    virtual void SetMeasurementTick(std::function<void()> tick) { measurementTick_ = std::move(tick); }
+    virtual void SetMeasurementTick(std::function<void()> tick) {
+        measurementTick_ = std::move(tick);
+    }
 
     // The system's colour chooser, starting at `rgb` (0x00BBGGRR); true with
     // the colour chosen, false when cancelled or when there is none.

@@ -198,9 +198,8 @@ void CursorsWindow::ShowMark(int cursor, bool wanted) {
     if (services_.drawOnMainWindow) {
         const PlotView& view = view_;
         const platform::Pen pen = kCursorPens[cursor];
-        services_.drawOnMainWindow([&](platform::Canvas& canvas) {
-            DrawCursorMark(canvas, view, p.x, p.y, pen);
-        });
+        services_.drawOnMainWindow(
+            [&](platform::Canvas& canvas) { DrawCursorMark(canvas, view, p.x, p.y, pen); });
     }
     state_.shown[cursor] = wanted;
 }

@@ -45,9 +45,9 @@ enum CursorsControl : int {
 constexpr int kCursorCurveItem = 1000;
 
 struct CursorState {
-    std::uint16_t curve = 0;                    // the curve the cursors sit on
-    std::array<std::uint16_t, 2> position{};    // point index of cursor 1 and 2
-    std::array<bool, 2> shown{};                // the mark is on the main window now
+    std::uint16_t curve = 0;                 // the curve the cursors sit on
+    std::array<std::uint16_t, 2> position{}; // point index of cursor 1 and 2
+    std::array<bool, 2> shown{};             // the mark is on the main window now
 };
 
 // Cursor 1 cyan, cursor 2 magenta, both solid and two pixels wide.

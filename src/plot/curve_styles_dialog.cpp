@@ -17,8 +17,8 @@ namespace {
 constexpr int kSaveButton = 2000;
 constexpr int kLoadButton = 2001;
 
-constexpr const char* kLineNames[kLineStyleCount] = {"Solid",        "Dash", "Dot", "Dash-dot",
-                                                     "Dash-dot-dot", "No line"};
+constexpr const char* kLineNames[kLineStyleCount] = {"Solid",    "Dash",         "Dot",
+                                                     "Dash-dot", "Dash-dot-dot", "No line"};
 constexpr const char* kSymbolNames[] = {"No symbol",   "Circle",        "Square", "Diamond",
                                         "Triangle up", "Triangle down", "Pixel"};
 constexpr int kSymbolCount = 7;
@@ -27,8 +27,8 @@ class CurveStylesProcedure final : public platform::DialogProcedure {
 public:
     CurveStylesProcedure(Ui& ui, CurveStyleTable& table, std::int16_t& penWidth,
                          const AxesOptions& axes, std::string_view path)
-        : ui_(ui), table_(table), penWidth_(penWidth), axes_(axes), path_(path),
-          edited_(table), editedPen_(penWidth) {
+        : ui_(ui), table_(table), penWidth_(penWidth), axes_(axes), path_(path), edited_(table),
+          editedPen_(penWidth) {
         // A preview curve: a rise and a fall, so line, symbols and colour
         // all show.
         ResizeCurveSet(sample_, 1);

@@ -30,8 +30,10 @@ bool Inside(const Rect& r, double x, double y) {
 Rect PlaceLegend(const CurveSet& set, const CurveMapping& m, const Rect& frame,
                  platform::Extent box, int gap) {
     const Rect corners[4] = {
-        {frame.right - gap - box.width, frame.top + gap, frame.right - gap, frame.top + gap + box.height},
-        {frame.left + gap, frame.top + gap, frame.left + gap + box.width, frame.top + gap + box.height},
+        {frame.right - gap - box.width, frame.top + gap, frame.right - gap,
+         frame.top + gap + box.height},
+        {frame.left + gap, frame.top + gap, frame.left + gap + box.width,
+         frame.top + gap + box.height},
         {frame.right - gap - box.width, frame.bottom - gap - box.height, frame.right - gap,
          frame.bottom - gap},
         {frame.left + gap, frame.bottom - gap - box.height, frame.left + gap + box.width,

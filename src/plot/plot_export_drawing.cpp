@@ -76,8 +76,8 @@ bool ExportPictureAtSize(platform::PlotExporter& exporter, std::string_view path
         // them. So the plot is laid out inside a border.
         const platform::Rect whole = canvas.Area();
         const int b = ExportBorderPixels(settings, canvas.Caps());
-        InsetCanvas inset(canvas, {whole.left + b, whole.top + b, whole.right - b,
-                                   whole.bottom - b / 2});
+        InsetCanvas inset(canvas,
+                          {whole.left + b, whole.top + b, whole.right - b, whole.bottom - b / 2});
         PlotView unused;
         DrawPicture(PlotTarget::MainWindow, inset, set, settings, unused);
     });

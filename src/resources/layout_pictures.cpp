@@ -34,16 +34,39 @@ bool DrawLayoutPicture(int layout, platform::Canvas& canvas, const Rect& into) {
 
     Rect plot = page;
     switch (layout) {
-    case 1: plot.bottom = midY; break;
-    case 2: plot.top = midY; break;
-    case 3: plot.right = midX; break;
-    case 4: plot.left = midX; break;
-    case 5: plot.bottom = midY; break;
-    case 6: plot.right = midX; plot.bottom = midY; break;
-    case 7: plot.left = midX; plot.bottom = midY; break;
-    case 8: plot.right = midX; plot.top = midY; break;
-    case 9: plot.left = midX; plot.top = midY; break;
-    default: break;
+    case 1:
+        plot.bottom = midY;
+        break;
+    case 2:
+        plot.top = midY;
+        break;
+    case 3:
+        plot.right = midX;
+        break;
+    case 4:
+        plot.left = midX;
+        break;
+    case 5:
+        plot.bottom = midY;
+        break;
+    case 6:
+        plot.right = midX;
+        plot.bottom = midY;
+        break;
+    case 7:
+        plot.left = midX;
+        plot.bottom = midY;
+        break;
+    case 8:
+        plot.right = midX;
+        plot.top = midY;
+        break;
+    case 9:
+        plot.left = midX;
+        plot.top = midY;
+        break;
+    default:
+        break;
     }
     // The plot: a grey box with its frame and a rising curve.
     canvas.FillRect(plot, Rgb(200, 200, 200));

@@ -24,7 +24,9 @@ DialogTemplate Cursors() {
     t.cx = 210;
     t.cy = 130;
     auto add = [&t](int id, ControlKind kind, const char* text, int x, int y, int cx, int cy,
-                    std::uint32_t s) { t.controls.push_back({id, kind, text, x, y, cx, cy, s, {}}); };
+                    std::uint32_t s) {
+        t.controls.push_back({id, kind, text, x, y, cx, cy, s, {}});
+    };
     add(900, ControlKind::Label, "Cursor 1", 6, 4, 60, 9, kGroup);
     add(1000, ControlKind::ScrollBar, "", 6, 14, 198, 10, kTab | kGroup);
     add(901, ControlKind::Label, "X:", 6, 28, 12, 9, kGroup);
@@ -83,7 +85,8 @@ DialogTemplate ExportSize() {
     t.controls.push_back({1303, ControlKind::Label, "", 6, 42, 130, 10, kGroup, {}});
     t.controls.push_back(
         {platform::IdOk, ControlKind::DefaultButton, "OK", 144, 6, 50, 14, kTab | kGroup, {}});
-    t.controls.push_back({platform::IdCancel, ControlKind::Button, "Cancel", 144, 24, 50, 14, kTab, {}});
+    t.controls.push_back(
+        {platform::IdCancel, ControlKind::Button, "Cancel", 144, 24, 50, 14, kTab, {}});
     return t;
 }
 

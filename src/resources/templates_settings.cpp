@@ -63,8 +63,8 @@ DialogTemplate OtherOptions() {
                           {}});
     t.controls.push_back(
         {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, kTab, {}});
-    t.controls.push_back({1198, ControlKind::CheckBox, "Draw the plot while measuring", 6, 100,
-                          178, 10, kTab, {}});
+    t.controls.push_back(
+        {1198, ControlKind::CheckBox, "Draw the plot while measuring", 6, 100, 178, 10, kTab, {}});
     AddButtons(t, 194, true);
     return t;
 }
@@ -169,15 +169,8 @@ DialogTemplate PageSetup() {
     for (const Layout& l : kLayouts) {
         const int x = 12 + (i % 5) * kCellWidth;
         const int y = 96 + (i / 5) * kCellHeight;
-        t.controls.push_back({l.picture,
-                              ControlKind::Custom,
-                              std::to_string(l.picture),
-                              x + 12,
-                              y,
-                              26,
-                              30,
-                              i == 0 ? kGroup : 0u,
-                              std::string(kPictureClassName)});
+        t.controls.push_back({l.picture, ControlKind::Custom, std::to_string(l.picture), x + 12, y,
+                              26, 30, i == 0 ? kGroup : 0u, std::string(kPictureClassName)});
         ++i;
     }
     AddButtons(t, 244, true);

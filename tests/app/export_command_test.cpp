@@ -55,7 +55,8 @@ public:
     }
 
     int dpi = 0;
-    bool ExportAtSize(std::string_view p, PlotFileFormat f, platform::Extent pixels, int dotsPerInch,
+    bool ExportAtSize(std::string_view p, PlotFileFormat f, platform::Extent pixels,
+                      int dotsPerInch,
                       const std::function<void(platform::Canvas&)>& draw) override {
         ++calls;
         path = std::string(p);
@@ -65,8 +66,12 @@ public:
         if (!accept)
             return false;
         onPage = false;
-        canvas.caps = {pixels.width * 254 / (dotsPerInch * 10), pixels.height * 254 / (dotsPerInch * 10),
-                       pixels.width, pixels.height, 24, 1};
+        canvas.caps = {pixels.width * 254 / (dotsPerInch * 10),
+                       pixels.height * 254 / (dotsPerInch * 10),
+                       pixels.width,
+                       pixels.height,
+                       24,
+                       1};
         canvas.area = {0, 0, pixels.width, pixels.height};
         draw(canvas);
         return true;

@@ -44,26 +44,39 @@ TEST_F(LivePlotTest, ShowsOnlyThePointsWrittenSinceTheFirst) {
 
         Slot(0) = {0.0f, 0.0f}; // the first point
         p.host.EscapePressed();
-        EXPECT_EQ(live.Redraws(), 1);
+        EXPECT_EQ(live.Redraws(), 0);
         ASSERT_EQ(p.livePicture, &live.Shown());
         EXPECT_EQ(live.Shown().curves[0].count, 0);
 
+        // The clock is looked at every 16th poll: points 1 ... 14 come
+        // before that, 400 ms after the first point.
         for (int j = 1; j <= 4; ++j) {
             Slot(j) = {static_cast<float>(j), 2.0f * j};
             f.host.tick += 100;
             p.host.EscapePressed();
         }
-        // 400 ms since the first point: not yet.
+        for (int j = 5; j < 14; ++j)
+            p.host.EscapePressed();
+        EXPECT_EQ(live.Redraws(), 0);
+        f.host.tick += 99;
+        p.host.EscapePressed(); // the 16th poll, 499 ms after the first point
+        EXPECT_EQ(live.Redraws(), 0);
+        for (int j = 0; j < 15; ++j)
+            p.host.EscapePressed();
+        EXPECT_EQ(live.Redraws(), 0);
+        f.host.tick += 1;
+        p.host.EscapePressed(); // the 32nd poll, 500 ms
         EXPECT_EQ(live.Redraws(), 1);
-        f.host.tick += 100;
-        p.host.EscapePressed();
-        EXPECT_EQ(live.Redraws(), 2);
         const Curve& shown = live.Shown().curves[0];
         ASSERT_EQ(shown.count, 4);
         EXPECT_EQ(shown.points[0].x, 1.0f);
         EXPECT_EQ(shown.points[3].y, 8.0f);
         // The window drew the points so far, not the old slots.
-        EXPECT_EQ(Paints(), 2);
+        EXPECT_EQ(Paints(), 1);
+        bool oldSlotDrawn = false;
+        for (const auto& t : f.window.lastPaint.Calls(fakes::CanvasOp::DrawText))
+            oldSlotDrawn = oldSlotDrawn || t.text == "100";
+        EXPECT_FALSE(oldSlotDrawn);
         // The picture is the procedure's alone.
         EXPECT_EQ(p.pictures.CurrentPicture.curves[0].count, 10);
         EXPECT_EQ(Slot(7).x, 107.0f);
@@ -110,6 +123,10 @@ TEST_F(LivePlotTest, CursorMarksAreForgottenAfterARedraw) {
     LivePlot live(p);
     p.host.EscapePressed();
     p.host.EscapePressed();
+    f.host.tick += 600;
+    for (int i = 0; i < 14; ++i)
+        p.host.EscapePressed();
+    EXPECT_EQ(live.Redraws(), 1);
     EXPECT_FALSE(p.cursors.State().shown[0]);
     EXPECT_FALSE(p.cursors.State().shown[1]);
 }

@@ -67,12 +67,11 @@ struct CursorsFixture : testing::Test {
     PlotView view;
     RasterCanvas screen{200, 200};
     int checkChanges = 0;
-    CursorsWindow window{ui, picture, view,
-                         CursorsWindowServices{
-                             [this](const std::function<void(platform::Canvas&)>& draw) {
-                                 draw(screen);
-                             },
-                             [this] { ++checkChanges; }}};
+    CursorsWindow window{
+        ui, picture, view,
+        CursorsWindowServices{
+            [this](const std::function<void(platform::Canvas&)>& draw) { draw(screen); },
+            [this] { ++checkChanges; }}};
 };
 
 TEST(CursorMarkTest, SecondDrawingTakesTheMarkOut) {
@@ -180,12 +179,8 @@ TEST_F(CursorsFixture, ScrollingStopsAtTheEndsWithABeep) {
     };
     const Case cases[] = {
         {7, scroll::PageDown, 9, 1}, // from the last but two points
-        {5, scroll::PageDown, 9, 0},
-        {9, scroll::LineDown, 9, 1},
-        {8, scroll::LineDown, 9, 0},
-        {2, scroll::PageUp, 0, 1},
-        {0, scroll::LineUp, 0, 1},
-        {4, scroll::PageUp, 0, 0},
+        {5, scroll::PageDown, 9, 0},   {9, scroll::LineDown, 9, 1}, {8, scroll::LineDown, 9, 0},
+        {2, scroll::PageUp, 0, 1},     {0, scroll::LineUp, 0, 1},   {4, scroll::PageUp, 0, 0},
         {4, scroll::ThumbTrack, 4, 0}, // the position stays until the thumb is let go
     };
     MakePicture(picture, {10});

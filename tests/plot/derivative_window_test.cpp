@@ -30,15 +30,14 @@ struct DerivativeFixture : testing::Test {
     ProgramOptions options;
     CurveStyleTable styles;
     int checkChanges = 0;
-    DerivativeWindow window{ui,
-                            DerivativeKind::X,
-                            picture,
-                            derivative,
-                            math,
-                            [this] {
-                                return PlotSettings(options.axes, options.pageSetup, styles);
-                            },
-                            [this] { ++checkChanges; }};
+    DerivativeWindow window{
+        ui,
+        DerivativeKind::X,
+        picture,
+        derivative,
+        math,
+        [this] { return PlotSettings(options.axes, options.pageSetup, styles); },
+        [this] { ++checkChanges; }};
 
     FakeDialog& Open() {
         window.Toggle();

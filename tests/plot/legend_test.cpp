@@ -42,9 +42,9 @@ TEST(LegendTest, TakesTheCornerThatCoversTheFewestPoints) {
         Rect expected;
     };
     const Case cases[] = {
-        {9, 9, {10, 10, 60, 40}},     // upper right full: upper left
-        {1, 9, {140, 10, 190, 40}},   // upper left full: upper right
-        {5, 5, {140, 10, 190, 40}},   // the middle: the first corner
+        {9, 9, {10, 10, 60, 40}},   // upper right full: upper left
+        {1, 9, {140, 10, 190, 40}}, // upper left full: upper right
+        {5, 5, {140, 10, 190, 40}}, // the middle: the first corner
     };
     for (const Case& c : cases) {
         CurveSet set;

@@ -103,11 +103,12 @@ TEST(SystemSound, ASoundThatCannotBePlayedRingsTheBellOnTheGuiThread) {
 TEST(SystemSound, APlayerThatFailedIsNotAskedAgain) {
     auto seen = std::make_shared<Seen>();
     auto asked = std::make_shared<std::atomic<int>>(0);
-    SystemSound sound([asked](const char*) {
-        ++*asked;
-        return false;
-    },
-                      [seen] { ++seen->bells; });
+    SystemSound sound(
+        [asked](const char*) {
+            ++*asked;
+            return false;
+        },
+        [seen] { ++seen->bells; });
     sound.Play(BeepKind::Error);
     ASSERT_TRUE(ProcessUntil([&] { return seen->bells == 1; }));
     sound.Play(BeepKind::Warning);

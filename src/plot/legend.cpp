@@ -69,14 +69,22 @@ void DrawLegend(platform::Canvas& canvas, const CurveSet& set, const CurveMappin
     const int room = (frame.Height() - 2 * gap - gap) / line;
     if (room < 1)
         return;
-    int lines = std::min<int>(set.count, room);
-    const bool cut = lines < set.count;
+    // Curves without points (not measured yet, or emptied) have no line.
+    std::vector<std::uint16_t> listed;
+    for (std::uint16_t i = 0; i < set.count; ++i)
+        if (set.curves[i].count > 0)
+            listed.push_back(i);
+    if (listed.empty())
+        return;
+    const int total = static_cast<int>(listed.size());
+    const int lines = std::min(total, room);
+    const bool cut = lines < total;
     std::vector<std::string> texts;
     for (int i = 0; i < lines; ++i)
-        texts.push_back(LegendText(set, static_cast<std::uint16_t>(i)));
+        texts.push_back(LegendText(set, listed[static_cast<std::size_t>(i)]));
     if (cut) {
         char more[48];
-        std::snprintf(more, sizeof more, "... (%d more)", set.count - (lines - 1));
+        std::snprintf(more, sizeof more, "... (%d more)", total - (lines - 1));
         texts.back() = more;
     }
     int textWidth = 0;
@@ -97,7 +105,7 @@ void DrawLegend(platform::Canvas& canvas, const CurveSet& set, const CurveMappin
                         platform::text::Left | platform::text::VCenter | platform::text::NoPrefix);
         if (cut && i == lines - 1)
             break;
-        const CurveStroke s = strokeOf(static_cast<std::uint16_t>(i));
+        const CurveStroke s = strokeOf(listed[static_cast<std::size_t>(i)]);
         canvas.SelectPen(s.pen);
         if (s.joined)
             canvas.Line({r.left + gap, mid}, {r.left + gap + sample, mid});

@@ -25,7 +25,8 @@ platform::Rect PlaceLegend(const CurveSet& set, const CurveMapping& mapping,
 // Draws the legend with the selected font (text `textHeight` pixels high);
 // `strokeOf` gives each curve's stroke as the plot draws it. As many lines
 // as the frame has room for; a last line "... (%u more)" stands for the
-// rest. Nothing when the frame is too small for one line.
+// rest. Curves without points are left out. Nothing when the frame is too
+// small for one line.
 void DrawLegend(platform::Canvas& canvas, const CurveSet& set, const CurveMapping& mapping,
                 const platform::Rect& frame, int textHeight,
                 const std::function<CurveStroke(std::uint16_t)>& strokeOf);

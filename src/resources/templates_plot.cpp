@@ -97,7 +97,7 @@ DialogTemplate CurveStyles() {
     t.number = 2103;
     t.caption = "Curve Styles";
     t.cx = 330;
-    t.cy = 170;
+    t.cy = 228;
     t.controls.push_back({900, ControlKind::Label, "St&yle:", 6, 4, 110, 9, kGroup, {}});
     t.controls.push_back({1310, ControlKind::ListBox, "", 6, 14, 110, 150, kTab | kGroup, {}});
     AddLabelledField(t, 901, "&Red:", 1311, 122, 14, 30, 30);
@@ -110,7 +110,8 @@ DialogTemplate CurveStyles() {
     t.controls.push_back({905, ControlKind::Label, "S&ymbol:", 194, 64, 66, 9, kGroup, {}});
     t.controls.push_back({1316, ControlKind::ListBox, "", 194, 74, 66, 56, kTab | kGroup, {}});
     AddLabelledField(t, 906, "&Pen width (0.1mm):", 1317, 122, 134, 72, 30);
-    t.controls.push_back({1318, ControlKind::Custom, "", 122, 150, 138, 16, 0,
+    t.controls.push_back({907, ControlKind::Label, "Preview:", 122, 150, 60, 9, kGroup, {}});
+    t.controls.push_back({1318, ControlKind::Custom, "", 122, 160, 202, 62, 0,
                           std::string(platform::kCanvasControlClass)});
     AddButtonColumn(t, 270, true);
     return t;

@@ -58,6 +58,7 @@ TEST(LegendTest, TakesTheCornerThatCoversTheFewestPoints) {
 TEST(LegendTest, NamesInTheCurvesStylesAndALineForTheRest) {
     CurveSet set;
     AddCurve(set, {{1, 1}, {2, 2}}, "H = 0 mA");
+    AddCurve(set, {}, "empty");
     AddCurve(set, {{1, 2}, {2, 3}});
     RecordingCanvas canvas;
     const auto stroke = [](std::uint16_t i) {
@@ -70,11 +71,11 @@ TEST(LegendTest, NamesInTheCurvesStylesAndALineForTheRest) {
     const auto texts = canvas.Calls(CanvasOp::DrawText);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, "H = 0 mA");
-    EXPECT_EQ(texts[1].text, "Curve 1");
+    EXPECT_EQ(texts[1].text, "Curve 2");
     const auto lines = canvas.Calls(CanvasOp::Line);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].pen.colour, platform::Rgb(100, 0, 0));
-    EXPECT_EQ(lines[1].pen.colour, platform::Rgb(101, 0, 0));
+    EXPECT_EQ(lines[1].pen.colour, platform::Rgb(102, 0, 0));
     // A white box with a frame, inside the plot frame.
     ASSERT_EQ(canvas.Calls(CanvasOp::FillRect).size(), 1u);
     const Rect box = canvas.Calls(CanvasOp::FrameRect)[0].rect;
@@ -88,6 +89,7 @@ TEST(LegendTest, NamesInTheCurvesStylesAndALineForTheRest) {
     CurveSet many;
     for (int i = 0; i < 10; ++i)
         AddCurve(many, {{1, 1}});
+    AddCurve(many, {}); // not measured yet: no line
     RecordingCanvas small;
     DrawLegend(small, many, Mapping(), {0, 0, 200, 60}, 10, stroke);
     const auto shown = small.Calls(CanvasOp::DrawText);

@@ -49,7 +49,8 @@ TEST(LegendTest, TakesTheCornerThatCoversTheFewestPoints) {
     for (const Case& c : cases) {
         CurveSet set;
         AddCurve(set, {{c.x, c.y}, {c.x + 0.1f, c.y}, {c.x, c.y - 0.1f}});
-        AddCurve(set, {{9.5f, 9.5f}, {0.5f, 9.5f}}); // one point in each upper corner
+        // One point in each corner, so that only the crowd decides.
+        AddCurve(set, {{9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}, {9.5f, 0.5f}});
         const Rect r = PlaceLegend(set, Mapping(), frame, {50, 30}, 10);
         EXPECT_EQ(r, c.expected) << c.x << "," << c.y;
     }

@@ -50,7 +50,7 @@ TEST(LegendTest, TakesTheCornerThatCoversTheFewestPoints) {
         CurveSet set;
         AddCurve(set, {{c.x, c.y}, {c.x + 0.1f, c.y}, {c.x, c.y - 0.1f}});
         // One point in each corner, so that only the crowd decides.
-        AddCurve(set, {{9.5f, 9.5f}, {0.5f, 9.5f}, {0.5f, 0.5f}, {9.5f, 0.5f}});
+        AddCurve(set, {{9.0f, 9.0f}, {1.0f, 9.0f}, {1.0f, 1.0f}, {9.0f, 1.0f}});
         const Rect r = PlaceLegend(set, Mapping(), frame, {50, 30}, 10);
         EXPECT_EQ(r, c.expected) << c.x << "," << c.y;
     }

@@ -66,7 +66,7 @@ public:
     std::function<void()> onCancel;
     std::function<void(bool)> onActivate;
     std::function<void()> onResize;
-    std::function<void(const QPoint&)> onContextMenu;
+    std::function<bool(const QPoint&)> onContextMenu; // false: the window has no menu
     bool ending = false;
 
 protected:
@@ -76,8 +76,8 @@ protected:
             onResize();
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
-        if (onContextMenu)
-            onContextMenu(e->globalPos());
+        if (!onContextMenu || !onContextMenu(e->globalPos()))
+            e->ignore();
     }
     bool event(QEvent* e) override {
         if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
@@ -230,8 +230,10 @@ void QtDialog::Build(QWidget* owner) {
     };
     w->onResize();
     w->onContextMenu = [this, life](const QPoint& at) {
-        if (life->alive && !ended_)
-            PopUpWindowMenu(at);
+        if (!life->alive || ended_ || windowMenu_.empty())
+            return false;
+        PopUpWindowMenu(at);
+        return true;
     };
     w->onUserClose = [this, life] {
         if (life->alive && !ended_)

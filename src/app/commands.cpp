@@ -14,13 +14,21 @@
 #include "daq/averaging_dialog.h"
 #include "daq/channel_setup_dialog.h"
 #include "math/math_commands.h"
+#include "measure/critical_current.h"
+#include "measure/digital_waveforms.h"
+#include "measure/ich_settings.h"
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
+#include "measure/temperature_sweeps.h"
+#include "measure/voltage_calibration.h"
 #include "plot/curve_styles_dialog.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
+#include "settings/table_dialog.h"
 #include "shell/program_exit.h"
+#include "thermo/thermometer_setup.h"
+#include "waveform/waveform_dialogs.h"
 
 namespace quorbit::app {
 namespace {
@@ -206,8 +214,75 @@ int MeasureIVFamilies(Program& p, int command) {
                     &p.measure.sweeps[measure::kSweepFamily]});
 }
 
+int MeasureDigitalWaveforms(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::WaveformsDescriptor(p.measure));
+}
+
+int CalibrateVoltage(Program& p, int command) {
+    return Measure(p, command, measure::kIvTemplate, measure::CalibrationDescriptor());
+}
+
+int WaveformProgram(Program& p, int command) {
+    return waveform::RunWaveformProgramDialog(p.ui, p.waveforms,
+                                              command - waveform::kFirstWaveformProgramCommand,
+                                              p.ui.mainWindow, p.SettingsPath.view());
+}
+
+int WaveformGeneralSetup(Program& p, int) {
+    return waveform::RunWaveformGeneralDialog(p.ui, p.waveforms, p.ui.mainWindow,
+                                              p.SettingsPath.view());
+}
+
+// Ic(H), Imax(H) and the grayed Ic(H) with Reset share the field sweep.
+int MeasureFieldSweep(Program& p, int command, measure::MeasurementProcedure procedure,
+                      const char* title) {
+    return Measure(p, command, measure::kIvTemplate,
+                   {procedure, title, &p.measure.sweeps[measure::kSweepIcH], nullptr});
+}
+int MeasureIcH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcH, "Ic(H)");
+}
+int MeasureImaxH(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHForStep, "Super Ic(H) for Step");
+}
+int MeasureIcHWithReset(Program& p, int command) {
+    return MeasureFieldSweep(p, command, &measure::MeasureIcHWithReset, "Zub");
+}
+
+// Ic(T) and V(T) take a number of points while the temperature changes.
+int MeasureIcT(Program& p, int command) {
+    return Measure(p, command, measure::kPointsTemplate,
+                   {&measure::MeasureIcT, "Ic(T)", &p.measure.sweeps[measure::kSweepIcT], nullptr});
+}
+int MeasureVT(Program& p, int command) {
+    return Measure(p, command, measure::kPointsTemplate,
+                   {&measure::MeasureVT, "V(T)", &p.measure.sweeps[measure::kSweepVT], nullptr});
+}
+
+int VTSetup(Program& p, int) {
+    return RunTableDialog(p.ui, measure::kVTOptionsTemplate, p.ui.mainWindow, p.vtOptionsTable,
+                          p.SettingsPath.view());
+}
+
+int ThermometerSetup(Program& p, int) {
+    return thermo::RunThermometerSetup(p.ui, p.fileDialogs, p.thermometer, p.SettingsPath.view());
+}
+
+int ToggleTemperature(Program& p, int) {
+    p.temperatureWindow.Toggle();
+    return 1;
+}
+
+int IcHSetup(Program& p, int) {
+    return RunTableDialog(p.ui, measure::kIcHSetupTemplate, p.ui.mainWindow, p.icHSetupTable,
+                          p.SettingsPath.view());
+}
+
 constexpr CommandEntry H(int command, int (*handler)(Program&, int), const char* what) {
     return CommandEntry{command, command, Handled, handler, what};
+}
+constexpr CommandEntry H(int first, int last, int (*handler)(Program&, int), const char* what) {
+    return CommandEntry{first, last, Handled, handler, what};
 }
 constexpr CommandEntry None(int command, const char* what) {
     return CommandEntry{command, command, NoAction, nullptr, what};
@@ -240,19 +315,19 @@ constexpr std::array kCommands{
     H(191, Clear, "clear the picture"),
     // Measurements
     H(29, MeasureIV, "measure the I-V characteristic"),
-    Later(213, "measure Ic(H)"),
-    Later(185, "measure Imax(H)"),
+    H(213, MeasureIcH, "measure Ic(H)"),
+    H(185, MeasureImaxH, "measure Imax(H)"),
     H(186, MeasureIVFamilies, "measure I-V families"),
-    Later(151, "Ic(H) with reset (measures nothing)"),
-    Later(152, "measure Ic(T)"),
-    Later(153, "measure V(T)"),
-    Later(154, "measure with digital waveforms"),
+    H(151, MeasureIcHWithReset, "Ic(H) with reset (measures nothing)"),
+    H(152, MeasureIcT, "measure Ic(T)"),
+    H(153, MeasureVT, "measure V(T)"),
+    H(154, MeasureDigitalWaveforms, "measure with digital waveforms"),
     None(208, "self calibration"),
     None(210, "test 1"),
     None(211, "test 2"),
     None(212, "test 3"),
     None(214, "test 4"),
-    Later(209, "voltage calibration"),
+    H(209, CalibrateVoltage, "voltage calibration"),
     // Math
     H(100, MathCommand<FilterCommand>, "filter"),
     H(101, MathCommand<SmoothCommand>, "smooth"),
@@ -269,9 +344,9 @@ constexpr std::array kCommands{
     H(183, Derivative, "replace the picture by dY/dX against y"),
     H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
     // Tools
-    Later(1000, 1015, "waveform program dialog"),
+    H(1000, 1015, WaveformProgram, "waveform program dialog"),
     H(132, ToggleCursors, "toggle the cursors window"),
-    Later(134, "toggle the temperature window"),
+    H(134, ToggleTemperature, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
     H(180, ToggleDerivativeWindow, "toggle the derivative window dY/dX (X)"),
     H(181, ToggleDerivativeWindow, "toggle the derivative window dY/dX (Y)"),
@@ -297,10 +372,10 @@ constexpr std::array kCommands{
                                                p.virtualSetupNumbers[0]);
         },
         "virtual current setup"),
-    Later(149, "Ic(H) setup"),
-    Later(166, "thermometer setup"),
-    Later(219, "V(T) setup"),
-    Later(169, "waveforms general setup"),
+    H(149, IcHSetup, "Ic(H) setup"),
+    H(166, ThermometerSetup, "thermometer setup"),
+    H(219, VTSetup, "V(T) setup"),
+    H(169, WaveformGeneralSetup, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
     H(230, CurveStyles, "curve styles"),
@@ -369,6 +444,8 @@ bool MenuItemGrayed(const Program& program, int command) {
 bool MenuItemChecked(const Program& program, int command) {
     if (command == CmdPictureInfo)
         return program.pictureInfo.Checked();
+    if (command == CmdTemperature)
+        return program.temperatureWindow.Checked();
     if (command == CmdCursors)
         return program.cursors.Checked();
     if (command == CmdDerivativeWindowX)

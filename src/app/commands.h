@@ -77,6 +77,7 @@ enum Command : int {
     CmdCursors = 132,
     CmdDerivativeWindowX = 180,
     CmdDerivativeWindowY = 181,
+    CmdTemperature = 134,
     CmdExportPlot = 207,
 };
 

@@ -7,8 +7,10 @@ namespace quorbit::app {
 Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& allocator)
     : entry(e), host(services.host), fileDialogs(services.fileDialogs),
       systemInfo(services.systemInfo), printDialog(services.printDialog), help(services.help),
-      plotExporter(services.plotExporter), ui(services.host), pictures(allocator),
-      daq(ui, driver, boards, options.delays.MaxDACStep), optionTables(options),
+      plotExporter(services.plotExporter), textViewer(services.textViewer), ui(services.host),
+      pictures(allocator), daq(ui, driver, boards, options.delays.MaxDACStep),
+      icHSetupTable(measure::MakeIcHSetupTable(icHSettings)),
+      vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
       cursors(ui, pictures.CurrentPicture, plotView,
@@ -33,18 +35,27 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
           [this] {
               if (window)
                   window->MenuStateChanged();
-          }) {
+          }),
+      temperatureWindow(ui, daq, thermometer) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
     // position; the registry keeps the order whatever the order here.
     JoinProgramOptions(settings, ui, optionTables);
+    measure::JoinIcHSettings(settings, ui, icHSetupTable);
+    measure::JoinVTSettings(settings, ui, vtOptionsTable);
+    thermo::JoinThermometerSettings(settings, ui, thermometer);
     JoinMathSettings(settings, ui, mathTables);
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
     JoinDataFileOptions(settings, ui, dataFileOptionsTable);
+    waveform::JoinWaveformSettings(settings, waveforms);
 }
 
-Program::~Program() = default;
+// A board's waveform generator left running would go on playing after the
+// program is gone.
+Program::~Program() {
+    waveform::StopWaveformOutput(waveforms, daq);
+}
 
 void Program::AttachWindow(MainWindowPort& w) {
     window = &w;
@@ -52,7 +63,13 @@ void Program::AttachWindow(MainWindowPort& w) {
 }
 
 measure::MeasureContext Program::MakeMeasureContext() {
-    return measure::MeasureContext{ui, daq, pictures, options, measure};
+    measure::MeasureContext ctx{ui, daq, pictures, options, measure};
+    ctx.icH = &icHSettings;
+    ctx.thermometer = &thermometer;
+    ctx.vt = &vtSettings;
+    ctx.waveforms = &waveforms;
+    ctx.textViewer = textViewer;
+    return ctx;
 }
 
 MathContext Program::MakeMathContext() {
@@ -68,11 +85,14 @@ MathContext Program::MakeMathContext() {
     ctx.runTableDialog = [this](int templateNumber, SettingTable& table) {
         return RunTableDialog(ui, templateNumber, ui.mainWindow, table, SettingsPath.view());
     };
-    ctx.toggleDerivativeWindow = [this](DerivativeKind kind) {
-        (kind == DerivativeKind::X ? derivativeX : derivativeY).Toggle();
-        if (window)
-            window->MenuStateChanged();
-    };
+    // Without a main window (the command-line tools) there are no
+    // derivative windows; the derivative commands compute the set directly.
+    if (window)
+        ctx.toggleDerivativeWindow = [this](DerivativeKind kind) {
+            (kind == DerivativeKind::X ? derivativeX : derivativeY).Toggle();
+            if (window)
+                window->MenuStateChanged();
+        };
     return ctx;
 }
 
@@ -87,6 +107,7 @@ DataFileContext Program::MakeDataFileContext() {
     ctx.SwapXY_Axes = &options.axes.SwapXY_Axes;
     ctx.RescalePlotAfterMeasurement = &options.axes.RescalePlotAfterMeasurement;
     ctx.daq = &daq;
+    ctx.icHSetupTable = &icHSetupTable;
     ctx.plotView = &dxbPlotMapping;
     return ctx;
 }

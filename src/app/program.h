@@ -22,7 +22,9 @@
 #include "math/math_commands.h"
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
+#include "measure/ich_settings.h"
 #include "measure/measurement.h"
+#include "measure/temperature_sweeps.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/fixed_text.h"
@@ -32,6 +34,7 @@
 #include "platform/plot_export.h"
 #include "plot/cursors.h"
 #include "plot/derivative_window.h"
+#include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
 #include "plot/renderer.h"
@@ -41,6 +44,9 @@
 #include "settings/settings_registry.h"
 #include "shell/entry.h"
 #include "shell/ui.h"
+#include "thermo/temperature_window.h"
+#include "thermo/thermometer.h"
+#include "waveform/waveform.h"
 
 namespace quorbit::app {
 
@@ -54,6 +60,7 @@ struct ProgramServices {
     PrintDialog* printDialog = nullptr;             // none: printing is not offered
     platform::HelpViewer* help = nullptr;           // none: the manual cannot be found
     platform::PlotExporter* plotExporter = nullptr; // none: the picture cannot be exported
+    platform::TextViewer* textViewer = nullptr;     // none: the calibration protocol is not shown
 };
 
 // The current data file: the path the readers and the writer work on, the
@@ -103,6 +110,7 @@ public:
     PrintDialog* printDialog;
     platform::HelpViewer* help;
     platform::PlotExporter* plotExporter;
+    platform::TextViewer* textViewer;
     Ui ui;
     MainWindowPort* window = nullptr;
 
@@ -130,7 +138,13 @@ public:
     daq::DaqState daq;
     std::array<int, 2> virtualSetupNumbers{}; // edited current, voltage of the setup dialogs
 
-    measure::MeasureState measure; // the stored sweeps and the dialog's state
+    measure::MeasureState measure;    // the stored sweeps and the dialog's state
+    measure::IcHSettings icHSettings; // the critical-current searches ("Ic<H> Setup")
+    SettingTable icHSetupTable;
+    measure::VTSettings vtSettings; // the "V(T) Options"
+    SettingTable vtOptionsTable;
+    thermo::Thermometer thermometer;   // the sensor settings and calibration
+    waveform::WaveformState waveforms; // the sixteen programs and the board's generator
 
     ProgramOptionTables optionTables;
     DataFileOptions dataFileOptions;
@@ -148,6 +162,7 @@ public:
     CursorsWindow cursors;
     DerivativeWindow derivativeX;
     DerivativeWindow derivativeY;
+    thermo::TemperatureWindow temperatureWindow;
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;

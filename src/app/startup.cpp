@@ -40,9 +40,7 @@ void FixSettingsPath(Program& p) {
 
 } // namespace
 
-int RunStartUpSequence(Program& p) {
-    p.entry.options.GetStringOptionWithDefault("u:", "anonymous", p.options.UserName);
-
+int StartDriverAndBoards(Program& p) {
     // The driver stands behind every board access; without it there is
     // nothing to discover.
     const std::string driverPath =
@@ -63,8 +61,19 @@ int RunStartUpSequence(Program& p) {
     }
 
     daq::InitCurrentReadings(p.daq);
+    return 1;
+}
+
+void LoadProgramSettings(Program& p) {
     FixSettingsPath(p);
     LoadAllSettings(p.settings, p.SettingsPath.view());
+}
+
+int RunStartUpSequence(Program& p) {
+    p.entry.options.GetStringOptionWithDefault("u:", "anonymous", p.options.UserName);
+    if (StartDriverAndBoards(p) != 1)
+        return 0;
+    LoadProgramSettings(p);
     LoadWindowPositionCommand(p);
     p.AutoScale = true;
     DispatchCommand(p, CmdAbout);

@@ -24,4 +24,12 @@ inline constexpr const char* kInitializationErrorTitle = "DAC/ADC Initialization
 // program before the call.
 int RunStartUpSequence(Program& program);
 
+// The parts of the sequence that need no window, for the command-line tools
+// too. The driver and its boards, then the currents' remembered readings:
+// 1, or 0 after telling the user why the program cannot run.
+int StartDriverAndBoards(Program& program);
+// The settings path from "i:" (default kyn.ini beside the program), then
+// every setting of the load-all list.
+void LoadProgramSettings(Program& program);
+
 } // namespace quorbit::app

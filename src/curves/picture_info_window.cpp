@@ -4,6 +4,7 @@
 
 #include "resources/dialog_templates.h"
 #include "shell/date_text.h"
+#include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 
 namespace quorbit {
@@ -50,6 +51,10 @@ platform::Dialog* PictureInfoWindow::Window() const {
 bool PictureInfoWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {
     for (const auto& f : TextFields)
         dialog.SetTextLimit(f.control, f.limit);
+    // Labels and the nine fields (1077-1085) in plain type.
+    if (const auto font = SetNormalFontOnLabels(dialog))
+        for (int id = 1077; id <= 1085; ++id)
+            dialog.SetControlFont(id, *font);
     Refresh(dialog);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
 
@@ -96,6 +97,7 @@ bool VirtualChannelSetupProcedure::OnInit(platform::Dialog& dialog, std::intptr_
     if (number_ < 0 || number_ >= kVirtualChannelCount)
         number_ = 0;
     dialog.SetTextLimit(ControlDescription, kDescriptionLimit);
+    SetNormalFontOnAllChildren(dialog);
     CenterOverWindow(daq_.ui.host, dialog.Handle(), daq_.ui.mainWindow);
     LoadFromTable();
     Fill(dialog);

@@ -80,8 +80,19 @@ int DeriveCurve(const Curve& source, const MathSettings& settings, DerivativeKin
         return 1;
 
     const CurvePoint* p = source.points;
+    // Each half of the curve is differentiated with the mean x step over its
+    // own points, the first half x[0] .. x[h - 1] and the second x[h] ..
+    // x[b - 1]: so every evenly spaced sweep, in one direction or forth and
+    // back (with its turning point measured once or twice), gives the exact
+    // slope on both branches. A half of fewer than two points takes the mean
+    // step of the whole curve.
     const std::int32_t h = b / 2;
-    double dx = h > 0 ? (static_cast<double>(p[h].x) - p[0].x) / h : 0.0;
+    const auto meanStep = [p](std::int32_t first, std::int32_t last) {
+        return (static_cast<double>(p[last].x) - p[first].x) / (last - first);
+    };
+    const double wholeStep = b > 1 ? meanStep(0, b - 1) : 0.0;
+    double dx = h >= 2 ? meanStep(0, h - 1) : wholeStep;
+    const double secondStep = b - 1 - h >= 1 ? meanStep(h, b - 1) : wholeStep;
     // N (N + 1) (2N + 1) / 3 is the sum of the squared offsets -N..N of the
     // window: dividing by it and the step makes the sum the least-squares
     // slope.
@@ -112,10 +123,10 @@ int DeriveCurve(const Curve& source, const MathSettings& settings, DerivativeKin
                                    : static_cast<double>(WindowSumDirect(p, b, j, n));
         const double denominator = dx * weight;
         out.y = denominator != 0.0 ? static_cast<float>(3.0 * sum / denominator) : 0.0f;
-        // From the middle on, the mean step of the second half: b - 1 - h
-        // steps lie between its ends, h of them only when b is odd.
-        if (j == h && settings.deriveDiscardDir != 0 && b - 1 - h > 0)
-            dx = (static_cast<double>(p[b - 1].x) - p[h].x) / (b - 1 - h);
+        // From the middle on, the step of the second half, so that the way
+        // back of a sweep keeps the sign of its slope.
+        if (j == h && settings.deriveDiscardDir != 0)
+            dx = secondStep;
     }
     return 1;
 }

@@ -15,17 +15,6 @@ namespace {
 
 namespace mb = platform::mb;
 
-constexpr const char* kCannotStart = "Can not start measurements";
-constexpr const char* kNoDefineIc =
-    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual_Currents from menu\nto "
-    "select one or more Sweep/Define_Ic current";
-constexpr const char* kNoSweep2 =
-    "No Sweep2 virtual current found!\nChoose Options|Virtual_Currents from menu\nto select one "
-    "or more Sweep2 current";
-constexpr const char* kNoVoltage =
-    "I don't know what are you going to measure,\nsince all virtual voltages are "
-    "disconnected.\nChoose Options|Virtual Voltages from menu\nto select at least one voltage";
-
 using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
 
 std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
@@ -107,6 +96,11 @@ private:
             curve.parameter = static_cast<float>(amps);
             curve.name.Assign(LevelName(voltages_[static_cast<std::size_t>(k)], amps));
         }
+    }
+    void SetLevel(std::uint16_t step, double amps) {
+        for (int k = 0; k < nv_; ++k)
+            CurveAt(c_.pictures.CurrentPicture, static_cast<std::uint16_t>(step * nv_ + k))
+                .parameter = static_cast<float>(amps);
     }
     bool Point(std::uint16_t step, std::uint32_t p, std::uint16_t i);
     bool CurveStep(std::uint32_t q, std::uint16_t step);
@@ -262,7 +256,9 @@ int Family::Run(std::uint32_t startTick) {
             const double slope2 = (st.sweep2EndAmps - st.sweep2StartAmps) / st.CurveCount;
             for (std::uint16_t L = 0; L < st.CurveCount; ++L) {
                 const double level = slope2 * L + st.sweep2StartAmps;
-                Label(L, level);
+                // The forward curves keep the names of their measured levels
+                // and take only the assumed one; the way back is named from it.
+                SetLevel(L, level);
                 if (both2)
                     Label(static_cast<std::uint16_t>(2 * st.CurveCount - L - 1), level);
                 for (int k = 0; k < nv_; ++k) {
@@ -296,9 +292,12 @@ int MeasureIVF(MeasureContext& c, platform::Dialog& dialog) {
     const int s2 = daq::FindSweep2Current(channels);
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
-    const char* problem = s1 < 0 ? kNoDefineIc : s2 < 0 ? kNoSweep2 : nv < 1 ? kNoVoltage : nullptr;
+    const char* problem = s1 < 0   ? kNoDefineIcMessage
+                          : s2 < 0 ? kNoSweep2Message
+                          : nv < 1 ? kNoVoltageMessage
+                                   : nullptr;
     if (problem != nullptr) {
-        ShowMessage(host, dialog.Handle(), problem, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), problem, kCannotStartTitle, mb::Ok | mb::IconHand);
         return 0;
     }
     const std::uint32_t startTick = host.TickCount();
@@ -315,13 +314,15 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
 
     const int s = daq::FindDefineIcCurrent(channels);
     if (s < 0) {
-        ShowMessage(host, dialog.Handle(), kNoDefineIc, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoDefineIcMessage, kCannotStartTitle,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
     VoltageList voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
     if (nv == 0) {
-        ShowMessage(host, dialog.Handle(), kNoVoltage, kCannotStart, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoVoltageMessage, kCannotStartTitle,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
 

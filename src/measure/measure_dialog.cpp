@@ -1,10 +1,13 @@
 #include "measure/measure_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "curves/undo.h"
+#include "measure/temperature_display.h"
+#include "shell/dialog_fonts.h"
 #include "shell/error_report.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
@@ -62,6 +65,38 @@ void SetNumber(Dialog& dialog, int control, unsigned value) {
     dialog.SetText(control, std::to_string(value));
 }
 
+// Amperes that current i carries at a DAC reading of its board, computed
+// from the board's output range and the current's resistor whether or not
+// the current is read back through a check input: that is the current the
+// sweep commands.
+double DacAmps(const daq::DaqState& daq, int i, double reading) {
+    if (i < 0 || i >= daq::kVirtualChannelCount)
+        return 0.0;
+    const auto& vc = daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
+    const daq::BoardInfo* board = daq::DacBoardOf(daq.channels.boards, vc);
+    if (board == nullptr || vc.R == 0.0f || board->readingMax == board->readingMin)
+        return 0.0;
+    const double span = double(board->readingMax) - double(board->readingMin);
+    const double volts = ((reading - board->readingMin) * board->voltsMax +
+                          (board->readingMax - reading) * board->voltsMin) /
+                         span;
+    return volts / vc.R;
+}
+
+// One DAC reading of current i in amperes: the finest step its source makes.
+double DacResolution(const daq::DaqState& daq, int i) {
+    return std::abs(DacAmps(daq, i, 1.0) - DacAmps(daq, i, 0.0));
+}
+
+// A current as the rows show it: mid-scale is not exactly 0 A in single
+// precision, and what lies within one step of the source is zero (never
+// "-0.000 pA").
+std::string AmpsText(const daq::DaqState& daq, int i, double amps) {
+    if (std::abs(amps) < DacResolution(daq, i) * 0.999)
+        amps = 0.0;
+    return FormatWithUnitPrefix(static_cast<float>(amps), "A");
+}
+
 // The one scrolling rule of the dialog's scroll bars: false when the bar
 // does not move (a beep when it already stands at the limit it moves to).
 bool ScrollTarget(platform::Host& host, Dialog& dialog, int control, int code, int thumb, int page,
@@ -96,6 +131,10 @@ bool ScrollTarget(platform::Host& host, Dialog& dialog, int control, int code, i
     default:
         return false;
     }
+    // Ctrl makes a scroll step page-squared times as large: a quick way
+    // across a 16-bit range.
+    if (host.ControlKeyDown())
+        delta *= page * page;
     if (delta == 0)
         return false;
     if ((delta < 0 && now <= lo) || (delta > 0 && now >= hi)) {
@@ -112,13 +151,12 @@ void WriteCurrentTexts(MeasureContext& c, Dialog& dialog) {
         if (i >= daq::kVirtualChannelCount)
             break;
         const auto& vc = c.daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
-        if (vc.kind != daq::CurrentNotConnected)
-            dialog.SetText(
-                ctl::CurrentValue + r,
-                FormatWithUnitPrefix(
-                    static_cast<float>(daq::GetCurrent(c.daq, static_cast<std::int16_t>(i))), "A"));
-        else
+        if (vc.kind != daq::CurrentNotConnected) {
+            const double amps = daq::GetCurrent(c.daq, static_cast<std::int16_t>(i));
+            dialog.SetText(ctl::CurrentValue + r, AmpsText(c.daq, i, amps));
+        } else {
             dialog.SetText(ctl::CurrentValue + r, "");
+        }
     }
 }
 
@@ -155,23 +193,28 @@ void RefreshVoltageRows(MeasureContext& c, Dialog& dialog) {
         if (j >= daq::kVirtualChannelCount)
             break;
         const auto& vv = channels.VirtualVoltages[static_cast<std::size_t>(j)];
-        IndicatorState& ind = c.state.indicators[static_cast<std::size_t>(r)];
+        const int id = ctl::VoltageIndicator + r;
+        platform::IndicatorFields ind;
+        if (!dialog.GetIndicator(id, ind))
+            continue;
         const daq::BoardInfo* board = daq::AdcBoardOf(channels.boards, vv);
         if (board != nullptr) {
             ind.minimum = board->readingMin;
             ind.maximum = board->readingMax;
         }
+        std::string text;
         if (vv.kind != daq::VoltageNotConnected) {
             const daq::VoltageSample s = daq::GetVoltage(c.daq, static_cast<std::int16_t>(j));
             const daq::VoltageSample& zero = c.daq.VoltageZeros[static_cast<std::size_t>(j)];
-            ind.text = FormatWithUnitPrefix(static_cast<float>(s.volts - zero.volts), "V");
+            // A negated voltmeter reading exactly zero gives -0; it shows as 0.
+            const float volts = static_cast<float>(s.volts - zero.volts) + 0.0f;
+            text = FormatWithUnitPrefix(volts, "V");
             ind.value = static_cast<std::uint16_t>(s.reading - zero.reading);
-        } else {
-            ind.text.clear();
-            if (board != nullptr)
-                ind.value = board->readingMid;
+        } else if (board != nullptr) {
+            ind.value = board->readingMid;
         }
-        dialog.SetText(ctl::VoltageIndicator + r, ind.text);
+        dialog.SetText(id, text);
+        dialog.SetIndicator(id, ind); // paints at once
     }
 }
 
@@ -192,9 +235,12 @@ void ShowCurveProgress(MeasureContext& c, Dialog& dialog, unsigned done, int cur
 void ShowPercent(MeasureContext& c, Dialog& dialog, int percent) {
     char text[32];
     std::snprintf(text, sizeof text, "%3d %%", percent);
-    c.state.progressIndicator.value = static_cast<std::uint16_t>(percent);
-    c.state.progressIndicator.text = text;
+    platform::IndicatorFields ind;
+    if (!dialog.GetIndicator(ctl::Memory, ind))
+        return;
+    ind.value = static_cast<std::uint16_t>(percent);
     dialog.SetText(ctl::Memory, text);
+    dialog.SetIndicator(ctl::Memory, ind);
 }
 
 int RunMeasurementDialog(MeasureContext& c, int templateNumber,
@@ -207,18 +253,38 @@ int RunMeasurementDialog(MeasureContext& c, int templateNumber,
 bool MeasureDialog::OnInit(Dialog& dialog, std::intptr_t) {
     auto& st = c_.state;
     auto& channels = c_.daq.channels;
+    ready_ = false;
+    generating_ = false;
+    st.generatorRunning = false;
+    pendingStep_[0] = pendingStep_[1] = false;
+
+    // Labels, counts and measured values in plain (normal-weight) type.
+    if (const auto font = SetNormalFontOnLabels(dialog)) {
+        for (int id : {ctl::Points, ctl::Curves})
+            dialog.SetControlFont(id, *font);
+        for (int r = 0; r < 6; ++r)
+            dialog.SetControlFont(ctl::CurrentValue + r, *font);
+        for (int id = ctl::SweepAmpsFirst; id <= ctl::SweepAmpsLast; ++id)
+            dialog.SetControlFont(id, *font);
+    }
+    // Each voltmeter row in a colour of its own; rest colour and background
+    // stay the control's.
     for (int r = 0; r < kMaxVoltageRows; ++r) {
-        IndicatorState& ind = st.indicators[static_cast<std::size_t>(r)];
-        ind = IndicatorState{};
+        platform::IndicatorFields ind;
+        if (!dialog.GetIndicator(ctl::VoltageIndicator + r, ind))
+            continue;
         ind.barColour = kRowColours[r].bar;
         ind.textColour = kRowColours[r].text;
+        dialog.SetIndicator(ctl::VoltageIndicator + r, ind);
     }
-    st.progressIndicator = IndicatorState{};
-    st.progressIndicator.barColour = 0xFF0000;
-    st.progressIndicator.textColour = 0x00FFFF;
-    st.progressIndicator.minimum = 0;
-    st.progressIndicator.maximum = 100;
-    st.progressIndicator.value = 100;
+    if (platform::IndicatorFields ind; dialog.GetIndicator(ctl::Memory, ind)) {
+        ind.barColour = 0xFF0000;
+        ind.textColour = 0x00FFFF;
+        ind.minimum = 0;
+        ind.maximum = 100;
+        ind.value = 100;
+        dialog.SetIndicator(ctl::Memory, ind);
+    }
 
     CenterOverWindow(c_.ui.host, dialog.Handle(), c_.ui.mainWindow);
     const std::string caption = dialog.Caption();
@@ -271,6 +337,8 @@ bool MeasureDialog::OnInit(Dialog& dialog, std::intptr_t) {
     loadSweep(st.descriptor.sweep2, Working2(), kSweep2, false);
 
     ready_ = true;
+    ShowSweepAmps(dialog, 1);
+    ShowSweepAmps(dialog, 2);
     for (int which = 1; which <= 2; ++which) {
         const SweepControls& k = ControlsOf(which);
         if (!dialog.HasControl(k.step))
@@ -289,7 +357,11 @@ bool MeasureDialog::OnInit(Dialog& dialog, std::intptr_t) {
         RecomputeMemory(dialog);
 
     dialog.SetCheck(ctl::AutoZero, st.autoZero ? 1 : 0);
-    dialog.SetTimer(kMeasureTimer, kMeasureTimerPeriod);
+    if (!dialog.SetTimer(kMeasureTimer, kMeasureTimerPeriod))
+        ShowMessage(c_.ui.host, dialog.Handle(),
+                    "Can not run timer.\nCurrent and voltage readings\nwill not be animated",
+                    "Error in MeasureDlg_OnInitDialog()",
+                    platform::mb::Ok | platform::mb::IconHand);
     return true;
 }
 
@@ -311,7 +383,7 @@ void MeasureDialog::FillVoltageRows(Dialog& dialog) {
     RefreshVoltageRows(c_, dialog);
 }
 
-void MeasureDialog::RecomputeSweep(Dialog& dialog, int which) {
+void MeasureDialog::RecomputeSweep(Dialog& dialog, int which, bool stepCorrected) {
     if (!ready_)
         return;
     const SweepControls& k = ControlsOf(which);
@@ -324,17 +396,69 @@ void MeasureDialog::RecomputeSweep(Dialog& dialog, int which) {
     } else {
         const std::int32_t unit = SweepUnitsPerReading(c_.daq.channels, i);
         const std::uint32_t factor = w.twoDirections != 0 ? 2 : 1;
-        bool raised = false;
+        bool raised = stepCorrected;
         while (SweepPositions(w.start, w.stop, w.step) * factor > 65535 && w.step + unit <= 65535) {
             w.step = static_cast<std::uint16_t>(w.step + unit);
             raised = true;
         }
-        if (raised)
-            SetNumber(dialog, k.step, static_cast<unsigned>(w.step / unit));
+        // The count is always the one that will be measured, but a field the
+        // user is typing in is left alone: each keystroke would otherwise be
+        // raised and written back under the cursor. The step it will have is
+        // shown once the field loses the focus, and before "Do It" runs.
+        pendingStep_[which - 1] = false;
+        if (raised) {
+            if (dialog.FocusedControl() == k.step)
+                pendingStep_[which - 1] = true;
+            else
+                SetNumber(dialog, k.step, static_cast<unsigned>(w.step / unit));
+        }
         count = static_cast<std::uint16_t>(SweepPositions(w.start, w.stop, w.step));
         SetNumber(dialog, k.display, count);
     }
+    ShowSweepAmps(dialog, which);
     RecomputeMemory(dialog);
+}
+
+void MeasureDialog::ShowPendingSteps(Dialog& dialog, bool evenWithFocus) {
+    for (int which = 1; which <= 2; ++which) {
+        const SweepControls& k = ControlsOf(which);
+        if (!pendingStep_[which - 1] || (!evenWithFocus && dialog.FocusedControl() == k.step))
+            continue;
+        pendingStep_[which - 1] = false;
+        const SweepRange& w = which == 1 ? Working1() : Working2();
+        const std::int32_t unit =
+            SweepUnitsPerReading(c_.daq.channels, GroupCurrent(c_.daq.channels, which));
+        // Written while the field has no focus, so its handler shows what it
+        // computes at once.
+        SetNumber(dialog, k.step, static_cast<unsigned>(w.step / unit));
+    }
+}
+
+void MeasureDialog::ShowSweepAmps(Dialog& dialog, int which) {
+    const int first = which == 1 ? ctl::SweepAmps1 : ctl::SweepAmps2;
+    if (!ready_ || !dialog.HasControl(first))
+        return;
+    const SweepRange& w = which == 1 ? Working1() : Working2();
+    const int i = w.findCurrent != nullptr ? w.findCurrent(c_.daq.channels) : -1;
+    if (i < 0) {
+        for (int n = 0; n < 3; ++n)
+            dialog.SetText(first + n, "");
+        return;
+    }
+    // What the procedure sets: the end readings in the polarity of a
+    // positive member, given to current i as it takes them.
+    const auto& channels = c_.daq.channels;
+    const auto endAmps = [&](std::uint16_t v) {
+        const std::uint16_t reading =
+            daq::OutputReading(channels, i, SweepToReading(channels, i, v));
+        return AmpsText(c_.daq, i, DacAmps(c_.daq, i, reading));
+    };
+    std::uint16_t stepReadings = SweepToReading(channels, i, w.step);
+    if (stepReadings == 0)
+        stepReadings = 1;
+    dialog.SetText(first, endAmps(w.start));
+    dialog.SetText(first + 1, endAmps(w.stop));
+    dialog.SetText(first + 2, AmpsText(c_.daq, i, stepReadings * DacResolution(c_.daq, i)));
 }
 
 void MeasureDialog::RecomputeMemory(Dialog& dialog) {
@@ -347,8 +471,7 @@ void MeasureDialog::RecomputeMemory(Dialog& dialog) {
     std::string amount = FormatWithUnitPrefix(static_cast<float>(total), "B");
     if (!amount.empty())
         amount.erase(0, 1); // the sign
-    c_.state.progressIndicator.text = "Memory: " + amount;
-    dialog.SetText(ctl::Memory, c_.state.progressIndicator.text);
+    dialog.SetText(ctl::Memory, "Memory: " + amount);
 }
 
 void MeasureDialog::StepChanged(Dialog& dialog, int which) {
@@ -362,16 +485,14 @@ void MeasureDialog::StepChanged(Dialog& dialog, int which) {
     const int i = GroupCurrent(c_.daq.channels, which);
     const std::uint32_t unit = static_cast<std::uint32_t>(SweepUnitsPerReading(c_.daq.channels, i));
     const std::uint32_t units = readings * unit;
+    bool corrected = false;
     if (units == 0 || units > 32768) {
-        w.step = static_cast<std::uint16_t>(unit);
-        if (readings != 1) {
-            dialog.SetText(k.step, "1"); // runs this handler again
-            return;
-        }
+        w.step = static_cast<std::uint16_t>(unit); // one reading; the field shows 1
+        corrected = readings != 1;
     } else {
         w.step = static_cast<std::uint16_t>(units);
     }
-    RecomputeSweep(dialog, which);
+    RecomputeSweep(dialog, which, corrected);
 }
 
 void MeasureDialog::SetEnd(Dialog& dialog, int which, bool isStart) {
@@ -472,9 +593,87 @@ void MeasureDialog::AutoZero(Dialog& dialog) {
     RefreshVoltageRows(c_, dialog);
 }
 
+void MeasureDialog::GeneratorClicked(Dialog& dialog) {
+    auto& st = c_.state;
+    const MeasurementDescriptor& desc = st.descriptor;
+    const bool waveform = desc.startWaveformOutput != nullptr;
+    if (dialog.CheckState(ctl::Generator) == 0) {
+        if (waveform && desc.stopWaveformOutput != nullptr)
+            desc.stopWaveformOutput(c_);
+        st.generatorRunning = false;
+        return;
+    }
+    if (waveform) {
+        // The waveform programs run on the boards themselves.
+        if (desc.startWaveformOutput(c_) < 0) {
+            dialog.SetCheck(ctl::Generator, 0);
+            return;
+        }
+        st.generatorRunning = true;
+        return;
+    }
+    st.generatorRunning = true;
+    // The sweep current runs back and forth between the sweep's ends until
+    // the user does anything at all; that input is then handled as usual.
+    generating_ = true;
+    while (!c_.ui.host.InputPending())
+        PrimitiveGeneratorPass();
+    generating_ = false;
+    st.generatorRunning = false;
+    dialog.SetCheck(ctl::Generator, 0);
+    dialog.SetFocus(platform::IdCancel);
+    const int i = daq::FindDefineIcCurrent(c_.daq.channels);
+    if (i >= 0) {
+        const daq::BoardInfo* board = daq::DacBoardOf(
+            c_.daq.channels.boards, c_.daq.channels.VirtualCurrents[static_cast<std::size_t>(i)]);
+        if (board != nullptr)
+            daq::SetCurrent(c_.daq, static_cast<std::int16_t>(i), board->readingMid);
+    }
+    RefreshCurrentRows(c_, dialog, -1);
+}
+
+void MeasureDialog::PrimitiveGeneratorPass() {
+    auto& channels = c_.daq.channels;
+    const int i = daq::FindDefineIcCurrent(channels);
+    if (i < 0)
+        return;
+    const std::int32_t step = std::max<std::int32_t>(1, c_.options.delays.PrimitiveGeneratorStep);
+    const SweepRange& w = Working1();
+    const std::int32_t lo = std::min(w.start, w.stop);
+    const std::int32_t hi = std::max(w.start, w.stop);
+    // Positions in sweep units in the polarity of a positive member.
+    const std::uint16_t present =
+        daq::OutputReading(channels, i, c_.daq.CurrentReadings[static_cast<std::size_t>(i)]);
+    std::int32_t p = ReadingToSweep(channels, i, present);
+    const auto write = [&](std::int32_t position) {
+        const auto v = static_cast<std::uint16_t>(position);
+        for (int k = 0; k < daq::kVirtualChannelCount; ++k) {
+            if (!daq::IsDefineIcCurrent(channels, k))
+                continue;
+            const auto& vc = channels.VirtualCurrents[static_cast<std::size_t>(k)];
+            const std::uint16_t reading =
+                daq::OutputReading(channels, k, SweepToReading(channels, k, v));
+            daq::WriteDac(c_.daq, vc.DACSlot, vc.DACChan, reading);
+            c_.daq.CurrentReadings[static_cast<std::size_t>(k)] = reading;
+        }
+    };
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        while (p < hi - step) {
+            p += step;
+            write(p);
+        }
+        while (p > lo + step) {
+            p -= step;
+            write(p);
+        }
+    }
+}
+
 void MeasureDialog::Finish(Dialog& dialog, bool run) {
     auto& st = c_.state;
     dialog.KillTimer(kMeasureTimer);
+    // The step a procedure runs with is the one the field shows.
+    ShowPendingSteps(dialog, true);
     SweepRange& w1 = Working1();
     if (w1.findCurrent == nullptr) {
         w1.start = 0;
@@ -485,6 +684,10 @@ void MeasureDialog::Finish(Dialog& dialog, bool run) {
         *st.descriptor.sweep1 = w1;
     if (st.descriptor.sweep2 != nullptr)
         *st.descriptor.sweep2 = Working2();
+    if (st.generatorRunning && st.descriptor.startWaveformOutput != nullptr &&
+        st.descriptor.stopWaveformOutput != nullptr)
+        st.descriptor.stopWaveformOutput(c_);
+    st.generatorRunning = false;
     // Only presses made during the measurement may stop it.
     (void)c_.ui.host.EscapePressed();
     int result = 0;
@@ -496,13 +699,17 @@ void MeasureDialog::Finish(Dialog& dialog, bool run) {
 void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
     using platform::notify::Change;
     using platform::notify::Clicked;
+    if (generating_)
+        return; // the generator's host holds input back; nothing gets here
+    if (control != ctl::Step1 && control != ctl::Step2)
+        ShowPendingSteps(dialog, false);
     if (control == ctl::Step1 || control == ctl::Step2) {
         if (notification == Change && ready_)
             StepChanged(dialog, control == ctl::Step1 ? 1 : 2);
         return;
     }
     if (control == ctl::NumberOfPoints && !dialog.HasControl(ctl::Step2)) {
-        if (notification != Change)
+        if (notification != Change || c_.state.procedureRunning)
             return;
         std::uint16_t n = 0;
         if (!ParseUnsignedText(dialog.Text(control), n)) {
@@ -530,7 +737,7 @@ void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
         ResetCurrents(dialog);
         return;
     case ctl::Generator:
-        c_.state.generatorRunning = dialog.CheckState(ctl::Generator) != 0;
+        GeneratorClicked(dialog);
         return;
     default:
         break;
@@ -552,6 +759,7 @@ void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
             std::swap(w.start, w.stop);
             dialog.SetCheck(k.setStart, w.start != 0 ? 1 : 0);
             dialog.SetCheck(k.setStop, w.stop != 65535 ? 1 : 0);
+            ShowSweepAmps(dialog, which);
         } else if (control == k.twoDirections) {
             w.twoDirections = dialog.CheckState(k.twoDirections) != 0 ? 1 : 0;
             RecomputeSweep(dialog, which);
@@ -566,6 +774,9 @@ void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
 
 void MeasureDialog::OnScroll(Dialog& dialog, int control, int code, int position) {
     auto& st = c_.state;
+    if (generating_)
+        return;
+    ShowPendingSteps(dialog, false);
     platform::Host& host = c_.ui.host;
     int pos = 0;
     if (control >= ctl::CurrentScroll && control < ctl::CurrentScroll + st.currentRows) {
@@ -606,10 +817,12 @@ void MeasureDialog::OnScroll(Dialog& dialog, int control, int code, int position
 }
 
 void MeasureDialog::OnTimer(Dialog& dialog, int timer) {
-    if (timer != kMeasureTimer)
+    if (timer != kMeasureTimer || generating_)
         return;
+    ShowPendingSteps(dialog, false);
     WriteCurrentTexts(c_, dialog);
     RefreshVoltageRows(c_, dialog);
+    RefreshTemperatureDisplay(c_, dialog);
 }
 
 } // namespace quorbit::measure

@@ -55,6 +55,15 @@ constexpr int CurrentRowsScroll = 1178;
 constexpr int VoltageIndicator = 3600;
 constexpr int VoltageLabel = 950;
 constexpr int VoltageRowsScroll = 1179;
+// The sweeps in amperes of the swept current, beside the sweep groups: the
+// start, stop and step texts of sweep 1 and of sweep 2, each with its label
+// (960-962 and 963-965).
+constexpr int SweepAmps1 = 1250; // 1250 start, 1251 stop, 1252 step
+constexpr int SweepAmps2 = 1253; // 1253 start, 1254 stop, 1255 step
+constexpr int SweepAmpsFirst = 1250;
+constexpr int SweepAmpsLast = 1255;
+constexpr int SweepAmpsLabel1 = 960;
+constexpr int SweepAmpsLabel2 = 963;
 } // namespace ctl
 
 constexpr int kMeasureTimer = 1;
@@ -99,7 +108,13 @@ private:
     SweepRange& Working2() { return c_.state.sweeps[kWorkingSweep2]; }
     void FillCurrentRows(platform::Dialog& dialog);
     void FillVoltageRows(platform::Dialog& dialog);
-    void RecomputeSweep(platform::Dialog& dialog, int which);
+    void RecomputeSweep(platform::Dialog& dialog, int which, bool stepCorrected = false);
+    // Writes a step raised or corrected while its field had the focus, once
+    // it has lost it (or at once).
+    void ShowPendingSteps(platform::Dialog& dialog, bool evenWithFocus);
+    void ShowSweepAmps(platform::Dialog& dialog, int which);
+    void GeneratorClicked(platform::Dialog& dialog);
+    void PrimitiveGeneratorPass();
     void RecomputeMemory(platform::Dialog& dialog);
     void StepChanged(platform::Dialog& dialog, int which);
     void SetEnd(platform::Dialog& dialog, int which, bool isStart);
@@ -110,7 +125,9 @@ private:
     void Finish(platform::Dialog& dialog, bool run);
 
     MeasureContext& c_;
-    bool ready_ = false; // the counts are recomputed only after the fields exist
+    bool ready_ = false;                   // the counts are recomputed only after the fields exist
+    bool generating_ = false;              // the primitive generator runs
+    bool pendingStep_[2] = {false, false}; // a step to show once its field loses the focus
 };
 
 } // namespace quorbit::measure

@@ -4,6 +4,17 @@
 
 namespace quorbit::measure {
 
+const char* const kCannotStartTitle = "Can not start measurements";
+const char* const kNoDefineIcMessage =
+    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual_Currents from menu\nto "
+    "select one or more Sweep/Define_Ic current";
+const char* const kNoSweep2Message =
+    "No Sweep2 virtual current found!\nChoose Options|Virtual_Currents from menu\nto select one "
+    "or more Sweep2 current";
+const char* const kNoVoltageMessage =
+    "I don't know what are you going to measure,\nsince all virtual voltages are "
+    "disconnected.\nChoose Options|Virtual Voltages from menu\nto select at least one voltage";
+
 std::array<SweepRange, 7> InitialSweeps() {
     return {{
         {0, 65535, 128, 0, &daq::FindDefineIcCurrent},

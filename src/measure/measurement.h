@@ -13,14 +13,29 @@
 
 #include "curves/pictures.h"
 #include "daq/analog_io.h"
-#include "plot/indicator.h"
 #include "settings/program_options.h"
 
 namespace quorbit::platform {
 class Dialog;
+class TextViewer;
+} // namespace quorbit::platform
+
+namespace quorbit::waveform {
+struct WaveformState;
+}
+
+namespace quorbit::thermo {
+struct Thermometer;
 }
 
 namespace quorbit::measure {
+
+// What a procedure says, titled kCannotStartTitle, when a channel it needs
+// is not bound.
+extern const char* const kCannotStartTitle;
+extern const char* const kNoDefineIcMessage;
+extern const char* const kNoSweep2Message;
+extern const char* const kNoVoltageMessage;
 
 // Returns the index (0-31) of the virtual current a sweep drives, or -1.
 using FindCurrentFn = int (*)(const daq::VirtualChannels&);
@@ -35,6 +50,8 @@ struct SweepRange {
 };
 
 struct MeasureContext;
+struct IcHSettings;
+struct VTSettings;
 
 // Runs from inside the dialog with the dialog's window; nonzero when the
 // picture changed.
@@ -45,6 +62,9 @@ struct MeasurementDescriptor {
     std::string title;
     SweepRange* sweep1 = nullptr;
     SweepRange* sweep2 = nullptr;
+    int (*startWaveformOutput)(MeasureContext&) =
+        nullptr; // the digital-waveform measurement's continuous output; negative: could not start
+    void (*stopWaveformOutput)(MeasureContext&) = nullptr;
 };
 
 // The stored sweeps: 0 I-V (also families' first sweep and waveforms),
@@ -59,7 +79,7 @@ constexpr int kWorkingSweep1 = 5;
 constexpr int kWorkingSweep2 = 6;
 std::array<SweepRange, 7> InitialSweeps();
 
-// Voltage rows a template may have; each keeps its Indicator's state.
+// Voltage rows a template may have (each has its Indicator colours).
 constexpr int kMaxVoltageRows = 8;
 
 // What the measurement dialog keeps for as long as the program runs.
@@ -71,16 +91,16 @@ struct MeasureState {
     int firstCurrentRow = 0; // the first virtual current shown in the rows
     int firstVoltageRow = 0;
     bool generatorRunning = false;
+    // A procedure is running and writes its progress into the dialog's
+    // fields; the "Number of Points" field then shows progress, not a count.
+    bool procedureRunning = false;
     MeasurementDescriptor descriptor; // refilled by every measurement command
 
-    // The rows of the dialog open now: how many the template provides, the
-    // scroll position of each current, and the state of each voltage row's
-    // Indicator (the dialog shows its text through the control).
+    // The rows of the dialog open now: how many the template provides and
+    // the scroll position of each current.
     int currentRows = 0;
     int voltageRows = 0;
     std::array<int, daq::kVirtualChannelCount> rowPosition{};
-    std::array<IndicatorState, kMaxVoltageRows> indicators{};
-    IndicatorState progressIndicator; // the family's memory estimate and progress
 
     // Currents measured at the ends of the last sweeps, for the linear
     // current method.
@@ -95,6 +115,18 @@ struct MeasureContext {
     Pictures& pictures;
     const ProgramOptions& options; // Delays Options and the user name
     MeasureState& state;
+    // The "Ic<H> Setup" of the critical-current searches; none in a context
+    // that runs no such search.
+    const IcHSettings* icH = nullptr;
+    // The thermometer of the temperature displays and sweeps; none reads as
+    // a thermometer without calibration.
+    const thermo::Thermometer* thermometer = nullptr;
+    const VTSettings* vt = nullptr; // the V(T) Options; none: their defaults
+    // The waveform programs, for the digital waveform measurement; none
+    // where the program has no waveform currents to play.
+    waveform::WaveformState* waveforms = nullptr;
+    // Where the voltage calibration shows its protocol; none: not shown.
+    platform::TextViewer* textViewer = nullptr;
 };
 
 // --- sweep units ---

@@ -3,16 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/geometry.h"
 #include "platform/window.h"
 
 namespace quorbit::platform {
-
-class Canvas;
 
 // Notification codes that reach DialogProcedure::OnCommand. The numbers are
 // the ones of the original window system, so tables of them stay readable.
@@ -41,13 +42,37 @@ constexpr int Bottom = 7;
 constexpr int EndScroll = 8;
 } // namespace scroll
 
+// The class name of controls the program paints itself (ControlKind::Custom).
+constexpr const char* kCanvasControlClass = "Canvas";
+// Paints a canvas control; the canvas covers the control's client area,
+// whose rectangle (origin 0, 0) comes along.
+using ControlPainter = std::function<void(Canvas& canvas, const Rect& client)>;
+// The fields of an "Indicator" control, with the values a new one starts
+// with: a bar from the minimum to the maximum filled up to the value, and
+// the control's text centred over it. Colours are 0x00BBGGRR.
+struct IndicatorFields {
+    std::uint32_t barColour = 0x800080;  // left edge to the value
+    std::uint32_t restColour = 0xFFFFFF; // the value to the right edge
+    std::uint32_t textColour = 0x00FF00;
+    std::uint32_t backgroundColour = 0x000000;
+    std::uint16_t value = 2048;
+    std::uint16_t minimum = 0;
+    std::uint16_t maximum = 4095;
+    friend bool operator==(const IndicatorFields&, const IndicatorFields&) = default;
+};
+
+// A dialog's text font. The original system draws dialog text bold; the
+// dialogs that want plain labels give them a copy of normal weight.
+struct DialogFont {
+    std::string face;
+    int points = 8;
+    int weight = 700; // 400 normal, 700 bold
+    friend bool operator==(const DialogFont&, const DialogFont&) = default;
+};
+
 // Standard button numbers.
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
-
-// The control class of a dialog control whose whole face the procedure
-// paints (OnPaintControl), as a window procedure paints its client area.
-constexpr std::string_view kCanvasControlClass = "QuorbitCanvas";
 
 // One item of a window's own menu: the menu the window adds to its title
 // bar's system menu, reached here from a menu button of the window or from
@@ -66,6 +91,8 @@ public:
 
     virtual WindowHandle Handle() const = 0;
     virtual bool HasControl(int id) const = 0;
+    // Every control's number, in template order.
+    virtual std::vector<int> ControlNumbers() const = 0;
 
     virtual void SetCaption(std::string_view text) = 0;
     virtual std::string Caption() const = 0;
@@ -109,9 +136,23 @@ public:
     virtual int ScrollPos(int id) const = 0;
 
     // Window timers: OnTimer(timer) every `milliseconds` until killed or the
-    // dialog ends. Setting a running timer again restarts it.
-    virtual void SetTimer(int timer, unsigned milliseconds) = 0;
+    // dialog ends. Setting a running timer again restarts it. False when the
+    // system could not start it; the dialog then gets no ticks.
+    virtual bool SetTimer(int timer, unsigned milliseconds) = 0;
     virtual void KillTimer(int timer) = 0;
+
+    // "Indicator" controls: false (and `fields` untouched) for a control of
+    // another kind or a missing one. Setting them repaints the control at
+    // once; its text is the control's text (SetText).
+    virtual bool GetIndicator(int id, IndicatorFields& fields) const = 0;
+    virtual void SetIndicator(int id, const IndicatorFields& fields) = 0;
+
+    // The dialog's font (none when the dialog has none), and the font of a
+    // control: the one given to it, else the dialog's. Giving a control a
+    // font redraws it in that font.
+    virtual std::optional<DialogFont> Font() const = 0;
+    virtual std::optional<DialogFont> ControlFont(int id) const = 0;
+    virtual void SetControlFont(int id, const DialogFont& font) = 0;
 
     // Control rectangle in the dialog's client coordinates (pixels).
     virtual Rect ControlRect(int id) const = 0;
@@ -119,11 +160,17 @@ public:
     // Ends a modal dialog with the code; closes a modeless one.
     virtual void EndDialog(int code) = 0;
 
+    // Canvas controls: the painter draws the control whenever it needs
+    // drawing; false for a control of another kind. RepaintControl has it
+    // drawn now.
+    virtual bool SetControlPainter(int id, ControlPainter painter) { return false; }
+    virtual void RepaintControl(int id) {}
+    // The dialog's window is minimised (shown as its icon).
+    virtual bool IsMinimised() const { return false; }
+
     // The window's own menu, replacing the items it had (none at first).
     // A choice reaches the procedure as OnWindowMenu with the item's id.
     virtual void SetWindowMenu(std::vector<WindowMenuItem> items) { (void)items; }
-    // A control of class kCanvasControlClass is to be painted again.
-    virtual void InvalidateControl(int id) { (void)id; }
 };
 
 // What a dialog receives. Every handler has a default that does nothing, so a
@@ -144,11 +191,10 @@ public:
     virtual void OnRefresh(Dialog& dialog) {}
     // The window became the active window (true) or stopped being it.
     virtual void OnActivate(Dialog& dialog, bool active) {}
+    // The window was restored from being minimised.
+    virtual void OnRestore(Dialog& dialog) {}
     // An item of the window's own menu was chosen.
     virtual void OnWindowMenu(Dialog& dialog, int item) {}
-    // A control of class kCanvasControlClass paints its face; the canvas's
-    // area is the control's rectangle from (0, 0).
-    virtual void OnPaintControl(Dialog& dialog, int control, Canvas& canvas) {}
 };
 
 } // namespace quorbit::platform

@@ -18,7 +18,7 @@ enum class ControlKind {
     RadioButton,
     GroupBox,
     ListBox,
-    ComboBox, // drop-down list with an edit part
+    ComboBox, // drop-down list with an edit part (see style::DropDownList)
     ScrollBar,
     Frame,  // framed rectangle (pictures are painted into it)
     Custom, // a registered control class, named in className
@@ -37,10 +37,12 @@ constexpr std::uint32_t Sort = 0x0080;      // list keeps its items sorted
 constexpr std::uint32_t Vertical = 0x0100;  // vertical scroll bar
 constexpr std::uint32_t TabStop = 0x0200;
 constexpr std::uint32_t NotifyDoubleClick = 0x0400; // list reports double clicks
+// A combo box without an edit part: the user can only choose one of its items.
+constexpr std::uint32_t DropDownList = 0x0800;
 // The control fills the dialog's client area and follows its size.
-constexpr std::uint32_t FillClient = 0x0800;
+constexpr std::uint32_t FillClient = 0x1000;
 // A button that opens the window's own menu instead of sending a command.
-constexpr std::uint32_t WindowMenuButton = 0x1000;
+constexpr std::uint32_t WindowMenuButton = 0x2000;
 } // namespace style
 
 struct ControlTemplate {
@@ -59,7 +61,13 @@ struct DialogTemplate {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     std::string fontFace = "MS Sans Serif";
     int fontPoints = 8;
+    // The window has a minimise box: a tool window that can be shown as its
+    // icon.
+    bool minimiseBox = false;
     bool sizeable = false; // the user can resize the window (a sizeable frame)
+    // The original system draws a dialog's text bold; labels meant to be
+    // plain are given a normal-weight copy by the dialog procedure.
+    int fontWeight = 700;
     std::vector<ControlTemplate> controls;
 
     const ControlTemplate* Find(int id) const {

@@ -79,6 +79,14 @@ public:
     // The asynchronous key state of Escape: whether it was pressed since the
     // last query. Running measurements poll it once per point.
     virtual bool EscapePressed() = 0;
+    // Whether keyboard or mouse-button input (or a request to close a
+    // window) waits to be handled; the windows are painted meanwhile. Loops
+    // that run "until the user does something" ask it between passes; the
+    // input itself is handled once they return. A host that cannot tell
+    // says there is input, so such a loop never runs away.
+    virtual bool InputPending() { return true; }
+    // Whether a Control key is held down now.
+    virtual bool ControlKeyDown() { return false; }
 
     // Called at every poll of EscapePressed (once per point of a running
     // measurement), after the window system has had its turn; empty removes

@@ -25,7 +25,10 @@ void RoundAxisRange(double& min, double& max, std::uint16_t n) {
 
     // Up to a 1-2-5 value: r in [1, 2] gives 2, (2, 5] gives 5, above 5 10.
     // A step of exactly a power of ten is doubled; one of exactly 2 or 5
-    // stays (unless rounding noise puts r just above).
+    // stays (unless rounding noise puts r just above). This is the rule the
+    // axes were always drawn with; the shorthand "every 1-2-5 step moves up
+    // one value" (2 to 5, 5 to 10) is not, and plots would change scale if
+    // it were followed.
     double p = PowerOfTenBelow(step);
     double r = step / p;
     if (r > 5)

@@ -49,6 +49,10 @@ public:
         for (const char* name : kSymbolNames)
             dialog.AddListItem(CurveStylesSymbol, name);
         dialog.SetListSelection(CurveStylesList, 0);
+        dialog.SetControlPainter(CurveStylesPreview,
+                                 [this](platform::Canvas& canvas, const platform::Rect& client) {
+                                     Preview(canvas, client);
+                                 });
         ShowStyle(dialog);
         return true;
     }
@@ -118,9 +122,9 @@ public:
         }
     }
 
-    void OnPaintControl(platform::Dialog&, int control, platform::Canvas& canvas) override {
-        if (control != CurveStylesPreview)
-            return;
+private:
+    void Preview(platform::Canvas& canvas, const platform::Rect& client) {
+        canvas.FillRect(client, platform::Rgb(255, 255, 255));
         CurveStyleTable preview;
         preview.styles[0] = Current();
         AxesOptions axes = axes_;
@@ -132,7 +136,6 @@ public:
         DrawPicture(PlotTarget::DerivativeWindow, canvas, sample_, settings, unused);
     }
 
-private:
     CurveStyle& Current() { return edited_.styles[static_cast<std::size_t>(selected_)]; }
 
     void ShowStyle(platform::Dialog& dialog) {
@@ -148,7 +151,7 @@ private:
         dialog.SetListSelection(CurveStylesSymbol,
                                 s.symbol >= 0 && s.symbol < kSymbolCount ? s.symbol : 0);
         filling_ = false;
-        dialog.InvalidateControl(CurveStylesPreview);
+        dialog.RepaintControl(CurveStylesPreview);
     }
 
     // The fields into the style being edited. With `strict` a bad field is
@@ -184,7 +187,7 @@ private:
         const int shown = s.symbol >= 0 && s.symbol < kSymbolCount ? s.symbol : 0;
         if (symbol >= 0 && symbol != shown)
             s.symbol = static_cast<std::int16_t>(symbol);
-        dialog.InvalidateControl(CurveStylesPreview);
+        dialog.RepaintControl(CurveStylesPreview);
         return true;
     }
 

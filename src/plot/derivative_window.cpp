@@ -31,6 +31,9 @@ void DerivativeWindow::Toggle() {
 
 bool DerivativeWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {
     dialog.SetCaption(Caption());
+    dialog.SetControlPainter(
+        kDerivativePlotControl,
+        [this](platform::Canvas& canvas, const platform::Rect& client) { Paint(canvas, client); });
     OnRefresh(dialog);
     return true;
 }
@@ -43,11 +46,12 @@ void DerivativeWindow::OnCommand(platform::Dialog& dialog, int control, int noti
 
 void DerivativeWindow::OnRefresh(platform::Dialog& dialog) {
     ComputeDerivative(ui_, source_, settings_, kind_, set_);
-    dialog.InvalidateControl(kDerivativePlotControl);
+    dialog.RepaintControl(kDerivativePlotControl);
 }
 
-void DerivativeWindow::OnPaintControl(platform::Dialog&, int control, platform::Canvas& canvas) {
-    if (control != kDerivativePlotControl || !plotSettings_)
+void DerivativeWindow::Paint(platform::Canvas& canvas, const platform::Rect& client) {
+    canvas.FillRect(client, platform::Rgb(255, 255, 255));
+    if (!plotSettings_)
         return;
     // The derivative windows scale to their own data and leave the main
     // window's PlotView alone: the renderer sees to both for this target.

@@ -44,10 +44,12 @@ public:
     void OnCommand(platform::Dialog& dialog, int control, int notification) override;
     void OnClose(platform::Dialog& dialog) override { Close(dialog); }
     void OnRefresh(platform::Dialog& dialog) override;
-    void OnPaintControl(platform::Dialog& dialog, int control, platform::Canvas& canvas) override;
     void OnActivate(platform::Dialog& dialog, bool active) override {
         SetActiveModelessDialog(ui_, dialog.Handle(), active);
     }
+
+    // What the plot control shows: the set, drawn by the renderer on white.
+    void Paint(platform::Canvas& canvas, const platform::Rect& client);
 
 private:
     void Close(platform::Dialog& dialog);

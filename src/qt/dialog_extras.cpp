@@ -2,27 +2,10 @@
 
 #include <QGridLayout>
 #include <QMenu>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QToolButton>
 #include <QWidgetAction>
 
-#include "qt/qt_canvas.h"
-
 namespace quorbit::qt {
-
-CanvasControl::CanvasControl(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void CanvasControl::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
-    if (paint) {
-        QtCanvas canvas(painter);
-        paint(canvas);
-    }
-}
 
 int ExecWindowMenu(const std::vector<platform::WindowMenuItem>& items, const QPoint& at,
                    QWidget* parent) {

@@ -1,31 +1,19 @@
-// What some tool windows add to a dialog built from its template: a control
-// whose face the procedure paints (the derivative windows' plot), and the
-// window's own menu, which under Windows extends the title bar's system
-// menu. A window manager's system menu cannot be extended from here, so the
-// menu opens from a right click on the window and from any button the
-// template marks as the window's menu button.
+// The window's own menu of a tool window (the Cursors window's curves),
+// which under Windows extends the title bar's system menu. A window
+// manager's system menu cannot be extended from here, so the menu opens from
+// a right click on the window and from any button the template marks as the
+// window's menu button.
 #pragma once
 
 #include <QWidget>
 #include <functional>
 #include <vector>
 
-#include "platform/canvas.h"
 #include "platform/dialog.h"
 
 class QPoint;
 
 namespace quorbit::qt {
-
-// The face is painted by `paint` over the window's background colour.
-class CanvasControl : public QWidget {
-public:
-    explicit CanvasControl(QWidget* parent);
-    std::function<void(platform::Canvas&)> paint;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // Shows the menu at the screen position and returns the id chosen, or 0.
 // Items marked newColumn start a new column, as a menu bar break does.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "qt/canvas_control.h"
 #include "qt/qt_canvas.h"
 
 namespace quorbit::qt {
@@ -59,6 +60,8 @@ void IndicatorWidget::paintEvent(QPaintEvent* event) {
 QWidget* CreateCustomControl(std::string_view className, std::string_view text, QWidget* parent) {
     if (QWidget* picture = CreatePictureControl(className, text, parent))
         return picture;
+    if (QWidget* canvas = CreateCanvasControl(className, parent))
+        return canvas;
     if (className != kIndicatorClassName)
         return nullptr;
     auto* indicator = new IndicatorWidget(parent);

@@ -16,6 +16,7 @@
 #include "qt/qt_file_dialog.h"
 #include "qt/qt_host.h"
 #include "qt/qt_print.h"
+#include "qt/text_window.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
@@ -36,11 +37,13 @@ int main(int argc, char** argv) {
     quorbit::app::ProcSystemInfo systemInfo;
     quorbit::qt::QtPrintDialog printDialog(host);
     quorbit::qt::QtPlotExporter plotExporter;
+    quorbit::qt::QtTextViewer textViewer(host);
     quorbit::app::Program program(entry, {.host = host,
                                           .fileDialogs = fileDialogs,
                                           .systemInfo = systemInfo,
                                           .printDialog = &printDialog,
-                                          .plotExporter = &plotExporter});
+                                          .plotExporter = &plotExporter,
+                                          .textViewer = &textViewer});
     quorbit::qt::MainWindow window(host);
     program.AttachWindow(window);
     window.SetProgram(program);

@@ -15,9 +15,11 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cctype>
 
+#include "qt/canvas_control.h"
 #include "qt/dialog_extras.h"
 #include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
@@ -65,6 +67,7 @@ public:
     std::function<void()> onUserClose;
     std::function<void()> onCancel;
     std::function<void(bool)> onActivate;
+    std::function<void()> onRestore;
     std::function<void()> onResize;
     std::function<bool(const QPoint&)> onContextMenu; // false: the window has no menu
     bool ending = false;
@@ -80,6 +83,10 @@ protected:
             e->ignore();
     }
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && onRestore &&
+            (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
+            !isMinimized())
+            onRestore();
         if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
             onActivate)
             onActivate(e->type() == QEvent::WindowActivate);
@@ -122,6 +129,13 @@ QLineEdit* LineEditOf(QWidget* w) {
 
 } // namespace
 
+int ControlNumberOf(const QWidget* widget) {
+    if (!widget)
+        return 0;
+    const QVariant v = widget->property(ControlIdProperty);
+    return v.isValid() ? v.toInt() : 0;
+}
+
 QtDialog::QtDialog(QtHost& host, const platform::DialogTemplate& tmpl, QWidget* owner,
                    platform::DialogProcedure& procedure, bool modal)
     : host_(host), tmpl_(tmpl), procedure_(procedure), modal_(modal) {
@@ -149,10 +163,16 @@ QtDialog::~QtDialog() {
 void QtDialog::Build(QWidget* owner) {
     auto* w = new DialogWidget(owner);
     widget_ = w;
+    if (tmpl_.minimiseBox)
+        w->setWindowFlags(w->windowFlags() | Qt::WindowMinimizeButtonHint);
     w->setWindowTitle(FromUtf8(tmpl_.caption));
-    QFont font(FromUtf8(tmpl_.fontFace));
-    font.setPointSize(tmpl_.fontPoints > 0 ? tmpl_.fontPoints : 8);
-    w->setFont(font);
+    if (!tmpl_.fontFace.empty()) {
+        QFont font(FromUtf8(tmpl_.fontFace));
+        font.setPointSize(tmpl_.fontPoints > 0 ? tmpl_.fontPoints : 8);
+        if (tmpl_.fontWeight > 0)
+            font.setWeight(static_cast<QFont::Weight>(std::clamp(tmpl_.fontWeight, 1, 1000)));
+        w->setFont(font);
+    }
 
     // Dialog units: a quarter of the font's average character width across,
     // an eighth of its height down.
@@ -247,6 +267,10 @@ void QtDialog::Build(QWidget* owner) {
         if (life->alive && !ended_)
             Dispatch([this, active] { procedure_.OnActivate(*this, active); });
     };
+    w->onRestore = [this, life] {
+        if (life->alive && !ended_)
+            Dispatch([this] { procedure_.OnRestore(*this); });
+    };
 }
 
 namespace {
@@ -338,6 +362,10 @@ QWidget* QtDialog::MakeWidget(Control& c) {
     }
     case ControlKind::ComboBox: {
         auto* cb = new QComboBox(parent);
+        if (t.style & style::DropDownList) {
+            cb->setEditable(false); // only the items can be chosen
+            return cb;
+        }
         cb->setEditable(true);
         cb->setInsertPolicy(QComboBox::NoInsert);
         cb->setEditText(text);
@@ -360,8 +388,6 @@ QWidget* QtDialog::MakeWidget(Control& c) {
     case ControlKind::Custom:
     default: {
         c.text = t.text;
-        if (t.className == platform::kCanvasControlClass)
-            return new CanvasControl(parent);
         if (QWidget* custom = CreateCustomControl(t.className, t.text, parent))
             return custom;
         auto* f = new QFrame(parent);
@@ -425,10 +451,11 @@ void QtDialog::Wire(Control& c) {
         break;
     case ControlKind::ComboBox: {
         auto* cb = static_cast<QComboBox*>(w);
-        QObject::connect(cb->lineEdit(), &QLineEdit::textEdited, w, [this, life, id] {
-            if (life->alive && !ended_)
-                Command(id, notify::EditChange);
-        });
+        if (QLineEdit* le = cb->lineEdit())
+            QObject::connect(le, &QLineEdit::textEdited, w, [this, life, id] {
+                if (life->alive && !ended_)
+                    Command(id, notify::EditChange);
+            });
         QObject::connect(cb, &QComboBox::activated, w, [this, life, id] {
             if (life->alive && !ended_)
                 Command(id, notify::ListSelChange);
@@ -461,13 +488,6 @@ void QtDialog::Wire(Control& c) {
         });
         break;
     }
-    case ControlKind::Custom:
-        if (auto* canvas = dynamic_cast<CanvasControl*>(w))
-            canvas->paint = [this, life, id](platform::Canvas& on) {
-                if (life->alive && !ended_)
-                    Dispatch([&] { procedure_.OnPaintControl(*this, id, on); });
-            };
-        break;
     default:
         break;
     }
@@ -475,11 +495,6 @@ void QtDialog::Wire(Control& c) {
 
 void QtDialog::SetWindowMenu(std::vector<platform::WindowMenuItem> items) {
     windowMenu_ = std::move(items);
-}
-
-void QtDialog::InvalidateControl(int id) {
-    if (Control* c = Find(id))
-        c->widget->update();
 }
 
 void QtDialog::PopUpWindowMenu(const QPoint& at) {
@@ -612,6 +627,14 @@ bool QtDialog::HasControl(int id) const {
     return Find(id) != nullptr;
 }
 
+std::vector<int> QtDialog::ControlNumbers() const {
+    std::vector<int> ids;
+    ids.reserve(controls_.size());
+    for (const auto& c : controls_)
+        ids.push_back(c.tmpl->id);
+    return ids;
+}
+
 void QtDialog::SetCaption(std::string_view text) {
     if (widget_)
         widget_->setWindowTitle(FromUtf8(text));
@@ -668,9 +691,12 @@ void QtDialog::SetText(int id, std::string_view text) {
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             g->setTitle(s);
         } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
-            ApplyEditLimit(*c, static_cast<int>(s.size()));
-            cb->setEditText(s);
-            cb->lineEdit()->setCursorPosition(0);
+            // A list without an edit part shows only its items.
+            if (QLineEdit* le = cb->lineEdit()) {
+                ApplyEditLimit(*c, static_cast<int>(s.size()));
+                cb->setEditText(s);
+                le->setCursorPosition(0);
+            }
         } else {
             c->text = std::string(text);
             SetCustomControlText(w, text);
@@ -926,9 +952,9 @@ int QtDialog::ScrollPos(int id) const {
     return static_cast<const QScrollBar*>(c->widget)->value();
 }
 
-void QtDialog::SetTimer(int timer, unsigned milliseconds) {
+bool QtDialog::SetTimer(int timer, unsigned milliseconds) {
     if (ended_ || !widget_)
-        return;
+        return false;
     QTimer*& t = timers_[timer];
     if (!t) {
         t = new QTimer(widget_);
@@ -939,11 +965,94 @@ void QtDialog::SetTimer(int timer, unsigned milliseconds) {
         });
     }
     t->start(static_cast<int>(std::min<unsigned>(milliseconds, 0x7FFFFFFF)));
+    // Qt refuses a timer without an event dispatcher (it says so on stderr).
+    return t->isActive();
+}
+
+bool QtDialog::GetIndicator(int id, platform::IndicatorFields& fields) const {
+    const Control* c = Find(id);
+    const auto* indicator = c ? dynamic_cast<const IndicatorWidget*>(c->widget) : nullptr;
+    if (!indicator)
+        return false;
+    const IndicatorState& s = indicator->State();
+    fields = {s.barColour, s.restColour, s.textColour, s.backgroundColour,
+              s.value,     s.minimum,    s.maximum};
+    return true;
+}
+
+void QtDialog::SetIndicator(int id, const platform::IndicatorFields& fields) {
+    Control* c = Find(id);
+    auto* indicator = c ? dynamic_cast<IndicatorWidget*>(c->widget) : nullptr;
+    if (!indicator)
+        return;
+    IndicatorState& s = indicator->State();
+    s.barColour = fields.barColour;
+    s.restColour = fields.restColour;
+    s.textColour = fields.textColour;
+    s.backgroundColour = fields.backgroundColour;
+    s.value = fields.value;
+    s.minimum = fields.minimum;
+    s.maximum = fields.maximum;
+    indicator->repaint(); // at once: a running measurement shows every point
+}
+
+namespace {
+
+platform::DialogFont DialogFontOf(const QFont& f) {
+    return {ToUtf8(f.family()), f.pointSize(), static_cast<int>(f.weight())};
+}
+
+} // namespace
+
+std::optional<platform::DialogFont> QtDialog::Font() const {
+    if (!widget_ || tmpl_.fontFace.empty())
+        return std::nullopt;
+    platform::DialogFont f = DialogFontOf(widget_->font());
+    f.face = tmpl_.fontFace; // the face asked for, not the one standing in for it
+    return f;
+}
+
+std::optional<platform::DialogFont> QtDialog::ControlFont(int id) const {
+    const Control* c = Find(id);
+    if (!c)
+        return std::nullopt;
+    return c->font ? c->font : Font();
+}
+
+void QtDialog::SetControlFont(int id, const platform::DialogFont& font) {
+    Control* c = Find(id);
+    if (!c)
+        return;
+    QFont f(FromUtf8(font.face));
+    f.setPointSize(font.points > 0 ? font.points : 8);
+    if (font.weight > 0)
+        f.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 1, 1000)));
+    c->font = font;
+    c->widget->setFont(f);
+    c->widget->update();
 }
 
 void QtDialog::KillTimer(int timer) {
     if (auto it = timers_.find(timer); it != timers_.end())
         it->second->stop();
+}
+
+bool QtDialog::SetControlPainter(int id, platform::ControlPainter painter) {
+    Control* c = Find(id);
+    auto* canvas = c ? dynamic_cast<CanvasControlWidget*>(c->widget) : nullptr;
+    if (!canvas)
+        return false;
+    canvas->SetPainter(std::move(painter));
+    return true;
+}
+
+void QtDialog::RepaintControl(int id) {
+    if (Control* c = Find(id))
+        c->widget->repaint();
+}
+
+bool QtDialog::IsMinimised() const {
+    return widget_ && widget_->isMinimized();
 }
 
 platform::Rect QtDialog::ControlRect(int id) const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ class QTimer;
 namespace quorbit::qt {
 
 class QtHost;
+
+// The control number of a widget that is a control of a dialog built from a
+// template; 0 for any other widget.
+int ControlNumberOf(const QWidget* widget);
 
 class QtDialog : public platform::Dialog {
 public:
@@ -52,6 +57,7 @@ public:
     // platform::Dialog
     platform::WindowHandle Handle() const override { return handle_; }
     bool HasControl(int id) const override;
+    std::vector<int> ControlNumbers() const override;
     void SetCaption(std::string_view text) override;
     std::string Caption() const override;
     std::string Text(int id) const override;
@@ -77,12 +83,19 @@ public:
     void GetScrollRange(int id, int& min, int& max) const override;
     void SetScrollPos(int id, int pos) override;
     int ScrollPos(int id) const override;
-    void SetTimer(int timer, unsigned milliseconds) override;
+    bool SetTimer(int timer, unsigned milliseconds) override;
     void KillTimer(int timer) override;
+    bool GetIndicator(int id, platform::IndicatorFields& fields) const override;
+    void SetIndicator(int id, const platform::IndicatorFields& fields) override;
+    std::optional<platform::DialogFont> Font() const override;
+    std::optional<platform::DialogFont> ControlFont(int id) const override;
+    void SetControlFont(int id, const platform::DialogFont& font) override;
     platform::Rect ControlRect(int id) const override;
     void EndDialog(int code) override;
+    bool SetControlPainter(int id, platform::ControlPainter painter) override;
+    void RepaintControl(int id) override;
+    bool IsMinimised() const override;
     void SetWindowMenu(std::vector<platform::WindowMenuItem> items) override;
-    void InvalidateControl(int id) override;
 
     // The window's own menu as the procedure set it last.
     const std::vector<platform::WindowMenuItem>& WindowMenu() const { return windowMenu_; }
@@ -96,6 +109,7 @@ private:
         QWidget* widget = nullptr;
         std::string text; // for controls that show no text of their own
         int limit = 32767;
+        std::optional<platform::DialogFont> font; // given by the procedure
         std::size_t groupFirst = 0, groupEnd = 0; // radio group run, template order
     };
     // Shared with the signal handlers, which may outlive this object when the

@@ -5,8 +5,12 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "qt/qt_dialog.h"
@@ -93,13 +97,63 @@ public:
 
 } // namespace
 
+namespace {
+
+// The widget a mouse event is for: the receiver itself, or for an event that
+// reaches a top-level window first, the control under the pointer.
+QWidget* MouseTarget(QObject* watched, QEvent* e) {
+    if (auto* w = qobject_cast<QWidget*>(watched))
+        return w;
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window)
+        return nullptr;
+    const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window)
+            continue;
+        QWidget* child = top->childAt(at);
+        return child ? child : top;
+    }
+    return nullptr;
+}
+
+bool IsModalWindow(QObject* watched) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && (watched == modal || watched == modal->windowHandle());
+}
+
+// The Cancel button of the dialog a running measurement belongs to: the
+// modal dialog on top.
+bool IsModalCancel(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w) && ControlNumberOf(w) == platform::IdCancel)
+            return w->window() == QApplication::activeModalWidget();
+    }
+    return false;
+}
+
+} // namespace
+
 // Watches the whole application for Escape presses; while `swallow` is set
-// it also eats every user input event.
+// it also eats every user input event. A running measurement stops only by
+// Escape, so the ways a user asks its dialog to go away (its Cancel button,
+// the window's close button) count as Escape; nothing else reacts.
+//
+// While `capture` is set, user input is held back instead: kept in order,
+// to be delivered later, and `inputSeen` tells that some came.
 class QtHost::EscapeLatch : public QObject {
 public:
     bool pressed = false;
     bool swallow = false;
+    bool capture = false;
+    bool inputSeen = false;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
+
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (capture && Capture(watched, e))
+            return true;
+        if (swallow)
+            WatchForCancel(watched, e);
         switch (e->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
@@ -122,6 +176,61 @@ public:
         }
         return QObject::eventFilter(watched, e);
     }
+
+    // Hands the held input back to the event loop, in the order it came.
+    void Release() {
+        for (auto& [receiver, event] : held)
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+        held.clear();
+    }
+
+private:
+    bool Capture(QObject* watched, QEvent* e) {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+            inputSeen = true;
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+            held.emplace_back(watched, e->clone());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void WatchForCancel(QObject* watched, QEvent* e) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (IsModalCancel(MouseTarget(watched, e)))
+                pressed = true;
+            break;
+        case QEvent::Shortcut: // the button's mnemonic
+            if (IsModalCancel(qobject_cast<QWidget*>(watched)))
+                pressed = true;
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                IsModalCancel(QApplication::focusWidget()))
+                pressed = true;
+            break;
+        }
+        case QEvent::Close:
+            if (IsModalWindow(watched))
+                pressed = true;
+            break;
+        default:
+            break;
+        }
+    }
 };
 
 QtHost::QtHost() : escape_(std::make_unique<EscapeLatch>()) {
@@ -142,6 +251,21 @@ bool QtHost::EscapePressed() {
     escape_->pressed = false;
     RunMeasurementTick();
     return pressed;
+}
+
+bool QtHost::InputPending() {
+    escape_->capture = true;
+    QCoreApplication::processEvents();
+    escape_->capture = false;
+    const bool pending = escape_->inputSeen;
+    escape_->inputSeen = false;
+    if (pending)
+        escape_->Release();
+    return pending;
+}
+
+bool QtHost::ControlKeyDown() {
+    return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
 }
 
 int QtHost::MessageBox(WindowHandle owner, std::string_view text, std::string_view title,

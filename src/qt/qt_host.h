@@ -42,6 +42,13 @@ public:
     // re-enters the program from inside a running measurement, and reports
     // (and clears) an Escape press seen since the last query.
     bool EscapePressed() override;
+    // Paints what is pending and tells whether key, mouse-button or wheel
+    // input or a close request came meanwhile. Input that came is held
+    // back, so nothing re-enters the program from inside the loop that
+    // asked; when there was some, it is handed on, in order, once that loop
+    // has returned to the event loop.
+    bool InputPending() override;
+    bool ControlKeyDown() override;
     bool ChooseColour(platform::WindowHandle owner, std::uint32_t& rgb) override;
 
     // The handle of a widget, handed out on first use (the main window

@@ -45,6 +45,8 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddDaqTemplates(all);
         AddAppTemplates(all);
         AddMeasureTemplates(all);
+        AddTemperatureTemplates(all);
+        AddWaveformTemplates(all);
         AddPlotTemplates(all);
         return all;
     }();

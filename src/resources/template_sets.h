@@ -15,6 +15,8 @@ void AddMathTemplates(std::vector<platform::DialogTemplate>& out);
 void AddDaqTemplates(std::vector<platform::DialogTemplate>& out);
 void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMeasureTemplates(std::vector<platform::DialogTemplate>& out);
+void AddTemperatureTemplates(std::vector<platform::DialogTemplate>& out);
+void AddWaveformTemplates(std::vector<platform::DialogTemplate>& out);
 void AddPlotTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

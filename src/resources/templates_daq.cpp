@@ -83,8 +83,17 @@ void AddLabel(DialogTemplate& t, int id, const char* text, int x, int y, int cx)
     t.controls.push_back({id, ControlKind::Label, text, x, y, cx, 10, kGroup, {}});
 }
 
+// Kinds, boards, channels and gains are chosen, never typed.
 void AddList(DialogTemplate& t, int id, int x, int y, int cx, int cy) {
-    t.controls.push_back({id, ControlKind::ComboBox, "", x, y, cx, cy, kTab | kGroup, {}});
+    t.controls.push_back({id,
+                          ControlKind::ComboBox,
+                          "",
+                          x,
+                          y,
+                          cx,
+                          cy,
+                          kTab | kGroup | platform::style::DropDownList,
+                          {}});
 }
 
 DialogTemplate VirtualCurrentSetup() {

@@ -4,6 +4,12 @@
 // left, then four current rows (scroll bar, measured value, index) and four
 // voltmeter rows (Indicator, index), each block with a bar that scrolls the
 // rows through the 32 virtual channels.
+//
+// Beside each sweep group three read-only texts tell its start, stop and
+// step in amperes of the swept current: labels 960-962 with texts
+// 1250-1252 for the first sweep, labels 963-965 with texts 1253-1255 for
+// the second. The two sweep dialogs are wider than the one without a sweep
+// to make room for them; the buttons stand right of them.
 #include <vector>
 
 #include "platform/dialog.h"
@@ -46,12 +52,25 @@ void AddRows(DialogTemplate& t, int top, int pitch = 12) {
     Add(t, 1179, ControlKind::ScrollBar, "", 210, vtop + 10, 10, 4 * pitch, style::Vertical);
 }
 
-void AddButtons(DialogTemplate& t) {
-    Add(t, platform::IdOk, ControlKind::DefaultButton, "&Do It", 168, 6, 50, 14, Tab | Group);
-    Add(t, platform::IdCancel, ControlKind::Button, "&Cancel", 168, 24, 50, 14, Tab);
-    Add(t, 1035, ControlKind::Button, "&Reset Currents", 168, 42, 50, 14, Tab);
-    Add(t, 1034, ControlKind::CheckBox, "Auto&Zero", 168, 60, 50, 10, Tab);
-    Add(t, 1234, ControlKind::CheckBox, "&Generator", 168, 74, 50, 10, Tab);
+void AddButtons(DialogTemplate& t, int x = 168) {
+    Add(t, platform::IdOk, ControlKind::DefaultButton, "&Do It", x, 6, 50, 14, Tab | Group);
+    Add(t, platform::IdCancel, ControlKind::Button, "&Cancel", x, 24, 50, 14, Tab);
+    Add(t, 1035, ControlKind::Button, "&Reset Currents", x, 42, 50, 14, Tab);
+    Add(t, 1034, ControlKind::CheckBox, "Auto&Zero", x, 60, 50, 10, Tab);
+    Add(t, 1234, ControlKind::CheckBox, "&Generator", x, 74, 50, 10, Tab);
+}
+
+// The sweep's start, stop and step in amperes, in a column at x beside the
+// group whose top is y.
+constexpr int kAmpsColumn = 168;
+constexpr int kSweepButtons = 246;
+void AddSweepAmps(DialogTemplate& t, int label, int text, int y) {
+    const char* const names[] = {"start", "stop", "step"};
+    for (int n = 0; n < 3; ++n) {
+        const int line = y + 4 + 11 * n;
+        Add(t, label + n, ControlKind::Label, names[n], kAmpsColumn, line + 1, 20, 9);
+        Add(t, text + n, ControlKind::Edit, "", kAmpsColumn + 22, line, 54, 11, style::ReadOnly);
+    }
 }
 
 struct SweepIds {
@@ -107,10 +126,11 @@ DialogTemplate Measurements() {
     DialogTemplate t;
     t.number = 156;
     t.caption = "Measurements -- ";
-    t.cx = 224;
+    t.cx = 300;
     t.cy = 214;
-    AddButtons(t);
+    AddButtons(t, kSweepButtons);
     AddSweep(t, kSweep1, 4, 2, 1180, false);
+    AddSweepAmps(t, 960, 1250, 2);
     AddRows(t, 92);
     Add(t, 1193, ControlKind::Label, "", 4, 204, 120, 9);
     return t;
@@ -120,9 +140,9 @@ DialogTemplate Families() {
     DialogTemplate t;
     t.number = 1550;
     t.caption = "Measurements -- ";
-    t.cx = 228;
+    t.cx = 300;
     t.cy = 215;
-    AddButtons(t);
+    AddButtons(t, kSweepButtons);
     SweepIds one = kSweep1;
     one.group = " Sweep 1 ";
     one.stepText = "S&tep1:";
@@ -131,7 +151,10 @@ DialogTemplate Families() {
                        1044, 1045, 1046, " Sweep 2 ", "&2 direction", "S&tep2:", "Curves:"};
     AddSweep(t, one, 4, 2, 1180, true);
     AddSweep(t, two, 4, 60, 1183, true);
-    Add(t, 1195, ControlKind::Custom, "", 168, 104, 56, 12, 0, "Indicator");
+    AddSweepAmps(t, 960, 1250, 2);
+    AddSweepAmps(t, 963, 1253, 60);
+    // Wide enough for "Memory: 999.9 kB" in the dialog's font.
+    Add(t, 1195, ControlKind::Custom, "", kAmpsColumn, 100, 128, 12, 0, "Indicator");
     AddRows(t, 118, 9);
     return t;
 }
@@ -155,12 +178,43 @@ DialogTemplate NumberOfPoints() {
     return t;
 }
 
+// "Ic<H> Setup" (1540), run by the table-driven dialog procedure: the five
+// settings of the critical-current search, the three of the resonant-step
+// search, and the buttons along the bottom.
+DialogTemplate IcHSetup() {
+    DialogTemplate t;
+    t.number = 1540;
+    t.caption = "Ic<H> Setup";
+    t.cx = 192;
+    t.cy = 169;
+    const auto field = [&t](int label, const char* text, int edit, int y) {
+        Add(t, label, ControlKind::Label, text, 12, y + 2, 124, 10, Group);
+        Add(t, edit, ControlKind::Edit, "", 138, y, 46, 12, Tab | Group);
+    };
+    Add(t, 900, ControlKind::GroupBox, "Regular Ic(H)", 6, 2, 182, 82, Group);
+    field(901, "Step while go &Forward", 999, 14);
+    field(902, "Step while jump &Backward", 998, 28);
+    field(903, "&Ic<H> Criteria (V)", 997, 42);
+    field(904, "&Number Of Efforts", 996, 56);
+    field(905, "Step while searching &V=0", 995, 70);
+    Add(t, 906, ControlKind::GroupBox, "Ic(H) for Step", 6, 88, 182, 54, Group);
+    field(907, "&Reset Voltage (V)", 994, 100);
+    field(908, "&Voltage of the Step (V)", 993, 114);
+    field(909, "V_Reset &Stabilization back step", 992, 128);
+    Add(t, platform::IdOk, ControlKind::DefaultButton, "&OK", 6, 150, 42, 14, Tab | Group);
+    Add(t, platform::IdCancel, ControlKind::Button, "&Cancel", 52, 150, 42, 14, Tab);
+    Add(t, 2000, ControlKind::Button, "&Save", 98, 150, 42, 14, Tab);
+    Add(t, 2001, ControlKind::Button, "&Load", 144, 150, 42, 14, Tab);
+    return t;
+}
+
 } // namespace
 
 void AddMeasureTemplates(std::vector<DialogTemplate>& out) {
     out.push_back(Measurements());
     out.push_back(Families());
     out.push_back(NumberOfPoints());
+    out.push_back(IcHSetup());
 }
 
 } // namespace quorbit::resources

@@ -66,7 +66,7 @@ DialogTemplate Derivative() {
     t.cy = 150;
     t.sizeable = true;
     t.controls.push_back({100, ControlKind::Custom, "", 0, 0, 220, 150, style::FillClient,
-                          std::string(platform::kCanvasControlClass)});
+                          platform::kCanvasControlClass});
     return t;
 }
 
@@ -111,8 +111,8 @@ DialogTemplate CurveStyles() {
     t.controls.push_back({1316, ControlKind::ListBox, "", 194, 74, 66, 56, kTab | kGroup, {}});
     AddLabelledField(t, 906, "&Pen width (0.1mm):", 1317, 122, 134, 72, 30);
     t.controls.push_back({907, ControlKind::Label, "Preview:", 122, 150, 60, 9, kGroup, {}});
-    t.controls.push_back({1318, ControlKind::Custom, "", 122, 160, 202, 62, 0,
-                          std::string(platform::kCanvasControlClass)});
+    t.controls.push_back(
+        {1318, ControlKind::Custom, "", 122, 160, 202, 62, 0, platform::kCanvasControlClass});
     AddButtonColumn(t, 270, true);
     return t;
 }

@@ -5,6 +5,7 @@
 
 #include "resources/dialog_templates.h"
 #include "settings/settings_file.h"
+#include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
 
@@ -91,8 +92,7 @@ public:
         TableSnapshot(ui_, *table_);
         Fill(dialog);
         CenterOverWindow(ui_.host, dialog.Handle(), owner_);
-        // The labels 900-1000 would take a normal-weight copy of the dialog
-        // font here; the platform's dialogs have no font interface yet.
+        SetNormalFontOnLabels(dialog);
         if (table_->hook)
             table_->hook(dialog, 0, static_cast<std::intptr_t>(dialog.Handle()));
         return true;

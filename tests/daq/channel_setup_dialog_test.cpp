@@ -122,6 +122,16 @@ TEST_F(ChannelSetupDialogTest, TheTemplateDecidesWhatIsEdited) {
             EXPECT_TRUE(d.IsEnabled(ControlKindList));
             EXPECT_FALSE(d.IsEnabled(ControlDescription));
             EXPECT_FALSE(d.IsEnabled(ControlAdcCard));
+            // Every list is chosen from, never typed into, and all in plain type.
+            for (int id : {ControlKindList, ControlAdcCard, ControlAdcChannel, ControlAdcGain}) {
+                const auto* t = d.Template().Find(id);
+                ASSERT_NE(t, nullptr);
+                EXPECT_NE(t->style & platform::style::DropDownList, 0u) << id;
+                EXPECT_EQ(d.ControlFont(id)->weight, 400) << id;
+            }
+            EXPECT_EQ(d.ControlFont(platform::IdOk)->weight, 400);
+            d.Type(ControlKindList, "Garbage");
+            EXPECT_EQ(d.Text(ControlKindList), d.ListItem(ControlKindList, 0));
             d.Click(platform::IdOk);
         });
         int number = 0;

@@ -67,6 +67,17 @@ bool FakeHost::EscapePressed() {
     return true;
 }
 
+bool FakeHost::InputPending() {
+    ++inputQueries;
+    if (onInputQuery)
+        onInputQuery();
+    if (inputAfterQueries < 0)
+        return false;
+    if (inputAfterQueries-- > 0)
+        return false;
+    return true;
+}
+
 std::uint32_t FakeHost::TickCount() {
     const std::uint32_t now = tick;
     tick += tickStep;

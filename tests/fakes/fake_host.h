@@ -57,6 +57,15 @@ public:
     int escapeAfterQueries = -1;
     int escapeQueries = 0; // every EscapePressed call
 
+    // Input: after this many further queries InputPending reports input
+    // (and the count goes back to -1); -1 means the user never acts.
+    int inputAfterQueries = -1;
+    int inputQueries = 0;               // every InputPending call
+    std::function<void()> onInputQuery; // called at every InputPending
+    bool controlKeyDown = false;        // what ControlKeyDown reports
+    // SetTimer of the dialogs fails.
+    bool refuseTimers = false;
+
     // Registers a window rectangle and returns a fresh handle.
     platform::WindowHandle NewWindow(platform::Rect r);
     // The open dialog with this handle, or null.
@@ -80,6 +89,8 @@ public:
     bool GetWindowRect(platform::WindowHandle window, platform::Rect& rect) override;
     void MoveWindow(platform::WindowHandle window, int left, int top) override;
     bool EscapePressed() override;
+    bool InputPending() override;
+    bool ControlKeyDown() override { return controlKeyDown; }
     // The colour chooser answers with the next of these (0x00BBGGRR), or is
     // cancelled when there is none left; the colours it started from.
     std::deque<std::uint32_t> colourAnswers;

@@ -429,6 +429,23 @@ TEST_F(DatFileTest, UnitPrefixesScaleTheValues) {
     EXPECT_FLOAT_EQ(w.picture.curves[0].points[1].y, 4000.0f);
 }
 
+TEST_F(DatFileTest, SemicolonsSeparateLikeBlanks) {
+    WriteBytes(dat, "1;2;3;4\r\n5;6;7;8\r\n");
+    WriteBytes(info, "[Picture Info]\r\nKYN_Version=3.13\r\nNumberOfCurves=2\r\n"
+                     "NumberOfPointsInCurve0=2\r\nNumberOfPointsInCurve1=2\r\n");
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 2);
+    ASSERT_EQ(w.picture.curves[0].count, 2);
+    ASSERT_EQ(w.picture.curves[1].count, 2);
+    const float expected[2][2][2] = {{{1, 2}, {5, 6}}, {{3, 4}, {7, 8}}};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(w.picture.curves[c].points[k].x, expected[c][k][0]) << c << " " << k;
+            EXPECT_EQ(w.picture.curves[c].points[k].y, expected[c][k][1]) << c << " " << k;
+        }
+    }
+}
+
 TEST_F(DatFileTest, AddAppendsAndLeavesThePictureInfo) {
     AddCurve(w.picture, {{1, 1}}, "existing");
     w.picture.info.graphName.Assign("mine");

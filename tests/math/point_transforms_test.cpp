@@ -265,6 +265,59 @@ TEST_F(DerivativeTest, SweepForthAndBackKeepsItsSignWithDiscardDirection) {
     EXPECT_NEAR(Result().points[30].y, -10.0f, 1e-3f);
 }
 
+// y = 2x sampled at whole x in four layouts: one direction with an even and
+// an odd number of points, and forth and back with the turning point taken
+// twice (as the I-V characteristic does) or once (as Ic(H) does).
+struct LayoutCase {
+    const char* what;
+    int forward;   // points 0, 1, ..., forward - 1
+    int backFrom;  // the way back runs from here down to 0; -1: none
+    int turnIndex; // the index of the last point of the way there
+};
+
+class DerivativeLayout : public DerivativeTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(DerivativeLayout, BothBranchesGetTheExactSlope) {
+    const LayoutCase& c = GetParam();
+    std::vector<CurvePoint> points;
+    for (int i = 0; i < c.forward; ++i)
+        points.push_back({static_cast<float>(i), static_cast<float>(2 * i)});
+    for (int i = c.backFrom; i >= 0; --i)
+        points.push_back({static_cast<float>(i), static_cast<float>(2 * i)});
+    const int b = static_cast<int>(points.size());
+    SetPicture(source, {points});
+    settings.deriveDiscardDir = 1;
+    ASSERT_EQ(ComputeDerivative(ui, source, settings, DerivativeKind::X, destination), 1);
+    ASSERT_EQ(Result().count, b);
+    // Away from the ends and the turning point the window sees a straight line.
+    for (int j = 4; j < b - 4; ++j) {
+        if (c.backFrom >= 0 && std::abs(j - c.turnIndex) <= 5)
+            continue;
+        EXPECT_FLOAT_EQ(Result().points[j].y, 2.0f) << c.what << " at " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, DerivativeLayout,
+                         ::testing::Values(LayoutCase{"OneDirectionEven", 100, -1, 0},
+                                           LayoutCase{"OneDirectionOdd", 101, -1, 0},
+                                           LayoutCase{"ForthAndBackTurnTwice", 50, 49, 49},
+                                           LayoutCase{"ForthAndBackTurnOnce", 50, 48, 49}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DerivativeTest, TwoPointsTakeTheStepOfTheWholeCurve) {
+    // Neither half has two points; both use x[1] - x[0], forward or reversed.
+    settings.deriveDiscardDir = 1;
+    settings.derivePoints = 1;
+    for (const float step : {0.5f, -0.5f}) {
+        SetPicture(source, {{{0, 0}, {step, 2 * step}}});
+        ASSERT_EQ(ComputeDerivative(ui, source, settings, DerivativeKind::X, destination), 1);
+        ASSERT_EQ(Result().count, 2);
+        // The window of one point each side sees y1 - y0 once: 3 (2 step) / (step 6).
+        for (int j = 0; j < 2; ++j)
+            EXPECT_FLOAT_EQ(Result().points[j].y, 1.0f) << step << " at " << j;
+    }
+}
+
 TEST_F(DerivativeTest, KindYPlotsAgainstTheSourceY) {
     SetPicture(source, {Sampled(12, 0, 1, 2)});
     ComputeDerivative(ui, source, settings, DerivativeKind::Y, destination);
@@ -289,7 +342,7 @@ TEST_F(DerivativeTest, WindowsBeyondTheDialogRangeGiveTheDefinedSlope) {
         ComputeDerivative(ui, source, settings, DerivativeKind::X, destination);
         ASSERT_EQ(Result().count, 1000);
         const int b = 1000, h = 500;
-        double dx = (double(points[h].x) - points[0].x) / h;
+        double dx = (double(points[h - 1].x) - points[0].x) / (h - 1);
         const double weight = double(n) * (n + 1) * (2.0 * n + 1);
         for (int j = 0; j < b; ++j) {
             double sum = 0;

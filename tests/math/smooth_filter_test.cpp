@@ -158,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"TwoPoints", EvenlySpaced({0, 100}), 10, {0, 100}},
         // The previous point is compared as measured: after the cut of point
         // 1, point 2 still sees 100 before it and is not a spike.
-        FilterCase{"PreviousUnfiltered", EvenlySpaced({0, 100, 0, 0}), 10, {0, 0, 0, 0}}),
+        FilterCase{"PreviousUnfiltered", EvenlySpaced({0, 100, 0, 0}), 10, {0, 0, 0, 0}},
+        // After point 1 is cut to 0, point 2 still differs from the measured
+        // 100 before it and the 100 after: a spike, lifted to 100. Compared
+        // with the filtered 0 before it, it would have stayed at 0.
+        FilterCase{"PreviousMeasuredNotFiltered",
+                   EvenlySpaced({0, 100, 0, 100, 100}),
+                   10,
+                   {0, 0, 100, 100, 100}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FilterReplacementTest, LiesBetweenTheNeighbours) {

@@ -10,6 +10,7 @@
 #include "measure/measure_dialog.h"
 #include "measure_fixture.h"
 #include "resources/dialog_templates.h"
+#include "shell/unit_prefix.h"
 
 namespace quorbit::measure {
 namespace {
@@ -97,6 +98,55 @@ TEST_F(IvFamily, TwoDirectionsOfBothSweepsMeasureTheTurningFieldTwice) {
     }
     EXPECT_EQ(state.CurveCount, 3);
     EXPECT_EQ(state.PointCount, 51);
+}
+
+class IvFamilyLinear : public IvFamily, public ::testing::WithParamInterface<bool> {};
+
+// With the Sweep 2 current assumed linear, every curve takes the assumed
+// level; the forward curves keep the names of their measured levels, the
+// curves of the way back are named after the assumed ones.
+TEST_P(IvFamilyLinear, LevelsAreAssumedAndOnlyTheWayBackIsRenamed) {
+    const bool both = GetParam();
+    options.delays.CurrentMesureMethod = 1;
+    state.sweeps[kSweepFamily].twoDirections = both ? 1 : 0;
+    ASSERT_EQ(Run(), 1);
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, both ? 6 : 3);
+    const auto name = [](double amps) {
+        return "V_0(" + FormatWithUnitPrefix(static_cast<float>(amps), "A") + ")";
+    };
+    // From step 1 on: a zero current is measured as a tiny negative one.
+    for (std::uint16_t L = 1; L < 3; ++L) {
+        SCOPED_TRACE(::testing::Message() << "curve step " << L);
+        // Measured at 0, 100 and 200 units; assumed (end - start) / 3 apart.
+        const double measured = Amps(100 * L), assumed = Amps(200) / 3 * L;
+        const Curve& forward = CurveAt(picture, L);
+        EXPECT_NEAR(forward.parameter, assumed, 1e-9);
+        EXPECT_EQ(forward.name, name(measured));
+        if (both) {
+            const Curve& back = CurveAt(picture, static_cast<std::uint16_t>(5 - L));
+            EXPECT_NEAR(back.parameter, assumed, 1e-9);
+            EXPECT_EQ(back.name, name(assumed));
+        }
+    }
+    EXPECT_NE(name(Amps(100)), name(Amps(200) / 3)) << "the case tells the two apart";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep2Directions, IvFamilyLinear, ::testing::Bool());
+
+// Both currents go back to the readings they had before the run, which are
+// neither the sweeps' starts nor the boards' zeros.
+TEST_F(IvFamily, CurrentsGoBackToTheRememberedReadings) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "complete");
+        daq::SetCurrentRaw(daq, 0, JunctionReading(500));
+        daq::SetCurrentRaw(daq, 1, JunctionReading(-50));
+        host.escapeAfterQueries = escape ? 1 + 51 + 20 : -1;
+        ASSERT_EQ(Run(), 1);
+        EXPECT_EQ(pictures.CurrentPicture.count, escape ? 2 : 3);
+        EXPECT_EQ(daq.CurrentReadings[0], JunctionReading(500));
+        EXPECT_EQ(daq.CurrentReadings[1], JunctionReading(-50));
+    }
 }
 
 TEST_F(IvFamily, EscapeDropsTheUnfinishedCurveStep) {

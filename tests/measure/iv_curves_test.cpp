@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "measure/measure_dialog.h"
 #include "measure_fixture.h"
@@ -133,6 +135,89 @@ TEST_F(IvCharacteristic, EscapePressedBeforeDoItDoesNotStopTheSweep) {
     host.escapeAfterQueries = 0; // pressed while the dialog waited
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 51);
+}
+
+// The readings of the swept current measured at each point, back from amperes
+// (1 kOhm behind the 16-bit DAC of +-10 V).
+std::vector<int> Readings(const Curve& curve) {
+    std::vector<int> out;
+    for (std::uint16_t i = 0; i < curve.count; ++i)
+        out.push_back(static_cast<int>(std::lround(curve.points[i].x * 1000.0 * 3276.8)) + 32768);
+    return out;
+}
+
+struct SweepCase {
+    const char* what;
+    std::uint16_t start, stop, step;
+    bool twoDirections;
+    std::vector<int> readings;
+};
+
+class IvSweepPositions : public IvCharacteristic,
+                         public ::testing::WithParamInterface<SweepCase> {};
+
+TEST_P(IvSweepPositions, MeasureExactlyThesePositions) {
+    const SweepCase& c = GetParam();
+    state.sweeps[kSweepIv] = {c.start, c.stop, c.step,
+                              static_cast<std::int16_t>(c.twoDirections ? 1 : 0),
+                              &daq::FindDefineIcCurrent};
+    ASSERT_EQ(Run(), 1);
+    ASSERT_EQ(pictures.CurrentPicture.count, 2);
+    EXPECT_EQ(Readings(CurveAt(pictures.CurrentPicture, 0)), c.readings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sweeps, IvSweepPositions,
+    ::testing::Values(
+        // One point each way.
+        SweepCase{"StartIsStop", 33000, 33000, 128, true, {33000, 33000}},
+        // The way there stops before the stop; the way back starts at it.
+        SweepCase{"StepDoesNotDivide",
+                  32768,
+                  33768,
+                  300,
+                  true,
+                  {32768, 33068, 33368, 33668, 33768, 33468, 33168, 32868}},
+        // Below 0 the position leaves the sweep instead of wrapping to the top.
+        SweepCase{"DownToZero", 60000, 0, 20000, false, {60000, 40000, 20000, 0}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(IvCharacteristic, NegativeInteractionTimeShowsNoProgress) {
+    SetSweep();
+    for (const std::int16_t interaction : {std::int16_t{-1}, std::int16_t{0}}) {
+        SCOPED_TRACE(interaction);
+        options.delays.InteractionTime = interaction;
+        std::string before, after;
+        host.dialogScripts.push_back([&](fakes::FakeDialog& d) {
+            before = d.Text(ctl::Points);
+            d.Click(platform::IdOk);
+            after = d.Text(ctl::Points);
+        });
+        ASSERT_EQ(RunMeasurementDialog(
+                      context, kIvTemplate,
+                      {&MeasureIVC, "I-V Characteristics", &state.sweeps[kSweepIv], nullptr}),
+                  1);
+        EXPECT_EQ(before, "51");
+        if (interaction < 0) {
+            EXPECT_EQ(after, before) << "the Points display stays";
+        } else {
+            EXPECT_EQ(after, "50/51") << "every point shows its progress";
+        }
+    }
+}
+
+// The swept current goes back to the reading it had before the run, which
+// is neither the sweep's start nor the board's zero.
+TEST_F(IvCharacteristic, CurrentGoesBackToTheRememberedReading) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "complete");
+        SetSweep(true);
+        daq::SetCurrentRaw(daq, 0, JunctionReading(500));
+        host.escapeAfterQueries = escape ? 1 + 20 : -1;
+        ASSERT_EQ(Run(), 1);
+        EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, escape ? 20 : 102);
+        EXPECT_EQ(daq.CurrentReadings[0], JunctionReading(500));
+    }
 }
 
 struct MissingCase {

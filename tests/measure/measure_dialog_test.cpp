@@ -7,6 +7,7 @@
 #include "curves/test_allocator.h"
 #include "curves/undo.h"
 #include "measure_fixture.h"
+#include "shell/unit_prefix.h"
 
 namespace quorbit::measure {
 namespace {
@@ -45,9 +46,28 @@ TEST_F(MeasureDialogTest, OpensOverTheStoredSweepWithLiveRows) {
         EXPECT_EQ(d.Text(ctl::CurrentValue + 2), "") << "a disconnected one shows nothing";
         EXPECT_NE(d.Text(ctl::VoltageIndicator).find('V'), std::string::npos);
         EXPECT_EQ(d.Text(ctl::VoltageIndicator + 3), "");
-        EXPECT_EQ(state.indicators[0].barColour, 0xFF0000u);
-        EXPECT_EQ(state.indicators[1].textColour, 0xFF7FFFu);
-        EXPECT_EQ(state.indicators[0].maximum, 65535);
+        platform::IndicatorFields row0, row1, row3;
+        ASSERT_TRUE(d.GetIndicator(ctl::VoltageIndicator, row0));
+        ASSERT_TRUE(d.GetIndicator(ctl::VoltageIndicator + 1, row1));
+        ASSERT_TRUE(d.GetIndicator(ctl::VoltageIndicator + 3, row3));
+        EXPECT_EQ(row0.barColour, 0xFF0000u);
+        EXPECT_EQ(row0.textColour, 0x00FFFFu);
+        EXPECT_EQ(row1.barColour, 0x008000u);
+        EXPECT_EQ(row1.textColour, 0xFF7FFFu);
+        EXPECT_EQ(row3.barColour, 0x000000u);
+        EXPECT_EQ(row3.textColour, 0xFFFFFFu);
+        EXPECT_EQ(row0.restColour, platform::IndicatorFields{}.restColour);
+        EXPECT_EQ(row0.backgroundColour, platform::IndicatorFields{}.backgroundColour);
+        EXPECT_EQ(row0.minimum, 0);
+        EXPECT_EQ(row0.maximum, 65535);
+        EXPECT_EQ(row3.value, 32768) << "a disconnected voltmeter stands at mid-scale";
+        // Labels, counts and values are plain; what the user presses is not.
+        for (int id : {ctl::CurrentLabel, ctl::VoltageLabel + 2, ctl::Points, ctl::CurrentValue + 1,
+                       ctl::SweepAmps1}) {
+            ASSERT_TRUE(d.ControlFont(id).has_value());
+            EXPECT_EQ(d.ControlFont(id)->weight, 400) << id;
+        }
+        EXPECT_EQ(d.ControlFont(platform::IdOk)->weight, 700);
         int lo = 0, hi = 0;
         d.GetScrollRange(ctl::CurrentRowsScroll, lo, hi);
         EXPECT_EQ(hi, 28);
@@ -60,10 +80,99 @@ TEST_F(MeasureDialogTest, OpensOverTheStoredSweepWithLiveRows) {
     EXPECT_EQ(state.CurveCount, 0) << "Cancel runs nothing";
 }
 
+TEST_F(MeasureDialogTest, VoltageRowsShowTheReadingLessItsZero) {
+    daq::SetCurrent(daq, 0, testing::JunctionReading(1900)); // ohmic: a large voltage
+    daq.VoltageZeros[0] = {0.25, 300};
+    Run([&](fakes::FakeDialog& d) {
+        const int paints = d.IndicatorPaints(ctl::VoltageIndicator);
+        d.Timer(kMeasureTimer);
+        EXPECT_GT(d.IndicatorPaints(ctl::VoltageIndicator), paints) << "every tick repaints";
+        platform::IndicatorFields row0;
+        ASSERT_TRUE(d.GetIndicator(ctl::VoltageIndicator, row0));
+        const daq::VoltageSample s = daq::GetVoltage(daq, 0);
+        EXPECT_NEAR(row0.value, s.reading - 300, 160); // the junction is noisy
+        const std::string text = d.Text(ctl::VoltageIndicator);
+        ASSERT_GE(text.size(), 4u);
+        EXPECT_NEAR(std::stod(text), s.volts - 0.25, 0.05);
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, ATimerThatCannotRunIsReported) {
+    host.refuseTimers = true;
+    Run([&](fakes::FakeDialog& d) {
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text,
+                  "Can not run timer.\nCurrent and voltage readings\nwill not be animated");
+        EXPECT_EQ(host.messages[0].title, "Error in MeasureDlg_OnInitDialog()");
+        EXPECT_EQ(host.messages[0].style & platform::mb::IconMask, platform::mb::IconHand);
+        EXPECT_FALSE(d.Ended()) << "the dialog works without live readings";
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, CurrentBelowOneReadingShowsAsZero) {
+    Run([&](fakes::FakeDialog& d) {
+        // Mid-scale: 0 A, which single precision may give a sign or a
+        // trace of; one reading either side is a real current.
+        daq::SetCurrentRaw(daq, 0, 32768);
+        d.Timer(kMeasureTimer);
+        EXPECT_EQ(d.Text(ctl::CurrentValue), "+0.000 pA");
+        daq::SetCurrentRaw(daq, 0, 32769);
+        d.Timer(kMeasureTimer);
+        EXPECT_EQ(d.Text(ctl::CurrentValue), "+305.2 nA");
+        daq::SetCurrentRaw(daq, 0, 32767);
+        d.Timer(kMeasureTimer);
+        EXPECT_EQ(d.Text(ctl::CurrentValue), "-305.2 nA");
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, SweepInAmperesFollowsEveryChange) {
+    // +-10 V into 1 kOhm: +-10 mA, one reading 0.305 uA.
+    Run([&](fakes::FakeDialog& d) {
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "-10.000 mA");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 1), "+10.000 mA");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 2), "+39.06 uA"); // 128 readings
+        EXPECT_EQ(d.Text(ctl::SweepAmpsLabel1), "start");
+        d.Type(ctl::Step1, "256");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 2), "+78.12 uA");
+        d.Click(ctl::Exchange1);
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "+10.000 mA");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 1), "-10.000 mA");
+        d.Click(ctl::Reset1);
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "-10.000 mA");
+        daq::SetCurrent(daq, 0, 49152); // +5 mA
+        d.Click(ctl::SetStart1);
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "+5.000 mA");
+        EXPECT_FALSE(d.HasControl(ctl::SweepAmps2)) << "one sweep, one set of texts";
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, SweepInAmperesOfAMinusCurrentIsWhatItCarries) {
+    daq.channels.VirtualCurrents[0].kind = daq::CurrentDefineIcMinus;
+    Run([&](fakes::FakeDialog& d) {
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "+10.000 mA");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 1), "-10.000 mA");
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, WithoutASweptCurrentTheAmperesStayEmpty) {
+    daq.channels.VirtualCurrents[0].kind = daq::CurrentConstant;
+    Run([&](fakes::FakeDialog& d) {
+        EXPECT_EQ(d.Text(ctl::Points), "???");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1), "");
+        EXPECT_EQ(d.Text(ctl::SweepAmps1 + 2), "");
+        d.Click(platform::IdCancel);
+    });
+}
+
 struct StepCase {
     const char* typed;
-    const char* fieldAfter;
-    std::uint16_t step; // sweep units
+    const char* fieldAfter; // once the field has lost the focus
+    std::uint16_t step;     // sweep units
     bool flagged;
 };
 
@@ -74,8 +183,13 @@ TEST_P(StepField, TakesOnlyAUsableStep) {
     Run([&](fakes::FakeDialog& d) {
         host.beeps.clear();
         d.Type(ctl::Step1, c.typed);
-        EXPECT_EQ(d.Text(ctl::Step1), c.fieldAfter);
+        EXPECT_EQ(d.Text(ctl::Step1), c.typed) << "never rewritten under the cursor";
         EXPECT_EQ(Working().step, c.step);
+        if (!c.flagged) {
+            d.SetFocus(platform::IdCancel); // the user moves on
+            d.Timer(kMeasureTimer);
+        }
+        EXPECT_EQ(d.Text(ctl::Step1), c.fieldAfter);
         if (c.flagged) {
             ASSERT_EQ(host.beeps.size(), 1u);
             EXPECT_EQ(host.beeps[0], platform::BeepKind::Error);
@@ -93,14 +207,13 @@ TEST_P(StepField, TakesOnlyAUsableStep) {
     EXPECT_EQ(state.sweeps[kSweepIv].step, c.step) << "Cancel keeps the edited sweep";
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, StepField,
-                         ::testing::Values(StepCase{"256", "256", 256, false},
-                                           // One reading, then raised until the points fit.
-                                           StepCase{"0", "2", 2, false},
-                                           StepCase{"40000", "2", 2, false},
-                                           StepCase{"32768", "32768", 32768, false},
-                                           StepCase{"12x", "12x", 128, true},
-                                           StepCase{"", "", 128, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, StepField,
+    ::testing::Values(StepCase{"256", "256", 256, false}, StepCase{"1", "2", 2, false},
+                      // One reading, then raised until the points fit.
+                      StepCase{"0", "2", 2, false}, StepCase{"40000", "2", 2, false},
+                      StepCase{"32768", "32768", 32768, false}, StepCase{"12x", "12x", 128, true},
+                      StepCase{"", "", 128, true}));
 
 TEST_F(MeasureDialogTest, TwoDirectionsRaiseTheStepUntilThePointsFit) {
     state.sweeps[kSweepIv].step = 1;
@@ -111,6 +224,54 @@ TEST_F(MeasureDialogTest, TwoDirectionsRaiseTheStepUntilThePointsFit) {
         EXPECT_EQ(state.PointCount, 21846);
         d.Click(platform::IdCancel);
     });
+}
+
+TEST_F(MeasureDialogTest, TypingAStepKeyByKeyWithTwoDirectionsKeepsWhatIsTyped) {
+    Run([&](fakes::FakeDialog& d) {
+        d.Click(ctl::TwoDirections1);
+        for (const char* typed : {"1", "12", "128"})
+            d.Type(ctl::Step1, typed);
+        EXPECT_EQ(d.Text(ctl::Step1), "128");
+        EXPECT_EQ(Working().step, 128);
+        EXPECT_EQ(d.Text(ctl::Points), "512");
+
+        // A step that gives too many points is raised at once in the count,
+        // and in the field when the user leaves it.
+        d.Type(ctl::Step1, "1");
+        EXPECT_EQ(d.Text(ctl::Step1), "1");
+        EXPECT_EQ(Working().step, 3);
+        EXPECT_EQ(d.Text(ctl::Points), "21846") << "the count that will be measured";
+        d.Timer(kMeasureTimer);
+        EXPECT_EQ(d.Text(ctl::Step1), "1") << "still being typed in";
+        d.SetFocus(ctl::Generator);
+        d.Timer(kMeasureTimer);
+        EXPECT_EQ(d.Text(ctl::Step1), "3");
+        EXPECT_EQ(Working().step, 3);
+        EXPECT_EQ(d.Text(ctl::Points), "21846");
+        d.Click(platform::IdCancel);
+    });
+}
+
+int StepSeenByProcedure = 0;
+int RecordStep(MeasureContext& c, platform::Dialog& d) {
+    StepSeenByProcedure = c.state.sweeps[kWorkingSweep1].step;
+    EXPECT_EQ(d.Text(ctl::Step1), "3");
+    return 1;
+}
+
+TEST_F(MeasureDialogTest, DoItShowsTheRaisedStepBeforeItRuns) {
+    StepSeenByProcedure = 0;
+    const int result = Run(
+        [&](fakes::FakeDialog& d) {
+            d.Click(ctl::TwoDirections1);
+            d.Type(ctl::Step1, "1");
+            EXPECT_EQ(d.Text(ctl::Step1), "1");
+            d.Click(platform::IdOk);
+        },
+        &RecordStep);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(StepSeenByProcedure, 3);
+    EXPECT_EQ(state.sweeps[kSweepIv].step, 3);
 }
 
 TEST_F(MeasureDialogTest, SweepButtonsMoveTheEnds) {
@@ -157,6 +318,145 @@ TEST_F(MeasureDialogTest, CurrentRowScrollBarMovesItsCurrent) {
         EXPECT_EQ(daq.CurrentReadings[0], 0);
         d.Click(platform::IdCancel);
     });
+}
+
+TEST_F(MeasureDialogTest, CtrlMultipliesAScrollStepByThePageSquared) {
+    Run([&](fakes::FakeDialog& d) {
+        const int pos = d.ScrollPos(ctl::CurrentScroll);
+        host.controlKeyDown = true;
+        d.Scroll(ctl::CurrentScroll, platform::scroll::LineDown);
+        EXPECT_EQ(d.ScrollPos(ctl::CurrentScroll), pos + 64);
+        d.Scroll(ctl::CurrentScroll, platform::scroll::PageUp);
+        EXPECT_EQ(d.ScrollPos(ctl::CurrentScroll), pos + 64 - 512);
+        EXPECT_EQ(daq.CurrentReadings[0], (pos + 64 - 512) * 4);
+        // The step spinner has no page: with Ctrl it stays where it is.
+        d.Scroll(ctl::StepSpin1, platform::scroll::LineDown);
+        EXPECT_EQ(d.Text(ctl::Step1), "128");
+        host.controlKeyDown = false;
+        d.Scroll(ctl::CurrentScroll, platform::scroll::LineDown);
+        EXPECT_EQ(d.ScrollPos(ctl::CurrentScroll), pos + 64 - 512 + 1);
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, PrimitiveGeneratorSweepsUntilTheUserActs) {
+    // A mirrored member of the group follows the sweep current.
+    daq::VirtualCurrent& minus = daq.channels.VirtualCurrents[1];
+    minus = daq.channels.VirtualCurrents[0];
+    minus.kind = daq::CurrentDefineIcMinus;
+    minus.DACChan = 1;
+    options.delays.PrimitiveGeneratorStep = 256;
+    std::vector<std::uint16_t> seen, seenMinus;
+    host.onInputQuery = [&] {
+        seen.push_back(daq.CurrentReadings[0]);
+        seenMinus.push_back(daq.CurrentReadings[1]);
+    };
+    host.inputAfterQueries = 2; // two passes, then the user clicks
+    Run([&](fakes::FakeDialog& d) {
+        host.beeps.clear();
+        d.Click(ctl::Generator);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0], 32768) << "it starts where the current stands";
+        // Four times up and down between the ends less a step: down to 256.
+        EXPECT_EQ(seen[1], 256);
+        EXPECT_EQ(seen[2], 256);
+        EXPECT_EQ(seenMinus[1], daq::MirrorReading(daq.channels, 1, 256));
+        EXPECT_TRUE(host.beeps.empty());
+        EXPECT_EQ(d.CheckState(ctl::Generator), 0);
+        EXPECT_FALSE(state.generatorRunning);
+        EXPECT_EQ(d.FocusedControl(), platform::IdCancel);
+        EXPECT_EQ(daq.CurrentReadings[0], 32768) << "back to mid-scale";
+        EXPECT_EQ(daq.CurrentReadings[1], daq::MirrorReading(daq.channels, 1, 32768));
+        EXPECT_EQ(d.ScrollPos(ctl::CurrentScroll), 32768 / 4);
+        d.Click(platform::IdCancel);
+    });
+}
+
+TEST_F(MeasureDialogTest, PrimitiveGeneratorStaysInsideANarrowSweep) {
+    state.sweeps[kSweepIv].start = 30000;
+    state.sweeps[kSweepIv].stop = 20000;
+    options.delays.PrimitiveGeneratorStep = 1000;
+    std::uint16_t lowest = 65535, highest = 0;
+    host.onInputQuery = [&] {
+        lowest = std::min(lowest, daq.CurrentReadings[0]);
+        highest = std::max(highest, daq.CurrentReadings[0]);
+    };
+    daq::SetCurrent(daq, 0, 25000);
+    host.inputAfterQueries = 1;
+    Run([&](fakes::FakeDialog& d) {
+        d.Click(ctl::Generator);
+        EXPECT_EQ(lowest, 21000);
+        EXPECT_EQ(highest, 25000) << "first seen where it started";
+        d.Click(platform::IdCancel);
+    });
+}
+
+struct WaveformCalls {
+    static inline int starts = 0, stops = 0, answer = 0;
+    static int Start(MeasureContext&) {
+        ++starts;
+        return answer;
+    }
+    static void Stop(MeasureContext&) { ++stops; }
+};
+
+TEST_F(MeasureDialogTest, TheWaveformGeneratorIsTheBoardsOwnOutput) {
+    WaveformCalls::starts = WaveformCalls::stops = 0;
+    MeasurementDescriptor waveforms{&CountingProcedure, "WaveForms Genarators",
+                                    &state.sweeps[kSweepIv], nullptr};
+    waveforms.startWaveformOutput = &WaveformCalls::Start;
+    waveforms.stopWaveformOutput = &WaveformCalls::Stop;
+    host.inputAfterQueries = 0;
+    host.dialogScripts.push_back([&](fakes::FakeDialog& d) {
+        WaveformCalls::answer = -3; // the output cannot start
+        d.Click(ctl::Generator);
+        EXPECT_EQ(WaveformCalls::starts, 1);
+        EXPECT_EQ(d.CheckState(ctl::Generator), 0);
+        EXPECT_FALSE(state.generatorRunning);
+
+        WaveformCalls::answer = 0;
+        d.Click(ctl::Generator);
+        EXPECT_EQ(d.CheckState(ctl::Generator), 1);
+        EXPECT_TRUE(state.generatorRunning);
+        EXPECT_EQ(host.inputQueries, 0) << "no primitive generator";
+        d.Click(ctl::Generator);
+        EXPECT_EQ(WaveformCalls::stops, 1);
+        EXPECT_FALSE(state.generatorRunning);
+        d.Click(ctl::Generator);
+        d.Click(platform::IdCancel); // ends with the output running
+    });
+    EXPECT_EQ(RunMeasurementDialog(context, kIvTemplate, waveforms), 0);
+    EXPECT_EQ(WaveformCalls::starts, 3);
+    EXPECT_EQ(WaveformCalls::stops, 2) << "finishing stops the output";
+    EXPECT_FALSE(state.generatorRunning);
+}
+
+TEST_F(MeasureDialogTest, FamilyProgressIndicatorShowsMemoryThenPercent) {
+    daq::VirtualCurrent& field = daq.channels.VirtualCurrents[2];
+    field = daq.channels.VirtualCurrents[0];
+    field.kind = daq::CurrentSweep2Plus;
+    field.DACChan = 1;
+    host.dialogScripts.push_back([&](fakes::FakeDialog& d) {
+        platform::IndicatorFields memory;
+        ASSERT_TRUE(d.GetIndicator(ctl::Memory, memory));
+        EXPECT_EQ(memory.barColour, 0xFF0000u);
+        EXPECT_EQ(memory.textColour, 0x00FFFFu);
+        EXPECT_EQ(memory.minimum, 0);
+        EXPECT_EQ(memory.maximum, 100);
+        EXPECT_EQ(memory.value, 100);
+        EXPECT_EQ(d.Text(ctl::Memory).rfind("Memory: ", 0), 0u) << d.Text(ctl::Memory);
+        // The second sweep runs from mid-scale over 4096 readings.
+        EXPECT_EQ(d.Text(ctl::SweepAmps2), "+0.000 pA") << "not -0";
+        EXPECT_EQ(d.Text(ctl::SweepAmps2 + 1), "+1.250 mA");
+        ShowPercent(context, d, 42);
+        ASSERT_TRUE(d.GetIndicator(ctl::Memory, memory));
+        EXPECT_EQ(memory.value, 42);
+        EXPECT_EQ(d.Text(ctl::Memory), " 42 %");
+        d.Click(platform::IdCancel);
+    });
+    RunMeasurementDialog(
+        context, kFamilyTemplate,
+        {&CountingProcedure, "IVF", &state.sweeps[kSweepIv], &state.sweeps[kSweepFamily]});
 }
 
 TEST_F(MeasureDialogTest, AutoZeroStoresTheZeroOfEachVoltmeter) {

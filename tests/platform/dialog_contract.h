@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,8 @@ enum : int {
     Curves = 160,
     Sorted = 161,
     Choice = 170,
+    DropList = 171,
+    Meter = 190, // an Indicator
     Spinner = 180,
     Missing = 9999,
 };
@@ -112,6 +115,8 @@ inline platform::DialogTemplate ContractTemplate() {
         {Curves, K::ListBox, "", 4, 98, 100, 50, s::NotifyDoubleClick | s::TabStop, {}},
         {Sorted, K::ListBox, "", 108, 98, 60, 50, s::Sort, {}},
         {Choice, K::ComboBox, "", 4, 152, 100, 60, 0, {}},
+        {DropList, K::ComboBox, "", 108, 152, 60, 60, s::DropDownList, {}},
+        {Meter, K::Custom, "*****", 4, 166, 164, 10, 0, "Indicator"},
         {Spinner, K::ScrollBar, "", 200, 98, 10, 50, s::Vertical, {}},
         {platform::IdOk, K::DefaultButton, "OK", 40, 180, 50, 14, s::TabStop, {}},
         {platform::IdCancel, K::Button, "Cancel", 110, 180, 50, 14, s::TabStop, {}},
@@ -443,6 +448,66 @@ TEST_P(DialogContract, ComboBoxListAndEditPart) {
     EXPECT_EQ(dialog->Text(Choice), "");
 }
 
+TEST_P(DialogContract, DropDownListOffersOnlyItsItems) {
+    dialog->AddListItem(DropList, "Constant");
+    dialog->AddListItem(DropList, "+Sweep/Define Ic");
+    dialog->SetListSelection(DropList, 1);
+    driver->Type(*dialog, DropList, "Garbage");
+    EXPECT_EQ(dialog->Text(DropList), "+Sweep/Define Ic");
+    EXPECT_EQ(dialog->ListSelection(DropList), 1);
+    EXPECT_EQ(proc.Commands(DropList, platform::notify::EditChange), 0);
+    driver->SelectItem(*dialog, DropList, 0);
+    EXPECT_EQ(dialog->Text(DropList), "Constant");
+    EXPECT_EQ(proc.Commands(DropList, platform::notify::ListSelChange), 1);
+}
+
+TEST_P(DialogContract, IndicatorFieldsStartAtTheDefaultsAndTakeNewValues) {
+    platform::IndicatorFields f;
+    f.value = 1;
+    ASSERT_TRUE(dialog->GetIndicator(Meter, f));
+    EXPECT_EQ(f, platform::IndicatorFields{});
+    EXPECT_EQ(dialog->Text(Meter), "*****");
+
+    f.barColour = 0xFF0000;
+    f.textColour = 0x00FFFF;
+    f.minimum = 100;
+    f.maximum = 65000;
+    f.value = 40000;
+    dialog->SetIndicator(Meter, f);
+    dialog->SetText(Meter, "+1.250  V");
+    platform::IndicatorFields back;
+    ASSERT_TRUE(dialog->GetIndicator(Meter, back));
+    EXPECT_EQ(back, f);
+    EXPECT_EQ(dialog->Text(Meter), "+1.250  V");
+    EXPECT_TRUE(proc.events.empty()) << "an Indicator's text is no edit";
+
+    platform::IndicatorFields untouched;
+    untouched.value = 7;
+    EXPECT_FALSE(dialog->GetIndicator(Field, untouched));
+    EXPECT_FALSE(dialog->GetIndicator(Missing, untouched));
+    EXPECT_EQ(untouched.value, 7);
+    dialog->SetIndicator(Field, f); // ignored
+    dialog->SetIndicator(Missing, f);
+}
+
+TEST_P(DialogContract, ControlsTakeTheDialogsFontUntilGivenOne) {
+    const auto font = dialog->Font();
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->face, tmpl.fontFace);
+    EXPECT_EQ(font->points, tmpl.fontPoints);
+    EXPECT_EQ(font->weight, 700) << "dialog text is bold";
+    EXPECT_EQ(dialog->ControlFont(Name), font);
+    platform::DialogFont plain = *font;
+    plain.weight = 400;
+    dialog->SetControlFont(Name, plain);
+    dialog->SetControlFont(Meter, plain);
+    EXPECT_EQ(dialog->ControlFont(Name), plain);
+    EXPECT_EQ(dialog->ControlFont(Meter), plain);
+    EXPECT_EQ(dialog->ControlFont(Field), font);
+    EXPECT_EQ(dialog->ControlFont(Missing), std::nullopt);
+    dialog->SetControlFont(Missing, plain);
+}
+
 TEST_P(DialogContract, TextLimitStopsTheUserOnly) {
     dialog->SetTextLimit(Field, 5);
     driver->Type(*dialog, Field, "abcdefgh");
@@ -506,7 +571,7 @@ TEST_P(DialogContract, ScrollBarWaitsForTheProcedureToMove) {
 }
 
 TEST_P(DialogContract, TimersRunUntilKilled) {
-    dialog->SetTimer(3, 10);
+    EXPECT_TRUE(dialog->SetTimer(3, 10));
     driver->LetTimersRun(*dialog);
     EXPECT_GE(proc.Count(Event::Timer, 3, 0), 1);
     dialog->KillTimer(3);
@@ -523,6 +588,7 @@ TEST_P(DialogContract, CloseButtonAsksTheProcedure) {
     EXPECT_TRUE(driver->Host().GetWindowRect(dialog->Handle(), r)) << "still open";
     dialog->EndDialog(0);
     EXPECT_FALSE(driver->Host().GetWindowRect(dialog->Handle(), r)) << "gone after EndDialog";
+    EXPECT_FALSE(dialog->SetTimer(4, 10)) << "an ended dialog runs no timer";
     driver->Click(*dialog, platform::IdOk);
     EXPECT_EQ(proc.Commands(platform::IdOk, platform::notify::Clicked), 0);
 }

@@ -89,7 +89,7 @@ TEST_F(CurveStylesFixture, PreviewIsDrawnInTheEditedStyle) {
         d.Type(CurveStylesRed, "255");
         fakes::RecordingCanvas canvas;
         canvas.area = {0, 0, 200, 60};
-        d.Paint(CurveStylesPreview, canvas);
+        d.PaintControl(CurveStylesPreview, canvas);
         bool red = false;
         for (const auto& c : canvas.Calls(fakes::CanvasOp::Polyline))
             red = red || c.pen.colour == platform::Rgb(255, 0, 0);

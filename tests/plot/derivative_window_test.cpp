@@ -55,10 +55,10 @@ TEST_F(DerivativeFixture, OpeningComputesAndRefreshRecomputes) {
     EXPECT_NEAR(derivative.curves[0].points[10].y, 2.0f, 1e-5);
 
     MakeLine(picture, -3.0f, 40);
-    const int before = dialog.Invalidations(kDerivativePlotControl);
+    const int before = dialog.RepaintCount(kDerivativePlotControl);
     dialog.Refresh();
     EXPECT_NEAR(derivative.curves[0].points[10].y, -3.0f, 1e-5);
-    EXPECT_EQ(dialog.Invalidations(kDerivativePlotControl), before + 1);
+    EXPECT_EQ(dialog.RepaintCount(kDerivativePlotControl), before + 1);
 }
 
 TEST_F(DerivativeFixture, ClosedWindowKeepsItsSetAndReopeningRecomputes) {
@@ -87,15 +87,20 @@ TEST_F(DerivativeFixture, PaintDrawsTheDerivativeIntoTheWholeControl) {
     MakeLine(picture, 2.0f, 40);
     FakeDialog& dialog = Open();
     testing_raster::RasterCanvas canvas(160, 120);
-    dialog.Paint(kDerivativePlotControl, canvas);
-    EXPECT_GT(canvas.Painted(), 0);
+    ASSERT_TRUE(dialog.PaintControl(kDerivativePlotControl, canvas));
+    const auto white = platform::Rgb(255, 255, 255);
+    int ink = 0;
+    for (platform::Colour c : canvas.Pixels())
+        ink += c != white;
+    EXPECT_GT(ink, 0);
 
-    // An empty picture draws nothing.
+    // An empty picture leaves the white background.
     ClearCurveSet(picture);
     dialog.Refresh();
     testing_raster::RasterCanvas empty(160, 120);
-    dialog.Paint(kDerivativePlotControl, empty);
-    EXPECT_EQ(empty.Painted(), 0);
+    ASSERT_TRUE(dialog.PaintControl(kDerivativePlotControl, empty));
+    for (platform::Colour c : empty.Pixels())
+        EXPECT_EQ(c, white);
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "platform/dialog_contract.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +26,14 @@ public:
     platform::Host& Host() override { return host; }
 
     void Click(platform::Dialog& d, int id) override {
-        if (QWidget* w = Control(d, id))
+        QWidget* w = Control(d, id);
+        if (!w)
+            return;
+        // A check box or radio button takes clicks on its mark and its text
+        // only, which need not reach the middle of the control.
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+            ClickAt(d, w, QPoint(4, w->height() / 2));
+        else
             ClickAt(d, w, w->rect().center());
     }
 

@@ -7,14 +7,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "platform/canvas.h"
@@ -400,17 +405,165 @@ TEST(QtDialogPlacement, ModalDialogOpensAtItsPlaceOverTheOwner) {
 namespace quorbit::qt {
 namespace {
 
+// Input that comes while a loop runs "until the user does something" is
+// held back and handed on, in order, once the loop has returned.
+TEST(QtHost, InputPendingHoldsInputBackUntilTheLoopReturns) {
+    QtHost host;
+    QLineEdit edit;
+    edit.show();
+    edit.setFocus();
+    EXPECT_FALSE(host.InputPending());
+    QCoreApplication::postEvent(&edit,
+                                new QMouseEvent(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3),
+                                                Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    EXPECT_FALSE(host.InputPending()) << "moving the mouse is no input";
+    QCoreApplication::postEvent(
+        &edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(
+        &edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b")));
+    EXPECT_TRUE(host.InputPending());
+    EXPECT_EQ(edit.text(), QString()) << "nothing reached the program meanwhile";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit.text(), QStringLiteral("ab")) << "then everything, in order";
+    EXPECT_FALSE(host.InputPending());
+}
+
+void PostClick(QWidget* target);
+
+TEST(QtHost, InputPendingHandsAHeldClickToItsButton) {
+    QtHost host;
+    QWidget window;
+    auto* button = new QPushButton("Reset Currents", &window);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    PostClick(button);
+    EXPECT_TRUE(host.InputPending());
+    EXPECT_EQ(clicks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
+// A procedure that runs from "Do It" and polls Escape, as measurements do.
+struct PollingProcedure : platform::DialogProcedure {
+    QtHost* host = nullptr;
+    std::function<void(QtDialog&)> during; // posts the user's actions
+    std::vector<int> commands;
+    bool escaped = false;
+    int closes = 0;
+    void OnCommand(platform::Dialog& d, int id, int) override {
+        commands.push_back(id);
+        if (id != platform::IdOk)
+            return;
+        during(static_cast<QtDialog&>(d));
+        for (int point = 0; point < 20 && !escaped; ++point)
+            escaped = host->EscapePressed();
+        d.EndDialog(escaped ? 2 : 1);
+    }
+    void OnClose(platform::Dialog&) override { ++closes; }
+};
+
+void PostClick(QWidget* target) {
+    const QPointF at = QRectF(target->rect()).center();
+    QWidget* top = target->window();
+    const QPointF inWindow = target->mapTo(top, at.toPoint());
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(
+            top->windowHandle(),
+            new QMouseEvent(type, inWindow, target->mapToGlobal(at), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+}
+
+struct StopCase {
+    const char* name;
+    bool escapes;
+};
+
+class WhileMeasuring : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
+    const StopCase c = GetParam();
+    platform::DialogTemplate t;
+    t.cx = 160;
+    t.cy = 60;
+    t.controls = {
+        {platform::IdOk, ControlKind::DefaultButton, "&Do It", 4, 4, 40, 14, 0, {}},
+        {platform::IdCancel, ControlKind::Button, "&Cancel", 50, 4, 40, 14, 0, {}},
+        {1035, ControlKind::Button, "&Reset Currents", 96, 4, 60, 14, 0, {}},
+    };
+    QtHost host;
+    QWidget mainWindow;
+    auto* other = new QPushButton("Main window button", &mainWindow);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    PollingProcedure proc;
+    proc.host = &host;
+    const std::string what = c.name;
+    proc.during = [&](QtDialog& d) {
+        if (what == "cancel button")
+            PostClick(d.ControlWidget(platform::IdCancel));
+        else if (what == "close button")
+            QCoreApplication::postEvent(d.Widget()->windowHandle(), new QCloseEvent);
+        else if (what == "escape key")
+            QCoreApplication::postEvent(
+                d.ControlWidget(1035),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        else if (what == "cancel mnemonic")
+            QCoreApplication::postEvent(
+                d.ControlWidget(1035),
+                new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier, QStringLiteral("c")));
+        else if (what == "other button")
+            PostClick(d.ControlWidget(1035));
+        else if (what == "main window")
+            PostClick(other);
+    };
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          dialog->findChildren<QPushButton*>().front()->geometry().center());
+    });
+    poll->start(5);
+    const int code = host.RunModalDialog(t, host.HandleOf(&mainWindow), proc, 0);
+    EXPECT_EQ(proc.escaped, c.escapes);
+    EXPECT_EQ(code, c.escapes ? 2 : 1);
+    EXPECT_EQ(proc.commands, std::vector<int>{platform::IdOk}) << "nothing else was pressed";
+    EXPECT_EQ(proc.closes, 0);
+    EXPECT_EQ(otherClicks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, WhileMeasuring,
+    ::testing::Values(StopCase{"cancel button", true}, StopCase{"close button", true},
+                      StopCase{"escape key", true}, StopCase{"cancel mnemonic", true},
+                      StopCase{"other button", false}, StopCase{"main window", false}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), ' ', '_');
+        return n;
+    });
+
 // A control whose face the procedure paints, filling a sizeable window.
 struct PaintingProcedure : platform::DialogProcedure {
     int paints = 0;
     platform::Rect area;
     std::vector<int> chosen;
-    void OnPaintControl(platform::Dialog&, int control, platform::Canvas& canvas) override {
-        if (control != 7)
-            return;
-        ++paints;
-        area = canvas.Area();
-        canvas.FillRect(area, platform::Rgb(255, 0, 0));
+    bool OnInit(platform::Dialog& dialog, std::intptr_t) override {
+        dialog.SetControlPainter(7, [this](platform::Canvas& canvas, const platform::Rect& client) {
+            ++paints;
+            area = client;
+            canvas.FillRect(client, platform::Rgb(255, 0, 0));
+        });
+        return true;
     }
     void OnWindowMenu(platform::Dialog&, int item) override { chosen.push_back(item); }
 };
@@ -435,10 +588,9 @@ TEST(QtDialogExtras, CanvasControlFillsASizeableWindowAndIsPaintedByTheProcedure
     EXPECT_GT(proc.paints, 0);
     EXPECT_EQ(proc.area.Width(), 300);
     EXPECT_EQ(face.pixelColor(150, 100), QColor(255, 0, 0));
-    // Invalidating asks for another paint.
+    // A repaint asks for another paint.
     const int before = proc.paints;
-    d.InvalidateControl(7);
-    canvas->grab();
+    d.RepaintControl(7);
     EXPECT_GT(proc.paints, before);
 }
 

@@ -11,10 +11,13 @@
 #include "daq/averaging_dialog.h"
 #include "math/math_dialogs.h"
 #include "math/math_settings.h"
+#include "measure/ich_settings.h"
+#include "measure/temperature_sweeps.h"
 #include "platform/dialog.h"
 #include "resources/dialog_templates.h"
 #include "settings/setting_table.h"
 #include "settings/table_dialog.h"
+#include "thermo/thermometer.h"
 
 namespace quorbit {
 namespace {
@@ -29,6 +32,9 @@ struct Live {
     ShiftValues shift;
     ScaleValues scale;
     daq::AveragingSettings averaging;
+    measure::IcHSettings icH;
+    measure::VTSettings vt;
+    thermo::ThermometerSettings thermometer;
 };
 
 struct TableCase {
@@ -52,6 +58,12 @@ const TableCase kTables[] = {
     {"scale", kScaleTemplate, "Scale", [](Live& l) { return MakeScaleTable(l.scale); }, false},
     {"averaging", daq::kAveragingSetupTemplate, "Averaging Setup",
      [](Live& l) { return daq::MakeAveragingTable(l.averaging); }, true},
+    {"ic(h) setup", measure::kIcHSetupTemplate, "Ic<H> Setup",
+     [](Live& l) { return measure::MakeIcHSetupTable(l.icH); }, true},
+    {"v(t) options", measure::kVTOptionsTemplate, "V(T) Options",
+     [](Live& l) { return measure::MakeVTOptionsTable(l.vt); }, true},
+    {"termometer setup", thermo::kThermometerSetupTemplate, "TermoMeter Setup",
+     [](Live& l) { return thermo::MakeThermometerTable(l.thermometer); }, true},
 };
 
 bool Keyless(const SettingField& row) {
@@ -163,6 +175,18 @@ TEST(TableTemplates, FixedTexts) {
         {160, ControlKind::CheckBox, "Use Turbo (if possible)"},
         {160, ControlKind::Label,
          "Remember that Start point should be at least two times less than number of points"},
+        {1540, ControlKind::GroupBox, "Regular Ic(H)"},
+        {1540, ControlKind::GroupBox, "Ic(H) for Step"},
+        {1540, ControlKind::Label, "Step while go &Forward"},
+        {1540, ControlKind::Label, "Step while jump &Backward"},
+        {1540, ControlKind::Label, "&Ic<H> Criteria (V)"},
+        {1540, ControlKind::Label, "&Number Of Efforts"},
+        {1540, ControlKind::Label, "Step while searching &V=0"},
+        {1540, ControlKind::Label, "&Reset Voltage (V)"},
+        {1540, ControlKind::Label, "&Voltage of the Step (V)"},
+        {1540, ControlKind::Label, "V_Reset &Stabilization back step"},
+        {1540, ControlKind::DefaultButton, "&OK"},
+        {1540, ControlKind::Button, "&Cancel"},
         {158, ControlKind::Label, "Curve "},
         {158, ControlKind::Label, "Ic"},
         {158, ControlKind::Label, "Rn"},

@@ -37,6 +37,14 @@ TEST(FormatWithUnitPrefix, PicksThePrefixAndTheDigits) {
     }
 }
 
+// A mantissa of exactly 10 or 100 is not above the limit of its digits: it
+// keeps the digits of the range below.
+TEST(FormatWithUnitPrefix, MantissaBoundaries) {
+    EXPECT_EQ(FormatWithUnitPrefix(100.0f, "V"), "+100.00  V");
+    EXPECT_EQ(FormatWithUnitPrefix(10.0f, "V"), "+10.000  V");
+    EXPECT_EQ(FormatWithUnitPrefix(-0.1f, "A"), "-100.00 mA");
+}
+
 TEST(FormatWithUnitPrefix, ReportsACutTextAndALongUnit) {
     char dest[6] = "xxxxx";
     EXPECT_EQ(FormatWithUnitPrefix(dest, 0.0015f, "A", sizeof dest), unit_prefix::Cut);

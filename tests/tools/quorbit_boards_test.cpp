@@ -1,8 +1,6 @@
 // quorbit-boards run as a subprocess: its output, its errors and its exit
 // status. Without -d: it finds the simulator beside itself in the program
 // folder, as the program does.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,51 +8,17 @@
 #include <vector>
 
 #include "settings/temp_dir.h"
+#include "tools/tool_run.h"
 
 namespace {
 
 using quorbit::testing::ReadBytes;
 using quorbit::testing::TempDir;
+using quorbit::testing::ToolRun;
 using quorbit::testing::WriteBytes;
 
-std::string Quoted(const std::string& arg) {
-    std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
 ToolRun RunTool(const std::vector<std::string>& args, const TempDir& dir) {
-    const std::string errFile = dir.File("stderr.txt");
-    std::string command = Quoted(QUORBIT_BOARDS_PATH);
-    for (const std::string& a : args) {
-        command += " " + Quoted(a);
-    }
-    command += " 2>" + Quoted(errFile);
-    ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return run;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        run.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadBytes(errFile);
-    return run;
+    return quorbit::testing::RunTool(QUORBIT_BOARDS_PATH, args, dir);
 }
 
 const char* const kBenchsimOutput =

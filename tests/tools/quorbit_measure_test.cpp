@@ -1,0 +1,235 @@
+// quorbit-measure run as a subprocess on Benchsim: what it writes, how it
+// stops at an interrupt, and its refusals.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tools/tool_run.h"
+
+namespace quorbit {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::ToolRun;
+using testing::WriteBytes;
+
+// A Sweep/Define Ic current on device 3's DAC channel 0 through 1 kOhm and a
+// voltmeter on its ADC channel 1: Benchsim's junction. Channel 1 of the DAC,
+// the coil, is described but not connected.
+constexpr const char* kJunctionChannels = "[Virtual Currents]\n"
+                                          "VirtCurr[000].kind=2\n"
+                                          "VirtCurr[000].comment=Bias\n"
+                                          "VirtCurr[000].DACSlot=0\n"
+                                          "VirtCurr[000].DACChan=0\n"
+                                          "VirtCurr[000].R=1000\n"
+                                          "VirtCurr[001].comment=Coil\n"
+                                          "VirtCurr[001].DACSlot=0\n"
+                                          "VirtCurr[001].DACChan=1\n"
+                                          "VirtCurr[001].R=1000\n"
+                                          "[Virtual Voltages]\n"
+                                          "VirtVolt[000].kind=1\n"
+                                          "VirtVolt[000].comment=Junction\n"
+                                          "VirtVolt[000].ADCSlot=0\n"
+                                          "VirtVolt[000].ADCChan=1\n"
+                                          "VirtVolt[000].ADCGain=1\n"
+                                          "VirtVolt[000].extGain=1\n";
+
+ToolRun Measure(const std::vector<std::string>& args, const TempDir& dir) {
+    return testing::RunTool(QUORBIT_MEASURE_PATH, args, dir);
+}
+
+std::vector<std::pair<double, double>> ReadColumns(const std::string& path) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(ReadBytes(path));
+    double x, y;
+    while (in >> x >> y)
+        points.emplace_back(x, y);
+    return points;
+}
+
+// Benchsim's junction in its 12-bit units: 16 readings of the 16-bit board a
+// unit, so a bias of u units is 16 u x 10 V / 32768 over 1 kOhm.
+double AmpsOfUnits(double units) {
+    return units * 16.0 * 10.0 / 32768.0 / 1000.0;
+}
+
+TEST(QuorbitMeasure, IvOnBenchsimShowsTheHystereticCharacteristic) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    const ToolRun run = Measure({"iv", "--two-directions", "--step", "64", "-o", dir.File("iv.dat"),
+                                 "-i:" + dir.File("kyn.ini")},
+                                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto points = ReadColumns(dir.File("iv.dat"));
+    ASSERT_EQ(points.size(), 2u * 1024u);
+    EXPECT_NE(ReadBytes(dir.File("iv.ini")).find("GraphName=IVC"), std::string::npos);
+
+    // Up: zero voltage until the bias passes the critical current (about
+    // 1560 units), then the ohmic branch.
+    double switching = 0;
+    for (std::size_t i = 1; i < 1024 && switching == 0; ++i)
+        if (points[i].first > 0 && points[i].second > 1.0 && std::abs(points[i - 1].second) < 0.1)
+            switching = points[i].first;
+    EXPECT_NEAR(switching, AmpsOfUnits(1560), AmpsOfUnits(40));
+    // Down: the junction stays resistive below the critical current (the
+    // return branch) and falls back to zero voltage near the bottom of it.
+    double retrapping = 0;
+    for (std::size_t i = 1025; i < 2048 && retrapping == 0; ++i)
+        if (points[i].first > 0 && std::abs(points[i].second) < 0.1 && points[i - 1].second > 0.1)
+            retrapping = points[i].first;
+    EXPECT_GT(retrapping, 0.0);
+    EXPECT_LT(retrapping, AmpsOfUnits(400));
+    // Negative side: the reset and the negative switching.
+    EXPECT_LT(points.front().first, 0.0);
+    EXPECT_LT(points.front().second, -5.0);
+    EXPECT_LT(points.back().second, -5.0);
+}
+
+TEST(QuorbitMeasure, IchOnBenchsimDrawsTheFraunhoferPattern) {
+    TempDir dir;
+    // The coil on device 3's DAC channel 1 made the field current, and
+    // search settings under which Benchsim's junction resets at every field
+    // point.
+    std::string channels = kJunctionChannels;
+    channels.insert(channels.find("VirtCurr[001].comment"), "VirtCurr[001].kind=4\n");
+    WriteBytes(dir.File("kyn.ini"), channels + "[Math]\n"
+                                               "Ic(H)ForwardStep=16\n"
+                                               "Ic(H)BackwardStep=512\n"
+                                               "Ic(H)ZeroStep=1\n"
+                                               "Ic(H)Criterion=0.1\n");
+    // The field from -640 to +640 units in steps of 16 (256 readings).
+    const ToolRun run =
+        Measure({"ich", "--readings", "--start", "22528", "--stop", "43008", "--step", "256", "-o",
+                 dir.File("ich.dat"), "-i:" + dir.File("kyn.ini")},
+                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadBytes(dir.File("ich.ini")).find("GraphName=Ic(H) graph"), std::string::npos);
+    const auto points = ReadColumns(dir.File("ich.dat"));
+    ASSERT_EQ(points.size(), 81u);
+    auto at = [&](double fieldUnits) {
+        for (const auto& [h, ic] : points)
+            if (std::abs(h - AmpsOfUnits(fieldUnits)) < AmpsOfUnits(4))
+                return ic;
+        ADD_FAILURE() << "no point at a field of " << fieldUnits;
+        return 0.0;
+    };
+    // The central maximum, the first minima at +-314 units (the nearest
+    // points are at +-320), the side lobes between them and beyond.
+    EXPECT_NEAR(at(0), AmpsOfUnits(1560), AmpsOfUnits(40));
+    EXPECT_LT(at(-320), AmpsOfUnits(140));
+    EXPECT_LT(at(320), AmpsOfUnits(140));
+    EXPECT_GT(at(-464), AmpsOfUnits(300));
+    EXPECT_GT(at(464), AmpsOfUnits(300));
+    EXPECT_LT(at(464), at(0) / 2);
+}
+
+// The history of DAC channel (3, 0) from the recording driver's log.
+std::vector<int> Writes(const std::string& log) {
+    std::vector<int> values;
+    std::istringstream in(ReadBytes(log));
+    std::string tag;
+    int device, chan, value;
+    while (in >> tag >> device >> chan >> value)
+        if (device == 3 && chan == 0)
+            values.push_back(value);
+    return values;
+}
+
+TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
+    TempDir dir;
+    // 5 ms of decay a point: the sweep of 1024 points takes over 5 s.
+    // Ramps of 128 readings: the jump to the start is 256 writes, a point one.
+    WriteBytes(dir.File("kyn.ini"),
+               std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
+    const std::string out = dir.File("cut.dat"), log = dir.File("ao.log");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
+        ::setenv("QUORBIT_DRIVER_LOG", log.c_str(), 1);
+        const std::string driver = std::string("-d:") + RECORDING_DRIVER_PATH;
+        const std::string settings = "-i:" + dir.File("kyn.ini");
+        ::freopen(dir.File("stderr.txt").c_str(), "w", stderr);
+        ::execl(QUORBIT_MEASURE_PATH, QUORBIT_MEASURE_PATH, "iv", "--step", "64", "-o", out.c_str(),
+                driver.c_str(), settings.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the sweep is well under way, then interrupt it.
+    for (int i = 0; i < 200 && Writes(log).size() < 256 + 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(child, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadBytes(dir.File("stderr.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(dir.File("stderr.txt"));
+    EXPECT_NE(ReadBytes(dir.File("stderr.txt")).find("stopped"), std::string::npos);
+
+    const auto points = ReadColumns(out);
+    EXPECT_GE(points.size(), 5u);
+    EXPECT_LT(points.size(), 1024u);
+    const std::vector<int> writes = Writes(log);
+    ASSERT_GT(writes.size(), 2u);
+    // The sweep moved the current, and the last write put it back where the
+    // run found it (mid-scale, driver value 0).
+    EXPECT_NE(*std::min_element(writes.begin(), writes.end()), 0);
+    EXPECT_EQ(writes.back(), 0);
+}
+
+TEST(QuorbitMeasure, RefusalsAndExitStatus) {
+    TempDir dir;
+    WriteBytes(dir.File("none.ini"), "[Measure]\nSystemDecayTime=0\n");
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    const std::string none = "-i:" + dir.File("none.ini"), good = "-i:" + dir.File("kyn.ini");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // a part of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"iv", "-o", dir.File("a.dat"), none}, 1, "No Sweep/Define_Ic virtual current found!"},
+        {{"iv", good}, 1, "no output file"},
+        {{"-o", dir.File("a.dat")}, 1, "no measurement"},
+        {{"bogus", "-o", dir.File("a.dat")}, 1, "unknown measurement bogus"},
+        {{"iv", "--step", "0", "-o", dir.File("a.dat"), good}, 1, "a step of 0"},
+        {{"iv", "--start", "70000", "-o", dir.File("a.dat"), good}, 1, "--start"},
+        {{"iv", "-o", dir.File("a.dat"), "-i:" + dir.File("absent.ini")}, 2, "absent.ini"},
+        {{"iv", "-o", dir.File("a.dat"), good, std::string("-d:") + dir.File("no.so")}, 2, "no.so"},
+        {{"iv", "-o", dir.File("no/folder/a.dat"), good}, 3, "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = Measure(c.args, dir);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("a.dat")), "<missing>");
+}
+
+TEST(QuorbitMeasure, SweepInDacReadings) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    // 16-bit board: a reading is one sweep unit; 32768 is zero current.
+    const ToolRun run =
+        Measure({"iv", "--readings", "--start", "32768", "--stop", "33792", "--step", "256", "-o",
+                 dir.File("r.dat"), "-i:" + dir.File("kyn.ini")},
+                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto points = ReadColumns(dir.File("r.dat"));
+    ASSERT_EQ(points.size(), 5u);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(points[i].first, AmpsOfUnits(16.0 * i), AmpsOfUnits(2)) << i;
+}
+
+} // namespace
+} // namespace quorbit

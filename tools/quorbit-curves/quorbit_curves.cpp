@@ -1,0 +1,287 @@
+// quorbit-curves: the Math menu without the GUI. Reads a DAT file (with its
+// info file, as File > Open does) or a DXB drawing, applies the operations
+// in the order given with the program's own commands and settings, and
+// writes the picture as File > Save would; or prints the Rn/Ic listing.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program.h"
+#include "common/tool_program.h"
+#include "files/dat_file.h"
+#include "files/dxb_file.h"
+#include "math/math_commands.h"
+#include "math/resistance_ic.h"
+#include "settings/setting_table.h"
+
+namespace {
+
+using namespace quorbit;
+
+constexpr const char* kUsage =
+    "Usage: quorbit-curves IN [operations...] -o OUT.dat [-i:SETTINGS]\n"
+    "       quorbit-curves IN [operations...] --rn-ic [-i:SETTINGS]\n"
+    "\n"
+    "Reads IN, a DAT file (with its info file beside it when there is one;\n"
+    "without one, two columns: x and y of one curve per column pair) or a DXB\n"
+    "drawing, applies the operations in the order given with Quorbit's own\n"
+    "curve math and the math settings of the settings file, and writes OUT.dat\n"
+    "and its info file exactly as File > Save does.\n"
+    "\n"
+    "Operations (the Math menu's commands):\n"
+    "  --smooth N           moving average over 2N+1 points\n"
+    "  --filter             remove single-point spikes (FilterParameter setting)\n"
+    "  --skip-extra-points  drop points on straight stretches\n"
+    "  --shift X,Y          add X to every x and Y to every y\n"
+    "  --scale X,Y          multiply every x by X and every y by Y\n"
+    "  --swap-xy            exchange x and y\n"
+    "  --reverse            first point <--> last point\n"
+    "  --normalise ymin|ymax  (Y-Ymin)/Ymin or (Y-Ymin)/Ymax\n"
+    "  --derivative x|y     replace the picture by dY/dX against x or y\n"
+    "  --relative-to K      plot every other curve against curve K (from 0)\n"
+    "\n"
+    "  --rn-ic              print the Rn/Ic listing instead of writing a file\n"
+    "  -o OUT.dat           the file to write\n"
+    "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
+    "  --help               show this text\n"
+    "\n"
+    "Messages the program would show go to standard error.\n"
+    "Exit status: 0 done, 1 bad arguments or input, 3 the file cannot be written.\n";
+
+enum class Op {
+    Smooth,
+    Filter,
+    Skip,
+    Shift,
+    Scale,
+    SwapXY,
+    Reverse,
+    Normalise,
+    Derivative,
+    RelativeTo
+};
+
+struct Operation {
+    Op op;
+    double a = 0, b = 0; // the values given with it
+    int which = 0;       // ymin/ymax, x/y
+    std::string text;    // as given, for messages
+};
+
+struct Arguments {
+    std::string input, output;
+    std::vector<Operation> operations;
+    bool rnIc = false;
+};
+
+bool ParseNumber(std::string_view s, double& value) {
+    std::string text(s);
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+bool ParsePair(std::string_view s, double& x, double& y) {
+    const std::size_t comma = s.find(',');
+    return comma != std::string_view::npos && ParseNumber(s.substr(0, comma), x) &&
+           ParseNumber(s.substr(comma + 1), y);
+}
+
+bool Fail(const std::string& text) {
+    std::fprintf(stderr, "quorbit-curves: %s\n", text.c_str());
+    return false;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::string_view& v) {
+            if (i + 1 >= argc)
+                return Fail(std::string(a) + " needs a value");
+            v = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        Operation o{};
+        o.text = std::string(a);
+        if (tools::IsProgramOption(a)) {
+            continue;
+        } else if (a == "-o") {
+            if (!value(v))
+                return false;
+            args.output = std::string(v);
+        } else if (a == "--rn-ic") {
+            args.rnIc = true;
+        } else if (a == "--smooth") {
+            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 65535 ||
+                o.a != static_cast<int>(o.a))
+                return Fail("--smooth takes a whole number of points");
+            o.op = Op::Smooth;
+            args.operations.push_back(o);
+        } else if (a == "--filter") {
+            o.op = Op::Filter;
+            args.operations.push_back(o);
+        } else if (a == "--skip-extra-points") {
+            o.op = Op::Skip;
+            args.operations.push_back(o);
+        } else if (a == "--shift" || a == "--scale") {
+            if (!value(v) || !ParsePair(v, o.a, o.b))
+                return Fail(std::string(a) + " takes X,Y");
+            o.op = a == "--shift" ? Op::Shift : Op::Scale;
+            args.operations.push_back(o);
+        } else if (a == "--swap-xy") {
+            o.op = Op::SwapXY;
+            args.operations.push_back(o);
+        } else if (a == "--reverse") {
+            o.op = Op::Reverse;
+            args.operations.push_back(o);
+        } else if (a == "--normalise") {
+            if (!value(v) || (v != "ymin" && v != "ymax"))
+                return Fail("--normalise takes ymin or ymax");
+            o.op = Op::Normalise;
+            o.which = v == "ymin" ? 0 : 1;
+            args.operations.push_back(o);
+        } else if (a == "--derivative") {
+            if (!value(v) || (v != "x" && v != "y"))
+                return Fail("--derivative takes x or y");
+            o.op = Op::Derivative;
+            o.which = v == "x" ? 0 : 1;
+            args.operations.push_back(o);
+        } else if (a == "--relative-to") {
+            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 65534 ||
+                o.a != static_cast<int>(o.a))
+                return Fail("--relative-to takes a curve number from 0");
+            o.op = Op::RelativeTo;
+            args.operations.push_back(o);
+        } else if (!a.empty() && a[0] == '-') {
+            return Fail("unknown option " + std::string(a) + " (see --help)");
+        } else if (args.input.empty()) {
+            args.input = std::string(a);
+        } else {
+            return Fail("more than one input file: " + std::string(a));
+        }
+    }
+    if (args.input.empty())
+        return Fail("no input file (see --help)");
+    if (args.output.empty() && !args.rnIc)
+        return Fail("no output file: give -o OUT.dat or --rn-ic");
+    return true;
+}
+
+bool EndsWithDat(std::string_view path) {
+    if (path.size() < 4)
+        return false;
+    std::string ext(path.substr(path.size() - 4));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".dat";
+}
+
+// A Shift or Scale dialog answered as a user would: the values typed into
+// their fields, then OK.
+int AnswerTableDialog(Ui& ui, SettingTable& table,
+                      const std::vector<std::pair<int, float>>& typed) {
+    TableSnapshot(ui, table);
+    for (const auto& [control, value] : typed)
+        for (SettingField& row : table.rows)
+            if (row.control == control)
+                row.working = value;
+    TableApply(ui, table);
+    return 1;
+}
+
+int Apply(app::Program& p, const Operation& o) {
+    MathContext ctx = p.MakeMathContext();
+    std::vector<std::pair<int, float>> typed;
+    ctx.runTableDialog = [&](int, SettingTable& table) {
+        return AnswerTableDialog(p.ui, table, typed);
+    };
+    switch (o.op) {
+    case Op::Smooth:
+        p.mathSettings.smoothParameter = static_cast<std::uint16_t>(o.a);
+        return SmoothCommand(ctx);
+    case Op::Filter:
+        return FilterCommand(ctx);
+    case Op::Skip:
+        return SkipExtraPointsCommand(ctx);
+    case Op::Shift:
+        typed = {{1220, static_cast<float>(o.a)}, {1221, static_cast<float>(o.b)}};
+        return ShiftCommand(ctx);
+    case Op::Scale:
+        typed = {{1222, static_cast<float>(o.a)},
+                 {1224, 1.0f},
+                 {1226, static_cast<float>(o.b)},
+                 {1227, 1.0f}};
+        return ScaleCommand(ctx);
+    case Op::SwapXY:
+        return ExchangeAxesCommand(ctx);
+    case Op::Reverse:
+        return ReversePointsCommand(ctx);
+    case Op::Normalise:
+        return NormaliseCommand(ctx, o.which == 0 ? NormaliseKind::ByYmin : NormaliseKind::ByYmax);
+    case Op::Derivative:
+        return DerivativeCommand(ctx, o.which == 0 ? DerivativeKind::X : DerivativeKind::Y);
+    case Op::RelativeTo: {
+        const int k = static_cast<int>(o.a);
+        ctx.chooseCurve = [k] { return k; };
+        return RelativeToCurveCommand(ctx);
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AskedForHelp(argc, argv, kUsage))
+        return 0;
+    Arguments args;
+    if (!ParseArguments(argc, argv, args))
+        return 1;
+
+    tools::ToolProgram tool("quorbit-curves");
+    // A DAT file without its info file is read as plain columns.
+    tool.host.answerFor = [](std::string_view, std::string_view title, std::uint32_t) {
+        return title == "Wrong or Missing INI file" ? platform::AnswerYes : 0;
+    };
+    if (!tool.Enter(argc, argv) || !tool.LoadSettings())
+        return 1;
+    app::Program& program = tool.program;
+
+    DataFileContext in = program.MakeDataFileContext();
+    in.path = args.input;
+    int read;
+    if (EndsWithDat(args.input)) {
+        read = ReadDatFile(in, false);
+    } else {
+        read = ReadDxbFile(in, false);
+    }
+    if (read != 0) {
+        std::fprintf(stderr, "quorbit-curves: %s: cannot be read\n", args.input.c_str());
+        return 1;
+    }
+
+    for (const Operation& o : args.operations) {
+        if (Apply(program, o) < 0) {
+            std::fprintf(stderr, "quorbit-curves: %s: not enough memory\n", o.text.c_str());
+            return 1;
+        }
+    }
+
+    if (args.rnIc) {
+        const std::string listing =
+            ResistanceIcListing(program.pictures.CurrentPicture, program.mathSettings.icCriterion);
+        std::fwrite(listing.data(), 1, listing.size(), stdout);
+        if (args.output.empty())
+            return 0;
+    }
+    DataFileContext out = program.MakeDataFileContext();
+    out.path = args.output;
+    if (WriteDatFile(out) != 0) {
+        std::fprintf(stderr, "quorbit-curves: %s: cannot be written\n", args.output.c_str());
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,333 @@
+// quorbit-measure: one measurement without a screen, for scripts and
+// overnight runs. It starts the driver and the settings as the program
+// does, puts the sweep from the command line into the program's stored
+// sweep, and runs the measurement command itself: the measurement dialog
+// opens on a screenless window system, where this tool plays the user who
+// presses "Do It". The picture is then saved as File > Save saves it.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "app/program.h"
+#include "app/startup.h"
+#include "common/tool_program.h"
+#include "files/dat_file.h"
+#include "measure/measure_dialog.h"
+#include "measure/measurement.h"
+#include "platform/screenless_dialog.h"
+
+namespace {
+
+using namespace quorbit;
+
+constexpr const char* kUsage =
+    "Usage: quorbit-measure KIND [sweep options] -o FILE.dat [-d:DRIVER] [-i:SETTINGS] [-u:NAME]\n"
+    "\n"
+    "Runs one measurement without the GUI, with the virtual channels, delays,\n"
+    "averaging and measurement settings of the settings file, and writes the\n"
+    "DAT file and its info file exactly as File > Save does.\n"
+    "\n"
+    "KIND:\n"
+    "  iv         I-V characteristic (Measurements > V(I))\n"
+    "  ivf        I-V families\n"
+    "  ich        Ic(H)\n"
+    "  imaxh      Imax(H), the critical current of a step\n"
+    "  ict        Ic(T)\n"
+    "  vt         V(T)\n"
+    "  waveforms  digital waveforms\n"
+    "\n"
+    "Sweep options (what is not given keeps the program's stored sweep):\n"
+    "  --start N, --stop N, --step N  the main sweep, in sweep units (the swept\n"
+    "                   current's whole DAC range spread over 0-65535), as the\n"
+    "                   measurement dialog keeps them\n"
+    "  --readings       take --start/--stop/--step (and the second sweep's) as\n"
+    "                   DAC readings of the swept current instead\n"
+    "  --two-directions sweep from start to stop and back\n"
+    "  --start2 N, --stop2 N, --step2 N, --two-directions2\n"
+    "                   the second sweep of ivf\n"
+    "  --points N       number of points of ict and vt\n"
+    "\n"
+    "  -o FILE.dat      the file to write (its info file goes beside it)\n"
+    "  -d:DRIVER        driver library (default libbenchsim.so beside the program)\n"
+    "  -i:SETTINGS      settings file (default kyn.ini beside the program)\n"
+    "  --help           show this text\n"
+    "\n"
+    "Progress goes to standard error: a bar on a terminal, percentage lines\n"
+    "otherwise. Ctrl+C (SIGINT or SIGTERM) stops the measurement as Escape does\n"
+    "in the program: the points measured so far are kept and every current\n"
+    "returns to where it was; a second Ctrl+C ends the tool at once. Questions\n"
+    "the program would ask get the safe answer; every message is printed.\n"
+    "\n"
+    "Exit status: 0 the file was written, 1 the measurement was refused or\n"
+    "measured nothing (the reason on standard error), 2 the driver or the\n"
+    "settings cannot be used, 3 the file cannot be written.\n";
+
+struct Kind {
+    std::string_view name;
+    int command;
+    int sweep1, sweep2; // stored sweep slots; -1 none
+    bool pointCount;    // a plain number of points (the temperature sweeps)
+};
+
+constexpr Kind kKinds[] = {
+    {"iv", 29, measure::kSweepIv, -1, false},
+    {"ivf", 186, measure::kSweepIv, measure::kSweepFamily, false},
+    {"ich", 213, measure::kSweepIcH, -1, false},
+    {"imaxh", 185, measure::kSweepIcH, -1, false},
+    {"ict", 152, measure::kSweepIcT, -1, true},
+    {"vt", 153, measure::kSweepVT, -1, true},
+    {"waveforms", 154, measure::kSweepIv, -1, false},
+};
+
+struct SweepArgs {
+    long start = -1, stop = -1, step = -1; // -1: not given
+    bool twoDirections = false;
+};
+
+struct Arguments {
+    const Kind* kind = nullptr;
+    SweepArgs sweep1, sweep2;
+    bool readings = false;
+    long points = -1;
+    std::string output;
+};
+
+bool Fail(const std::string& text) {
+    std::fprintf(stderr, "quorbit-measure: %s\n", text.c_str());
+    return false;
+}
+
+bool ParseCount(std::string_view name, const char* text, long max, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < 0 || value > max)
+        return Fail(std::string(name) + " takes a whole number from 0 to " + std::to_string(max));
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        auto number = [&](long max, long& value) {
+            if (!hasValue)
+                return Fail(std::string(a) + " needs a value");
+            return ParseCount(a, argv[++i], max, value);
+        };
+        if (tools::IsProgramOption(a)) {
+            continue;
+        } else if (a == "-o") {
+            if (!hasValue)
+                return Fail("-o needs a file");
+            args.output = argv[++i];
+        } else if (a == "--start" || a == "--stop" || a == "--step" || a == "--start2" ||
+                   a == "--stop2" || a == "--step2") {
+            SweepArgs& s = a.back() == '2' ? args.sweep2 : args.sweep1;
+            const std::string_view what = a.substr(2, 4);
+            long& target = what == "star" ? s.start : what == "stop" ? s.stop : s.step;
+            if (!number(65535, target))
+                return false;
+        } else if (a == "--two-directions") {
+            args.sweep1.twoDirections = true;
+        } else if (a == "--two-directions2") {
+            args.sweep2.twoDirections = true;
+        } else if (a == "--readings") {
+            args.readings = true;
+        } else if (a == "--points") {
+            if (!number(65535, args.points))
+                return false;
+        } else if (!a.empty() && a[0] == '-') {
+            return Fail("unknown option " + std::string(a) + " (see --help)");
+        } else if (!args.kind) {
+            for (const Kind& k : kKinds)
+                if (k.name == a)
+                    args.kind = &k;
+            if (!args.kind)
+                return Fail("unknown measurement " + std::string(a) + " (see --help)");
+        } else {
+            return Fail("more than one measurement: " + std::string(a));
+        }
+    }
+    if (!args.kind)
+        return Fail("no measurement given (see --help)");
+    if (args.output.empty())
+        return Fail("no output file: give -o FILE.dat");
+    if (args.sweep1.step == 0 || args.sweep2.step == 0)
+        return Fail("a step of 0 never moves");
+    return true;
+}
+
+// The sweep of the command line into the stored sweep the measurement's
+// dialog starts from. DAC readings become sweep units of the sweep's own
+// current, as the dialog's fields would hold them.
+void StoreSweep(app::Program& p, measure::SweepRange& stored, const SweepArgs& given,
+                bool readings) {
+    const int current = stored.findCurrent ? stored.findCurrent(p.daq.channels) : -1;
+    auto units = [&](long v) -> std::uint16_t {
+        if (!readings)
+            return static_cast<std::uint16_t>(v);
+        return measure::ReadingToSweep(p.daq.channels, current, static_cast<std::uint16_t>(v));
+    };
+    if (given.start >= 0)
+        stored.start = units(given.start);
+    if (given.stop >= 0)
+        stored.stop = units(given.stop);
+    if (given.step > 0) {
+        const long perReading =
+            readings ? measure::SweepUnitsPerReading(p.daq.channels, current) : 1;
+        stored.step = static_cast<std::uint16_t>(std::min(65535L, given.step * perReading));
+    }
+    if (given.twoDirections)
+        stored.twoDirections = 1;
+}
+
+// Progress from what the procedures write into the dialog's Points and
+// Curves displays ("%u/%u").
+class Progress {
+public:
+    Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
+    ~Progress() {
+        if (terminal_ && shown_ >= 0)
+            std::fputc('\n', stderr);
+    }
+    void Points(std::string_view text) {
+        Parse(text, points_, pointTotal_);
+        Show();
+    }
+    void Curves(std::string_view text) {
+        Parse(text, curves_, curveTotal_);
+        Show();
+    }
+
+private:
+    static void Parse(std::string_view text, unsigned& done, unsigned& total) {
+        unsigned d = 0, t = 0;
+        if (std::sscanf(std::string(text).c_str(), "%u/%u", &d, &t) == 2 && t > 0) {
+            done = d;
+            total = t;
+        }
+    }
+    void Show() {
+        if (pointTotal_ == 0)
+            return;
+        double fraction = static_cast<double>(points_) / pointTotal_;
+        if (curveTotal_ > 0)
+            fraction = (curves_ + fraction) / curveTotal_;
+        const int percent = std::min(100, static_cast<int>(fraction * 100.0));
+        if (percent == shown_)
+            return;
+        shown_ = percent;
+        if (terminal_) {
+            char bar[41];
+            const int filled = percent * 40 / 100;
+            for (int i = 0; i < 40; ++i)
+                bar[i] = i < filled ? '#' : '.';
+            bar[40] = '\0';
+            std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+        } else {
+            std::fprintf(stderr, "%d%%\n", percent);
+        }
+        std::fflush(stderr);
+    }
+
+    bool terminal_;
+    int shown_ = -1;
+    unsigned points_ = 0, pointTotal_ = 0, curves_ = 0, curveTotal_ = 0;
+};
+
+// The measurement dialog as the tool sees it: a screenless dialog whose
+// progress displays feed the progress line.
+class MeasurementWindow final : public platform::ScreenlessDialog {
+public:
+    MeasurementWindow(const platform::DialogTemplate& t, platform::DialogProcedure& p,
+                      Progress& progress)
+        : ScreenlessDialog(t, p, platform::WindowHandle{0x4D45}), progress_(progress) {}
+    void SetText(int id, std::string_view text) override {
+        ScreenlessDialog::SetText(id, text);
+        if (id == measure::ctl::Points)
+            progress_.Points(text);
+        else if (id == measure::ctl::Curves)
+            progress_.Curves(text);
+    }
+
+private:
+    Progress& progress_;
+};
+
+bool IsMeasurementTemplate(int number) {
+    return number == measure::kIvTemplate || number == measure::kFamilyTemplate ||
+           number == measure::kPointsTemplate;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AskedForHelp(argc, argv, kUsage))
+        return 0;
+    Arguments args;
+    if (!ParseArguments(argc, argv, args))
+        return 1;
+    const app::CommandEntry* command = app::FindCommand(args.kind->command);
+    if (!command || !command->handler) {
+        Fail(std::string(args.kind->name) + " cannot be measured by this build yet");
+        return 1;
+    }
+
+    tools::ToolProgram tool("quorbit-measure");
+    if (!tool.Enter(argc, argv))
+        return 1;
+    app::Program& program = tool.program;
+    tools::ConsoleHost& host = tool.host;
+    if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
+        return 2;
+
+    auto& sweeps = program.measure.sweeps;
+    if (args.kind->pointCount && args.points >= 0) {
+        sweeps[args.kind->sweep1].start = 0;
+        sweeps[args.kind->sweep1].stop = static_cast<std::uint16_t>(args.points);
+        sweeps[args.kind->sweep1].step = 1;
+    }
+    if (args.kind->sweep1 >= 0 && !args.kind->pointCount)
+        StoreSweep(program, sweeps[args.kind->sweep1], args.sweep1, args.readings);
+    if (args.kind->sweep2 >= 0)
+        StoreSweep(program, sweeps[args.kind->sweep2], args.sweep2, args.readings);
+
+    // The user at the measurement dialog presses "Do It" at once; any other
+    // dialog a procedure might open is cancelled.
+    Progress progress;
+    host.runModal = [&](const platform::DialogTemplate& t, platform::DialogProcedure& procedure,
+                        std::intptr_t param) {
+        if (!IsMeasurementTemplate(t.number))
+            return 0;
+        MeasurementWindow window(t, procedure, progress);
+        window.Initialise(param);
+        if (!window.Ended())
+            window.Click(platform::IdOk);
+        if (!window.Ended())
+            window.Close();
+        return window.EndCode();
+    };
+    tools::CatchInterrupts();
+    const int result = app::DispatchCommand(program, args.kind->command);
+    if (result != 1)
+        return 1; // the procedure said why
+    if (program.pictures.CurrentPicture.count == 0) {
+        Fail(tools::Interrupted() ? "stopped before five points were measured; nothing written"
+                                  : "nothing was measured; nothing written");
+        return 1;
+    }
+
+    DataFileContext out = program.MakeDataFileContext();
+    out.path = args.output;
+    if (WriteDatFile(out) != 0) {
+        Fail(args.output + ": cannot be written");
+        return 3;
+    }
+    if (tools::Interrupted())
+        Fail("stopped; the points measured so far are in " + args.output);
+    return 0;
+}

@@ -1,8 +1,11 @@
 // Writing and reading a DAT file of 32 curves of 65535 points (an ordinary
 // Ic(H) family), against the plain C library way of doing the same in the
 // same run: fprintf("%*g%c%*g") for writing, fgets and strtof for reading.
+// The two are paired in every iteration, and each benchmark reports the
+// baseline's time over ours as "speedup".
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "curves/curve_store.h"
 #include "files/dat_file.h"
+#include "files/dat_lines.h"
 #include "platform/null_host.h"
 
 namespace {
@@ -69,6 +73,19 @@ Fixture& Shared() {
     return fixture;
 }
 
+std::string ReadAll(const std::string& path) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return text;
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
 long FileSize(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
@@ -118,50 +135,75 @@ std::size_t ReadBaseline(const std::string& path, std::vector<std::vector<CurveP
     return points;
 }
 
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Each iteration writes the file both ways; "speedup" is the baseline's time
+// over ours, and the two files must hold the same bytes.
 void BM_WriteDatFile(benchmark::State& state) {
     Fixture& fx = Shared();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(WriteDatFile(fx.context));
-    state.SetBytesProcessed(state.iterations() * FileSize(fx.context.path));
-}
-
-void BM_WriteBaselineFprintf(benchmark::State& state) {
-    Fixture& fx = Shared();
     const std::string path = fx.dir + "/baseline.dat";
-    for (auto _ : state)
+    double ours = 0.0, baseline = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         WriteBaseline(fx.picture, path, 12, '\t');
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(WriteDatFile(fx.context));
+        const auto t2 = Clock::now();
+        baseline += Seconds(t1 - t0);
+        ours += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t2 - t1));
+    }
+    if (ReadAll(path) != ReadAll(fx.context.path))
+        state.SkipWithError("the files differ");
+    state.SetBytesProcessed(state.iterations() * FileSize(fx.context.path));
+    state.counters["baseline_ms"] = 1e3 * baseline / static_cast<double>(state.iterations());
+    state.counters["speedup"] = baseline / ours;
+    state.counters["threads"] = DatFormatThreads();
 }
 
+// Each iteration reads the file both ways; the values must be the same bits.
 void BM_ReadDatFile(benchmark::State& state) {
     Fixture& fx = Shared();
     WriteDatFile(fx.context);
+    const std::string path = fx.dir + "/baseline.dat";
+    WriteBaseline(fx.picture, path, 12, '\t');
     CurveSet picture;
     DataFileContext context(fx.ui, picture, fx.options);
     context.path = fx.context.path;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReadDatFile(context, false));
-    if (picture.count != kCurves || picture.curves[kCurves - 1].count != kPoints)
-        state.SkipWithError("the file did not read back");
-    state.SetBytesProcessed(state.iterations() * FileSize(context.path));
-}
-
-void BM_ReadBaselineStrtod(benchmark::State& state) {
-    Fixture& fx = Shared();
-    const std::string path = fx.dir + "/baseline.dat";
-    WriteBaseline(fx.picture, path, 12, '\t');
     std::vector<std::vector<CurvePoint>> curves(kCurves);
     for (auto& c : curves)
         c.reserve(kPoints);
-    for (auto _ : state)
+    double ours = 0.0, baseline = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
         benchmark::DoNotOptimize(ReadBaseline(path, curves));
-    state.SetBytesProcessed(state.iterations() * FileSize(path));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadDatFile(context, false));
+        const auto t2 = Clock::now();
+        baseline += Seconds(t1 - t0);
+        ours += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t2 - t1));
+    }
+    if (picture.count != kCurves)
+        state.SkipWithError("the file did not read back");
+    for (std::uint16_t c = 0; c < picture.count && c < kCurves; ++c) {
+        const Curve& curve = picture.curves[c];
+        if (curve.count != curves[c].size() ||
+            std::memcmp(curve.points, curves[c].data(), curve.count * sizeof(CurvePoint)) != 0) {
+            state.SkipWithError("the values differ from strtof's");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(context.path));
+    state.counters["baseline_ms"] = 1e3 * baseline / static_cast<double>(state.iterations());
+    state.counters["speedup"] = baseline / ours;
 }
 
-BENCHMARK(BM_WriteDatFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteBaselineFprintf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadDatFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBaselineStrtod)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDatFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDatFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "daq/analog_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "settings/settings_registry.h"
@@ -56,26 +57,77 @@ std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
     return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
 }
 
+// True when q, within a few units in the last place of the double quotient
+// it stands for, rounds to the same float as that quotient: q is a normal
+// float's size and not near a point halfway between two floats.
+inline bool RoundsLikeQuotient(double q) {
+    const auto bits = std::bit_cast<std::uint64_t>(q);
+    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    if (exponent < -120 || exponent > 120)
+        return false;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
+    const std::uint64_t below = bits & ((kHalf << 1) - 1);
+    return below - (kHalf - 8) > 16;
+}
+
 // The binary conversion shared by voltmeters and check inputs: the line
 // through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
 // gains in front of the converter. Samples and gains are single precision,
-// the board voltages double.
-float LinearVolts(const BoardInfo& board, float x, float gain1, float gain2 = 1.0f,
-                  float gain3 = 1.0f) {
+// the board voltages double. The division is done by the reciprocal kept
+// for the conversion when that gives the same float, which it nearly always
+// does; else by the division itself.
+float LinearVolts(const BoardInfo& board, float x, DaqState::Reciprocal& reciprocal, float gain1,
+                  float gain2 = 1.0f, float gain3 = 1.0f) {
     const double numerator =
         static_cast<double>(x - static_cast<float>(board.readingMin)) * board.voltsMax +
         static_cast<double>(static_cast<float>(board.readingMax) - x) * board.voltsMin;
     const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
                                              static_cast<int>(board.readingMin)) *
                           gain1 * gain2 * gain3;
-    return static_cast<float>(numerator / static_cast<double>(divisor));
+    const auto d = static_cast<double>(divisor);
+    if (d != reciprocal.divisor) {
+        reciprocal.divisor = d;
+        reciprocal.inverse = 1.0 / d;
+    }
+    const double q = numerator * reciprocal.inverse;
+    if (RoundsLikeQuotient(q))
+        return static_cast<float>(q);
+    return static_cast<float>(numerator / d);
+}
+
+DaqState::Reciprocal& VoltsReciprocal(const DaqState& daq, int voltmeter) {
+    return daq.reciprocals[static_cast<std::size_t>(voltmeter)];
+}
+
+DaqState::Reciprocal& AmpsReciprocal(const DaqState& daq, int current) {
+    return daq.reciprocals[static_cast<std::size_t>(kVirtualChannelCount + current)];
+}
+
+inline std::uint16_t ReadAdcSample(DaqState& daq, int adcBoard, int channel, double gain) {
+    const BoardInfo* board = AdcBoard(daq, adcBoard);
+    if (board == nullptr || daq.driver.AI_Read == nullptr) {
+        Beep(daq);
+        return board != nullptr ? board->readingMid : 0;
+    }
+    std::int16_t value = 0;
+    if (daq.driver.AI_Read(board->device, static_cast<std::int16_t>(channel), GainCode(gain),
+                           &value) != 0) {
+        Beep(daq);
+        return board->readingMid;
+    }
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + board->zeroOffset);
 }
 
 struct TrimmedMean {
     std::uint32_t sum = 0;
     std::uint32_t count = 1;
 
-    float AsFloat() const { return static_cast<float>(sum) / static_cast<float>(count); }
+    // A division by 1 changes nothing, and one sample is the usual count.
+    float AsFloat() const {
+        return count == 1 ? static_cast<float>(sum)
+                          : static_cast<float>(sum) / static_cast<float>(count);
+    }
+    std::uint32_t Reading() const { return count == 1 ? sum : sum / count; }
 };
 
 // N samples of one ADC channel, by one buffered acquisition when turbo is on
@@ -94,6 +146,13 @@ TrimmedMean AverageChannel(DaqState& daq, int adcSlot, int channel, float gain, 
         drop = (n - 1) / 2;
 
     std::uint16_t* samples = daq.averagingArray.data();
+    TrimmedMean mean;
+    if (n == 1) {
+        // One sample is its own mean; no buffered acquisition below 4.
+        samples[0] = ReadAdcSample(daq, adcSlot, channel, gain);
+        mean.sum = samples[0];
+        return mean;
+    }
     const BoardInfo* board = AdcBoard(daq, adcSlot);
     if (settings.TurboAveraging != 0 && n > 3 && board != nullptr && daq.driver.DAQ_Op != nullptr) {
         // Signed and unsigned 16-bit values may share storage.
@@ -107,9 +166,8 @@ TrimmedMean AverageChannel(DaqState& daq, int adcSlot, int channel, float gain, 
     }
     if (settings.AveragingStatus < 0)
         for (std::size_t k = 0; k < n; ++k)
-            samples[k] = ReadAdc(daq, adcSlot, channel, gain);
+            samples[k] = ReadAdcSample(daq, adcSlot, channel, gain);
 
-    TrimmedMean mean;
     mean.sum = TrimmedSum(samples, n, drop);
     mean.count = static_cast<std::uint32_t>(n - 2 * drop);
     return mean;
@@ -125,18 +183,7 @@ void InitCurrentReadings(DaqState& daq) {
 }
 
 std::uint16_t ReadAdc(DaqState& daq, int adcBoard, int channel, double gain) {
-    const BoardInfo* board = AdcBoard(daq, adcBoard);
-    if (board == nullptr || daq.driver.AI_Read == nullptr) {
-        Beep(daq);
-        return board != nullptr ? board->readingMid : 0;
-    }
-    std::int16_t value = 0;
-    if (daq.driver.AI_Read(board->device, static_cast<std::int16_t>(channel), GainCode(gain),
-                           &value) != 0) {
-        Beep(daq);
-        return board->readingMid;
-    }
-    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + board->zeroOffset);
+    return ReadAdcSample(daq, adcBoard, channel, gain);
 }
 
 void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
@@ -160,14 +207,73 @@ void WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading) {
         Beep(daq);
 }
 
+namespace {
+
+// One step of a ramp from d towards the target.
+std::uint16_t StepTowards(std::uint16_t d, std::uint16_t target, std::uint16_t maxStep) {
+    if (d < target)
+        return static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
+    return static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
+}
+
+// A current being ramped, with everything its steps need looked up once:
+// its reading, the reading it goes to, where the reading is kept and how it
+// reaches its DAC. A plug-in board is written straight through AO_Write; an
+// SCXI module, a missing function or a slot that names no board takes the
+// general path of WriteDac, beep included.
+struct RampedCurrent {
+    std::uint16_t* kept;
+    std::uint16_t reading;
+    std::uint16_t target;
+    std::int16_t device;
+    std::int16_t chan;
+    std::uint16_t zeroOffset;
+    std::int16_t slot;
+    bool direct;
+};
+
+// Filled in place: a record built elsewhere and copied would be read back
+// before its narrow stores have landed.
+inline void Ramped(DaqState& daq, int i, std::uint16_t target, RampedCurrent& r) {
+    const VirtualCurrent& c = CurrentOf(daq, i);
+    r.kept = &daq.CurrentReadings[static_cast<std::size_t>(i)];
+    r.reading = *r.kept;
+    r.target = target;
+    r.chan = c.DACChan;
+    r.slot = c.DACSlot;
+    r.device = 0;
+    r.zeroOffset = 0;
+    r.direct = false;
+    if (const BoardInfo* board = DacBoard(daq, c.DACSlot)) {
+        r.device = board->device;
+        r.zeroOffset = board->zeroOffset;
+        r.direct = board->chassis == 0 && daq.driver.AO_Write != nullptr;
+    }
+}
+
+// One step, written also when the reading did not change; true while the
+// target is not reached. The write function is passed in so that it stays
+// in a register across the driver calls.
+inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t maxStep) {
+    const std::uint16_t d = StepTowards(r.reading, r.target, maxStep);
+    r.reading = d;
+    *r.kept = d;
+    if (r.direct) {
+        if (write(r.device, r.chan, static_cast<std::int16_t>(d - r.zeroOffset)) != 0)
+            Beep(daq);
+    } else {
+        WriteDac(daq, r.slot, r.chan, d);
+    }
+    return d != r.target;
+}
+
+} // namespace
+
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
     if (!ValidIndex(current))
         return 0;
     std::uint16_t& d = daq.CurrentReadings[static_cast<std::size_t>(current)];
-    if (d < target)
-        d = static_cast<std::uint16_t>(d + std::min<int>(target - d, maxStep));
-    else
-        d = static_cast<std::uint16_t>(d - std::min<int>(maxStep, d - target));
+    d = StepTowards(d, target, maxStep);
     const VirtualCurrent& c = CurrentOf(daq, current);
     WriteDac(daq, c.DACSlot, c.DACChan, d);
     return d != target ? 1 : 0;
@@ -181,32 +287,80 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
     // A step of 0 would never arrive.
     const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
 
-    const bool defineIc = IsDefineIcCurrent(daq.channels, current);
-    const bool sweep2 = IsSweep2Current(daq.channels, current);
+    const bool defineIc = IsDefineIcKind(commanded.kind);
+    const bool sweep2 = IsSweep2Kind(commanded.kind);
+    const AoWriteFn write = daq.driver.AO_Write;
     if (!defineIc && !sweep2) {
-        while (RampStep(daq, reading, step, current) != 0) {
+        RampedCurrent r;
+        Ramped(daq, current, reading, r);
+        while (Step(daq, write, r, step)) {
         }
         return;
     }
 
+    // The members of the group and their targets are found once; the ramp
+    // then visits them in index order, one step each per pass. Nothing that
+    // runs during the ramp changes the channel tables.
+    std::uint32_t group = 0;
+    if (daq.sweptGroups.known)
+        group = defineIc ? daq.sweptGroups.defineIc : daq.sweptGroups.sweep2;
+    else
+        group = FindGroupMembers(daq.channels, defineIc);
+    if (group == std::uint32_t{1} << current) {
+        // The commanded current alone: its reading is already clamped to its
+        // board.
+        RampedCurrent r;
+        Ramped(daq, current, reading, r);
+        while (Step(daq, write, r, step)) {
+        }
+        return;
+    }
+    RampedCurrent members[kVirtualChannelCount];
+    int count = 0;
+    for (; group != 0; group &= group - 1) {
+        const int j = std::countr_zero(group);
+        const VirtualCurrent& c = CurrentOf(daq, j);
+        std::uint16_t target =
+            c.kind == commanded.kind ? reading : MirrorReading(daq.channels, j, reading);
+        // A member on a board of another range stops at its own limit
+        // instead of being driven with values its board refuses.
+        target = ClampToBoard(DacBoardOf(daq.boards, c), target);
+        Ramped(daq, j, target, members[count++]);
+    }
+
+    if (count == 1) {
+        while (Step(daq, write, members[0], step)) {
+        }
+        return;
+    }
     bool moving = true;
     while (moving) {
         moving = false;
-        for (std::int16_t j = 0; j < kVirtualChannelCount; ++j) {
-            const bool member =
-                defineIc ? IsDefineIcCurrent(daq.channels, j) : IsSweep2Current(daq.channels, j);
-            if (!member)
-                continue;
-            const VirtualCurrent& c = CurrentOf(daq, j);
-            std::uint16_t target =
-                c.kind == commanded.kind ? reading : MirrorReading(daq.channels, j, reading);
-            // A member on a board of another range stops at its own limit
-            // instead of being driven with values its board refuses.
-            target = ClampToBoard(DacBoardOf(daq.boards, c), target);
-            if (RampStep(daq, target, step, j) != 0)
-                moving = true;
-        }
+        for (int m = 0; m < count; ++m)
+            moving |= Step(daq, write, members[m], step);
     }
+}
+
+std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc) {
+    // The kinds are tested without a branch.
+    const std::int16_t plus = defineIc ? CurrentDefineIcPlus : CurrentSweep2Plus;
+    std::uint32_t group = 0;
+    for (int j = 0; j < kVirtualChannelCount; ++j) {
+        const auto offset = static_cast<std::uint16_t>(
+            channels.VirtualCurrents[static_cast<std::size_t>(j)].kind - plus);
+        group |= static_cast<std::uint32_t>(offset <= 1) << j;
+    }
+    return group;
+}
+
+SweptGroupsScope::SweptGroupsScope(DaqState& daq) : daq_(daq), saved_(daq.sweptGroups) {
+    daq.sweptGroups.defineIc = FindGroupMembers(daq.channels, true);
+    daq.sweptGroups.sweep2 = FindGroupMembers(daq.channels, false);
+    daq.sweptGroups.known = true;
+}
+
+SweptGroupsScope::~SweptGroupsScope() {
+    daq_.sweptGroups = saved_;
 }
 
 void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
@@ -220,7 +374,7 @@ float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter) {
     const BoardInfo* board = AdcBoardOf(daq.boards, v);
     if (board == nullptr)
         return 0.0f;
-    return LinearVolts(*board, meanReading, v.ADCGain, v.extGain);
+    return LinearVolts(*board, meanReading, VoltsReciprocal(daq, voltmeter), v.ADCGain, v.extGain);
 }
 
 float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
@@ -231,12 +385,13 @@ float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
         const BoardInfo* board = AdcBoardOf(daq.boards, c);
         if (board == nullptr)
             return 0.0f;
-        return LinearVolts(*board, meanReading, c.R, c.ADCGain, c.extGain);
+        return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R, c.ADCGain,
+                           c.extGain);
     }
     const BoardInfo* board = DacBoardOf(daq.boards, c);
     if (board == nullptr)
         return 0.0f;
-    return LinearVolts(*board, meanReading, c.R);
+    return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R);
 }
 
 double GetCurrent(DaqState& daq, std::int16_t current) {
@@ -266,11 +421,15 @@ VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
     const TrimmedMean mean =
         AverageChannel(daq, v.ADCSlot, v.ADCChan, v.ADCGain, daq.averaging.GetVoltageAveragingTimes,
                        daq.averaging.GetVoltageAveragingStart);
-    result.volts = ReadingToVolts(daq, mean.AsFloat(), voltmeter);
-    result.reading = static_cast<std::uint16_t>(mean.sum / mean.count);
+    const BoardInfo* board = AdcBoardOf(daq.boards, v);
+    result.volts = board != nullptr
+                       ? LinearVolts(*board, mean.AsFloat(), VoltsReciprocal(daq, voltmeter),
+                                     v.ADCGain, v.extGain)
+                       : 0.0f;
+    result.reading = static_cast<std::uint16_t>(mean.Reading());
     if (v.kind == VoltageNegative) {
         result.volts = -result.volts;
-        if (const BoardInfo* board = AdcBoardOf(daq.boards, v))
+        if (board != nullptr)
             result.reading =
                 static_cast<std::uint16_t>(board->readingMin + board->readingMax - result.reading);
     }

@@ -52,6 +52,41 @@ struct DaqState {
     AveragingArray averagingArray;
     // The global mark of MarkTime and WaitSinceMark.
     std::uint32_t mark = 0;
+    // The members of the two swept groups, one bit per virtual current,
+    // known once for the length of a measurement (SweptGroupsScope) so that
+    // a ramp step does not search the 32 currents again. Outside a
+    // measurement the channel tables may change at any time, and the ramp
+    // looks the members up itself.
+    struct SweptGroups {
+        bool known = false;
+        std::uint32_t defineIc = 0;
+        std::uint32_t sweep2 = 0;
+    } sweptGroups;
+    // The reciprocal of the last divisor of each conversion, voltmeters
+    // first, then currents: a multiplication stands in for the division
+    // whenever it rounds to the same single-precision value.
+    struct Reciprocal {
+        double divisor = 0.0;
+        double inverse = 0.0;
+    };
+    mutable std::array<Reciprocal, 2 * kVirtualChannelCount> reciprocals{};
+};
+
+// The members of a group: Define Ic (kinds 2, 3) or Sweep 2 (kinds 4, 5).
+std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc);
+
+// Keeps the swept groups known while a measurement procedure runs; nothing
+// changes the channel tables meanwhile.
+class SweptGroupsScope {
+public:
+    explicit SweptGroupsScope(DaqState& daq);
+    ~SweptGroupsScope();
+    SweptGroupsScope(const SweptGroupsScope&) = delete;
+    SweptGroupsScope& operator=(const SweptGroupsScope&) = delete;
+
+private:
+    DaqState& daq_;
+    DaqState::SweptGroups saved_;
 };
 
 // Start-up, right after discovery and before the settings are read: each

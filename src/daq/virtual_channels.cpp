@@ -249,13 +249,6 @@ void SaveVirtualChannels(const VirtualChannels& channels, std::string_view path)
         SaveVirtualCurrent(channels, i, path);
 }
 
-bool IsWaveformCurrent(const VirtualChannels& channels, int i) {
-    if (!ValidIndex(i))
-        return false;
-    const std::int16_t kind = channels.VirtualCurrents[static_cast<std::size_t>(i)].kind;
-    return kind >= CurrentWaveformFirst && kind <= CurrentWaveformLast;
-}
-
 int CountWaveformCurrents(const VirtualChannels& channels) {
     int n = 0;
     for (int i = 0; i < kVirtualChannelCount; ++i)
@@ -270,13 +263,6 @@ int FirstWaveformCurrent(const VirtualChannels& channels) {
     return -1;
 }
 
-bool IsDefineIcCurrent(const VirtualChannels& channels, int i) {
-    if (!ValidIndex(i))
-        return false;
-    const std::int16_t kind = channels.VirtualCurrents[static_cast<std::size_t>(i)].kind;
-    return kind == CurrentDefineIcPlus || kind == CurrentDefineIcMinus;
-}
-
 int FindDefineIcCurrent(const VirtualChannels& channels) {
     for (int i = 0; i < kVirtualChannelCount; ++i)
         if (IsDefineIcCurrent(channels, i))
@@ -284,25 +270,11 @@ int FindDefineIcCurrent(const VirtualChannels& channels) {
     return -1;
 }
 
-bool IsSweep2Current(const VirtualChannels& channels, int i) {
-    if (!ValidIndex(i))
-        return false;
-    const std::int16_t kind = channels.VirtualCurrents[static_cast<std::size_t>(i)].kind;
-    return kind == CurrentSweep2Plus || kind == CurrentSweep2Minus;
-}
-
 int FindSweep2Current(const VirtualChannels& channels) {
     for (int i = 0; i < kVirtualChannelCount; ++i)
         if (IsSweep2Current(channels, i))
             return i;
     return -1;
-}
-
-bool IsConnectedVoltage(const VirtualChannels& channels, int v) {
-    if (!ValidIndex(v))
-        return false;
-    const std::int16_t kind = channels.VirtualVoltages[static_cast<std::size_t>(v)].kind;
-    return kind == VoltagePositive || kind == VoltageNegative;
 }
 
 int FindConnectedVoltage(const VirtualChannels& channels) {
@@ -329,43 +301,6 @@ int FindTSensorVoltage(const VirtualChannels& channels) {
         if (channels.VirtualVoltages[static_cast<std::size_t>(v)].kind == VoltageTSensor)
             return v;
     return -1;
-}
-
-const BoardInfo* DacBoardOf(const BoardTables& boards, const VirtualCurrent& current) {
-    if (!Below(current.DACSlot, Entries(boards.dacCount)))
-        return nullptr;
-    return &boards.DacBoards[static_cast<std::size_t>(current.DACSlot)];
-}
-
-const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualCurrent& current) {
-    if (!Below(current.ADCSlot, Entries(boards.adcCount)))
-        return nullptr;
-    return &boards.AdcBoards[static_cast<std::size_t>(current.ADCSlot)];
-}
-
-const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualVoltage& voltage) {
-    if (!Below(voltage.ADCSlot, Entries(boards.adcCount)))
-        return nullptr;
-    return &boards.AdcBoards[static_cast<std::size_t>(voltage.ADCSlot)];
-}
-
-std::uint16_t MirrorReading(const VirtualChannels& channels, int i, std::uint16_t r) {
-    if (!ValidIndex(i))
-        return r;
-    const BoardInfo* board =
-        DacBoardOf(channels.boards, channels.VirtualCurrents[static_cast<std::size_t>(i)]);
-    if (board == nullptr)
-        return r;
-    return static_cast<std::uint16_t>(board->readingMin + board->readingMax - r);
-}
-
-std::uint16_t OutputReading(const VirtualChannels& channels, int i, std::uint16_t r) {
-    if (!ValidIndex(i))
-        return r;
-    const std::int16_t kind = channels.VirtualCurrents[static_cast<std::size_t>(i)].kind;
-    if (kind == CurrentDefineIcMinus || kind == CurrentSweep2Minus)
-        return MirrorReading(channels, i, r);
-    return r;
 }
 
 } // namespace quorbit::daq

@@ -4,6 +4,7 @@
 // connected voltmeters or the thermometer input through the lookups here.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -116,14 +117,40 @@ void SaveVirtualChannels(const VirtualChannels& channels, std::string_view path)
 
 // Lookups. An index outside 0-31 belongs to no role; the finders return the
 // lowest index with the role, or -1.
-bool IsWaveformCurrent(const VirtualChannels& channels, int i);
+// The predicates are inline: the ramp of a swept group asks them for every
+// member.
+inline bool IsWaveformCurrentKind(std::int16_t kind) {
+    return kind >= CurrentWaveformFirst && kind <= CurrentWaveformLast;
+}
+inline bool IsDefineIcKind(std::int16_t kind) {
+    return kind == CurrentDefineIcPlus || kind == CurrentDefineIcMinus;
+}
+inline bool IsSweep2Kind(std::int16_t kind) {
+    return kind == CurrentSweep2Plus || kind == CurrentSweep2Minus;
+}
+inline bool IsConnectedVoltageKind(std::int16_t kind) {
+    return kind == VoltagePositive || kind == VoltageNegative;
+}
+inline bool IsWaveformCurrent(const VirtualChannels& channels, int i) {
+    return i >= 0 && i < kVirtualChannelCount &&
+           IsWaveformCurrentKind(channels.VirtualCurrents[static_cast<std::size_t>(i)].kind);
+}
+inline bool IsDefineIcCurrent(const VirtualChannels& channels, int i) {
+    return i >= 0 && i < kVirtualChannelCount &&
+           IsDefineIcKind(channels.VirtualCurrents[static_cast<std::size_t>(i)].kind);
+}
+inline bool IsSweep2Current(const VirtualChannels& channels, int i) {
+    return i >= 0 && i < kVirtualChannelCount &&
+           IsSweep2Kind(channels.VirtualCurrents[static_cast<std::size_t>(i)].kind);
+}
+inline bool IsConnectedVoltage(const VirtualChannels& channels, int v) {
+    return v >= 0 && v < kVirtualChannelCount &&
+           IsConnectedVoltageKind(channels.VirtualVoltages[static_cast<std::size_t>(v)].kind);
+}
 int CountWaveformCurrents(const VirtualChannels& channels);
 int FirstWaveformCurrent(const VirtualChannels& channels);
-bool IsDefineIcCurrent(const VirtualChannels& channels, int i);
 int FindDefineIcCurrent(const VirtualChannels& channels);
-bool IsSweep2Current(const VirtualChannels& channels, int i);
 int FindSweep2Current(const VirtualChannels& channels);
-bool IsConnectedVoltage(const VirtualChannels& channels, int v);
 int FindConnectedVoltage(const VirtualChannels& channels);
 // Number of connected voltmeters (kinds Positive and Negative); when a list
 // is given their indices are stored in it in ascending order (it must hold
@@ -131,18 +158,45 @@ int FindConnectedVoltage(const VirtualChannels& channels);
 int ListConnectedVoltages(const VirtualChannels& channels, std::int16_t* list = nullptr);
 int FindTSensorVoltage(const VirtualChannels& channels);
 
+// The board a record names, or null when its slot is not below the table's
+// count. Slots are compared unsigned, so a negative one names no board.
+inline const BoardInfo* DacBoardOf(const BoardTables& boards, const VirtualCurrent& current) {
+    const auto slot = static_cast<std::uint16_t>(current.DACSlot);
+    return slot < std::min<std::size_t>(boards.dacCount, kMaxBoards) ? &boards.DacBoards[slot]
+                                                                     : nullptr;
+}
+inline const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualCurrent& current) {
+    const auto slot = static_cast<std::uint16_t>(current.ADCSlot);
+    return slot < std::min<std::size_t>(boards.adcCount, kMaxBoards) ? &boards.AdcBoards[slot]
+                                                                     : nullptr;
+}
+inline const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualVoltage& voltage) {
+    const auto slot = static_cast<std::uint16_t>(voltage.ADCSlot);
+    return slot < std::min<std::size_t>(boards.adcCount, kMaxBoards) ? &boards.AdcBoards[slot]
+                                                                     : nullptr;
+}
+
 // readingMin + readingMax - r of current i's DAC board (16-bit arithmetic):
 // the reading that gives the opposite output. Returns r for an index outside
 // 0-31 or a DAC slot that names no board.
-std::uint16_t MirrorReading(const VirtualChannels& channels, int i, std::uint16_t r);
+inline std::uint16_t MirrorReading(const VirtualChannels& channels, int i, std::uint16_t r) {
+    if (i < 0 || i >= kVirtualChannelCount)
+        return r;
+    const BoardInfo* board =
+        DacBoardOf(channels.boards, channels.VirtualCurrents[static_cast<std::size_t>(i)]);
+    if (board == nullptr)
+        return r;
+    return static_cast<std::uint16_t>(board->readingMin + board->readingMax - r);
+}
 // The reading current i must be given so that it carries r in the polarity
 // of a positive member: mirrored for kinds 3 and 5, else r (also for i < 0).
-std::uint16_t OutputReading(const VirtualChannels& channels, int i, std::uint16_t r);
-
-// The board a record names, or null when its slot is not below the table's
-// count.
-const BoardInfo* DacBoardOf(const BoardTables& boards, const VirtualCurrent& current);
-const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualCurrent& current);
-const BoardInfo* AdcBoardOf(const BoardTables& boards, const VirtualVoltage& voltage);
+inline std::uint16_t OutputReading(const VirtualChannels& channels, int i, std::uint16_t r) {
+    if (i < 0 || i >= kVirtualChannelCount)
+        return r;
+    const std::int16_t kind = channels.VirtualCurrents[static_cast<std::size_t>(i)].kind;
+    if (kind == CurrentDefineIcMinus || kind == CurrentSweep2Minus)
+        return MirrorReading(channels, i, r);
+    return r;
+}
 
 } // namespace quorbit::daq

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "daq/analog_io.h"
+#include "files/dat_lines.h"
+#include "files/dat_points.h"
 #include "files/number_text.h"
 #include "files/point_append.h"
 #include "files/profile_text.h"
@@ -203,22 +205,11 @@ bool WriteDatLines(const std::string& path, const CurveSet& picture,
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const char delimiter = DelimiterCharacter(options.DelimitterID);
-    const int width = EffectiveColumnWidth(options.ColumnWidth);
-    const bool sorted = options.sort != 0;
-    std::uint16_t lines = 0;
-    for (std::uint16_t i = 0; i < picture.count; ++i)
-        lines = std::max(lines, picture.curves[i].count);
-    constexpr std::size_t kFlushAt = 1 << 20;
-    // One field pair and its delimiter at most.
-    const std::size_t pairChars = 2 * std::max<std::size_t>(width, kGNumberMaxChars) + 4;
-    std::vector<char> out(kFlushAt + pairChars);
-    std::size_t used = 0;
     bool ok = true;
-    auto flush = [&] {
+    auto write = [&](const char* text, std::size_t size) {
         std::size_t done = 0;
-        while (ok && done < used) {
-            const ssize_t n = ::write(fd, out.data() + done, used - done);
+        while (ok && done < size) {
+            const ssize_t n = ::write(fd, text + done, size - done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -226,36 +217,9 @@ bool WriteDatLines(const std::string& path, const CurveSet& picture,
             else
                 done += static_cast<std::size_t>(n);
         }
-        used = 0;
+        return ok;
     };
-    for (std::uint16_t k = 0; k < lines && ok; ++k) {
-        for (std::uint16_t c = 0; c < picture.count; ++c) {
-            const Curve& curve = picture.curves[c];
-            char* p = out.data() + used;
-            if (k < curve.count) {
-                const CurvePoint& point = curve.points[k];
-                p += FormatGNumber(p, static_cast<double>(point.x), width);
-                *p++ = delimiter;
-                p += FormatGNumber(p, static_cast<double>(point.y), width);
-            } else if (!sorted) {
-                std::memset(p, ' ', static_cast<std::size_t>(width));
-                p += width;
-                *p++ = delimiter;
-                std::memset(p, ' ', static_cast<std::size_t>(width));
-                p += width;
-            }
-            if (c + 1 < picture.count) {
-                *p++ = delimiter;
-            } else {
-                *p++ = '\r';
-                *p++ = '\n';
-            }
-            used = static_cast<std::size_t>(p - out.data());
-            if (used >= kFlushAt)
-                flush();
-        }
-    }
-    flush();
+    FormatDatText(picture, options, write, DatFormatThreads());
     if (::close(fd) != 0)
         ok = false;
     return ok;
@@ -505,6 +469,16 @@ private:
             lines = std::max(lines, counts[i]);
             picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
         }
+        if (dat.final()) {
+            // The whole text is in memory: one pass over it.
+            AnnouncedPoints layout;
+            layout.first = first_;
+            layout.counts = counts;
+            layout.xFactor = xFactor_;
+            layout.yFactor = yFactor_;
+            return ReadAnnouncedPoints(picture, layout, std::string_view(dat.data(), dat.size()),
+                                       DatFormatThreads());
+        }
         // The curves that still have a point on the current line, in order.
         std::vector<std::uint16_t> active;
         for (std::uint16_t i = 0; i < n; ++i)
@@ -719,13 +693,26 @@ int WriteDatFile(DataFileContext& context) {
     return 0;
 }
 
+// The largest DAT file read into memory whole.
+constexpr std::size_t kWholeDatBytes = std::size_t{256} << 20;
+
 int ReadDatFile(DataFileContext& context, bool add) {
     const std::string infoPath = InfoFilePath(context.ui, context.path);
     const std::optional<std::string> info = ReadWholeTextFile(infoPath, kMaxProfileFileBytes);
     const std::string_view infoView = info ? std::string_view(*info) : std::string_view();
+    // A file of ordinary size is read whole and its numbers scanned in
+    // memory; a larger one through a moving window.
+    std::optional<std::string> whole;
+    std::optional<MemoryTextSource> memory;
     FileTextSource file;
-    return ReadDat(context, add, infoPath, info ? &infoView : nullptr,
-                   [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
+    return ReadDat(context, add, infoPath, info ? &infoView : nullptr, [&]() -> TextSource* {
+        whole = ReadWholeDatFile(context.path, kWholeDatBytes);
+        if (whole) {
+            memory.emplace(*whole);
+            return &*memory;
+        }
+        return file.Open(context.path) ? &file : nullptr;
+    });
 }
 
 int ReadDatText(DataFileContext& context, bool add, std::string_view dat,

@@ -1,7 +1,10 @@
 #include "files/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +142,147 @@ std::size_t FormatGNumber(char* out, double value, int width) {
         std::memcpy(out + pad, text, len);
     }
     return len + pad;
+}
+
+namespace {
+
+// 10^k for k = -33 ... 50, each the double nearest to it: the scales that
+// bring a float's six significant digits in front of the decimal point.
+constexpr int kPow10First = -33;
+constexpr double kPow10[] = {
+    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,
+    1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,
+    1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
+    1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
+
+double Pow10(int k) {
+    return kPow10[k - kPow10First];
+}
+
+// Two decimal digits of 0 ... 99.
+constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425262728293031323"
+                               "3343536373839404142434445464748495051525354555657585960616263646566"
+                               "676869707172737475767778798081828384858687888990919293949596979899";
+
+// "%g" of a float: the six digits n (100000 ... 999999) of the value rounded
+// to six significant digits, and its decimal exponent x, written as printf
+// writes them: fixed for -4 <= x < 6, else with an exponent of at least two
+// digits, trailing zeros of the fraction dropped.
+std::size_t WriteGDigits(char* out, bool negative, std::uint32_t n, int x) {
+    char d[6];
+    std::memcpy(d + 4, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+    std::memcpy(d + 2, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+    std::memcpy(d, kDigitPairs + 2 * n, 2);
+    int last = 5; // the last significant digit kept
+    while (last > 0 && d[last] == '0')
+        --last;
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    if (x >= 6 || x < -4) {
+        *p++ = d[0];
+        if (last > 0) {
+            *p++ = '.';
+            for (int i = 1; i <= last; ++i)
+                *p++ = d[i];
+        }
+        *p++ = 'e';
+        *p++ = x < 0 ? '-' : '+';
+        const int ax = x < 0 ? -x : x;
+        std::memcpy(p, kDigitPairs + 2 * ax, 2); // a float's exponent has two digits
+        p += 2;
+    } else if (x >= 0) {
+        for (int i = 0; i <= x; ++i)
+            *p++ = d[i];
+        if (last > x) {
+            *p++ = '.';
+            for (int i = x + 1; i <= last; ++i)
+                *p++ = d[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > x; --i)
+            *p++ = '0';
+        for (int i = 0; i <= last; ++i)
+            *p++ = d[i];
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+// The text of "%g" for a float, or 0 when printf has to decide: infinities,
+// NaNs and the values whose seventh significant digit and the rest lie too
+// close to a half to be judged with a double product.
+std::size_t FastGFloat(char* out, float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const bool negative = (bits >> 31) != 0;
+    const auto biased = static_cast<int>((bits >> 23) & 0xff);
+    if (biased == 0xff)
+        return 0;
+    if ((bits & 0x7fffffff) == 0) {
+        char* p = out;
+        if (negative)
+            *p++ = '-';
+        *p++ = '0';
+        return static_cast<std::size_t>(p - out);
+    }
+    const double a = static_cast<double>(std::bit_cast<float>(bits & 0x7fffffff));
+    // The binary exponent, subnormals included, gives the decimal one to
+    // within one: floor(binary * log10(2)), done in integers.
+    const std::uint32_t mantissa = bits & 0x7fffff;
+    const int binary = biased != 0 ? biased - 127 : (31 - std::countl_zero(mantissa)) - 149;
+    int x = (binary * 78913) >> 18;
+    double s = a * Pow10(5 - x);
+    if (s >= 999999.5) {
+        ++x;
+        s = a * Pow10(5 - x);
+    } else if (s < 99999.5) {
+        --x;
+        s = a * Pow10(5 - x);
+    }
+    // The product is within a few 1e-10 of the exact scaled value.
+    // s is positive and below 10^6: truncation is the floor.
+    const auto whole = static_cast<std::uint32_t>(s);
+    const double fraction = s - static_cast<double>(whole);
+    if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6)
+        return 0;
+    auto n = whole + (fraction > 0.5 ? 1u : 0u);
+    if (n >= 1000000) {
+        n /= 10;
+        ++x;
+    }
+    if (n < 100000)
+        return 0; // cannot happen after the choice of x; printf knows
+    return WriteGDigits(out, negative, n, x);
+}
+
+} // namespace
+
+std::size_t FormatGFloat(char* out, float value, int width) {
+    char text[kGNumberMaxChars + 16];
+    std::size_t len = FastGFloat(text, value);
+    if (len == 0)
+        len = PrintfG(text, static_cast<double>(value));
+    const bool left = width < 0;
+    const std::size_t field = static_cast<std::size_t>(left ? -static_cast<long>(width) : width);
+    if (len >= field) {
+        std::memcpy(out, text, len);
+        return len;
+    }
+    const std::size_t pad = field - len;
+    if (left) {
+        std::memcpy(out, text, len);
+        std::memset(out + len, ' ', pad);
+    } else {
+        std::memset(out, ' ', pad);
+        std::memcpy(out + pad, text, len);
+    }
+    return field;
 }
 
 NumberScan ScanFloatText(const char* p, const char* end, bool final) {
@@ -305,6 +449,96 @@ float FloatFromScan(const char* begin, const char* end) {
     return ::strtof_l(text.c_str(), nullptr, ClassicLocale());
 }
 
+namespace {
+
+// The decimal numbers the DAT files hold, converted exactly without a
+// library call: [-]digits[.digits][e[+|-]digits] with at most 19 digits.
+// When the digits make an integer w below 2^53 and the power of ten is at
+// most 10^22, both are exact doubles and one multiplication or division
+// rounds w * 10^e correctly to a double (Clinger's fast path); rounding that
+// double to a float again gives the correctly rounded float unless it lies
+// exactly halfway between two floats, or outside the normal float range,
+// which are left to the full conversion. Returns where the number ends, or
+// null when it is not of this simple kind.
+constexpr double kExact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+const char* SimpleDecimalToFloat(const char* p, const char* end, float& value) {
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    // Leading zeros carry no digit; then every digit goes into w, the count
+    // of significant digits being the distance walked.
+    std::uint64_t w = 0;
+    int exponent = 0; // of ten, from the decimal point
+    const char* start = p;
+    while (p < end && *p == '0')
+        ++p;
+    const char* significant = p;
+    while (p < end && IsDigit(*p))
+        w = w * 10 + static_cast<unsigned>(*p++ - '0');
+    auto digits = static_cast<int>(p - significant);
+    bool any = p > start;
+    if (p < end && *p == '.') {
+        ++p;
+        const char* fraction = p;
+        if (digits == 0) {
+            // Zeros right after the point only move the point.
+            while (p < end && *p == '0')
+                ++p;
+            exponent -= static_cast<int>(p - fraction);
+        }
+        const char* first = p;
+        while (p < end && IsDigit(*p))
+            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        digits += static_cast<int>(p - first);
+        exponent -= static_cast<int>(p - first);
+        any = any || p > fraction;
+    }
+    if (digits > 19)
+        return nullptr; // w has overflowed; the full conversion decides
+    if (!any)
+        return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (q < end && (*q == '+' || *q == '-')) {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        if (q >= end || !IsDigit(*q))
+            return nullptr; // "1e" and the like: scanf's own rules decide
+        int e = 0;
+        while (q < end && IsDigit(*q)) {
+            if (e < 10000)
+                e = e * 10 + (*q - '0');
+            ++q;
+        }
+        exponent += negativeExponent ? -e : e;
+        p = q;
+    }
+    if (w == 0) {
+        value = negative ? -0.0f : 0.0f;
+        return p;
+    }
+    if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)
+        return nullptr;
+    const double d = exponent >= 0 ? static_cast<double>(w) * kExact10[exponent]
+                                   : static_cast<double>(w) / kExact10[-exponent];
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const auto biased = static_cast<int>(bits >> 52);
+    if (biased < 1023 - 126 || biased > 1023 + 126)
+        return nullptr; // beyond the normal floats
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28))
+        return nullptr; // exactly halfway between two floats
+    const auto f = static_cast<float>(d);
+    value = negative ? -f : f;
+    return p;
+}
+
 NumberScan ReadFloatText(const char* p, const char* end, bool final, float& value) {
     std::size_t i = 0;
     const std::size_t n = static_cast<std::size_t>(end - p);
@@ -318,7 +552,9 @@ NumberScan ReadFloatText(const char* p, const char* end, bool final, float& valu
     const std::size_t digit = (i < n && p[i] == '-') ? i + 1 : i;
     if (digit < n && (IsDigit(p[digit]) || p[digit] == '.')) {
         float v = 0;
-        const auto r = std::from_chars(p + i, end, v, std::chars_format::general);
+        std::from_chars_result r{SimpleDecimalToFloat(p + i, end, v), std::errc()};
+        if (r.ptr == nullptr)
+            r = std::from_chars(p + i, end, v, std::chars_format::general);
         if (r.ec == std::errc() && r.ptr < end) {
             const char next = *r.ptr;
             if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == ',' ||

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quorbit {
@@ -18,6 +19,9 @@ constexpr std::size_t kGNumberMaxChars = 16;
 // a terminating NUL; a negative width pads on the right. `out` must have
 // room for max(|width|, kGNumberMaxChars) characters. Returns the length.
 std::size_t FormatGNumber(char* out, double value, int width);
+// The same for a single-precision value (the numbers of the curves), with
+// the same text as printf("%*g", width, (double)value) for every float.
+std::size_t FormatGFloat(char* out, float value, int width);
 
 // One number found at the start of [p, end).
 struct NumberScan {
@@ -50,6 +54,13 @@ float FloatFromScan(const char* begin, const char* end);
 // number was found. Plain decimal numbers followed by a separator, which is
 // what the DAT files hold, are converted in one step.
 NumberScan ReadFloatText(const char* p, const char* end, bool final, float& value);
+
+// The plain decimal numbers of the DAT files ([-]digits[.digits][e[+|-]
+// digits], at most 19 significant digits) converted exactly as strtof does,
+// without a library call. Returns where the number ends, or null when the
+// text is not of that kind or the value needs the full conversion (ties,
+// values beyond the normal floats); `value` is then untouched.
+const char* SimpleDecimalToFloat(const char* p, const char* end, float& value);
 
 // How many numbers follow each other at the start of the text, each read
 // as strtod reads it from where the previous one ended.

@@ -54,15 +54,24 @@ struct PointTaker {
         auto& daq = c.daq;
         const auto& delays = c.options.delays;
         daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
-        daq::MarkTime(daq);
-        if (daq::Elapsed(daq, &lastUpdate, delays.InteractionTime) == 1) {
-            daq::MarkTime(daq, &lastUpdate);
+        // One reading of the clock marks the point for the decay wait and
+        // times the progress display; with both delays 0 neither needs it.
+        const bool decay = delays.SystemDecayTime > 0;
+        const bool progress = delays.InteractionTime >= 0;
+        std::uint32_t now = 0;
+        if (decay || delays.InteractionTime > 0) {
+            now = c.ui.host.TickCount();
+            daq.mark = now;
+        }
+        if (progress && now - lastUpdate >= static_cast<std::uint32_t>(delays.InteractionTime)) {
+            lastUpdate = now;
             ShowPointProgress(c, dialog, n, current);
             if (percent >= 0)
                 ShowPercent(c, dialog, percent);
             RefreshVoltageRows(c, dialog);
         }
-        daq::WaitSinceMark(daq, delays.SystemDecayTime);
+        if (decay)
+            daq::WaitSinceMark(daq, delays.SystemDecayTime);
         amps = daq::GetCurrent(daq, static_cast<std::int16_t>(current));
         CurveSet& picture = c.pictures.CurrentPicture;
         for (int k = 0; k < nv; ++k) {
@@ -301,6 +310,7 @@ int MeasureIVF(MeasureContext& c, platform::Dialog& dialog) {
         return 0;
     }
     const std::uint32_t startTick = host.TickCount();
+    const daq::SweptGroupsScope groups(c.daq);
     Family family(c, dialog, s1, s2, nv, voltages);
     return family.Run(startTick);
 }
@@ -327,6 +337,7 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
     }
 
     const std::uint32_t startTick = host.TickCount();
+    const daq::SweptGroupsScope groups(daq);
     SweepRange sweep = st.sweeps[kWorkingSweep1];
     ConvertSweepToReadings(channels, s, sweep);
     const bool both = sweep.twoDirections != 0;

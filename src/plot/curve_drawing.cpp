@@ -199,9 +199,13 @@ void DrawCurve(Canvas& canvas, const Curve& curve, const CurveMapping& mapping,
         return;
     canvas.SelectPen(stroke.pen);
 
+    // The outlined symbols of half-width 0 are closed paths through one
+    // pixel: strokes of no length, which cover nothing.
+    const bool noSymbol =
+        !stroke.symbols || (stroke.symbolSize == 0 && stroke.symbol >= 2 && stroke.symbol <= 5);
     const auto symbol = [&](const Place& at) {
         // Only a point inside the frame gets one; such a point fits.
-        if (stroke.symbols && at.valid && Fits(at))
+        if (!noSymbol && at.valid && Fits(at))
             DrawPointSymbol(canvas, ToPoint(at), stroke.symbol, stroke.symbolSize,
                             stroke.pen.colour);
     };

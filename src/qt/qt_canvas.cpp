@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -407,7 +408,39 @@ void QtCanvas::DrawThinPixels(QPainter& p, std::span<const QPoint> points) const
         mask.insert(mask.end(), static_cast<std::size_t>(pattern[k]) * dashUnit_, k % 2 == 0);
     const QRectF safe(-kSafeCoordinate, -kSafeCoordinate, 2.0 * kSafeCoordinate,
                       2.0 * kSafeCoordinate);
-    std::vector<QPoint> pixels;
+    // On an image painted without transform, opaque, in plain copy-over
+    // mode and clipped to no more than a rectangle, a pixel is the pen's
+    // colour written into its scanline; everywhere else they are collected
+    // and handed to the painter.
+    QRgb* bits = nullptr;
+    qsizetype stride = 0;
+    QRgb colour = 0;
+    if (const QPaintDevice* device = p.device(); device && device->devType() == QInternal::Image) {
+        auto* image = static_cast<QImage*>(const_cast<QPaintDevice*>(device));
+        const QImage::Format f = image->format();
+        const bool plainFormat = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                                 f == QImage::Format_ARGB32_Premultiplied;
+        bool clipIsRect = true;
+        if (p.hasClipping()) {
+            const QRegion region = p.clipRegion();
+            clipIsRect = region.rectCount() <= 1;
+            box = box.intersected(region.boundingRect());
+        }
+        if (plainFormat && clipIsRect && image->devicePixelRatio() == 1.0 &&
+            p.deviceTransform().isIdentity() && p.opacity() == 1.0 &&
+            p.compositionMode() == QPainter::CompositionMode_SourceOver &&
+            p.pen().color().alpha() == 255) {
+            box = box.intersected(image->rect());
+            stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+            bits = reinterpret_cast<QRgb*>(image->bits());
+            colour = p.pen().color().rgba();
+        }
+    }
+    if (box.isEmpty())
+        return;
+    std::vector<QPoint>& pixels = pixels_;
+    pixels.clear();
+    QPoint previous(INT_MIN, INT_MIN);
     std::int64_t phase = 0;
     for (std::size_t s = 1; s < points.size(); ++s) {
         QPoint a = points[s - 1];
@@ -438,15 +471,46 @@ void QtCanvas::DrawThinPixels(QPainter& p, std::span<const QPoint> points) const
         std::int64_t last = majorStep > 0 ? hi - majorStart : majorStart - lo;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, major - 1);
+        if (first > last) {
+            phase += major;
+            continue;
+        }
+        // The quotient and remainder of (2 i minor + major) / (2 major) are
+        // carried from one step to the next: the remainder grows by
+        // 2 minor <= 2 major, so the quotient grows by at most one.
+        const std::int64_t twoMajor = 2 * major;
+        std::int64_t numerator = 2 * first * minor + major;
+        std::int64_t quotient = numerator / twoMajor;
+        std::int64_t remainder = numerator % twoMajor;
+        const std::size_t period = mask.size();
+        std::size_t dash =
+            period != 0
+                ? static_cast<std::size_t>((phase + first) % static_cast<std::int64_t>(period))
+                : 0;
         for (std::int64_t i = first; i <= last; ++i) {
-            if (!mask.empty() && !mask[static_cast<std::size_t>(
-                                     (phase + i) % static_cast<std::int64_t>(mask.size()))])
+            const std::int64_t offset = quotient;
+            const bool on = period == 0 || mask[dash];
+            remainder += 2 * minor;
+            if (remainder >= twoMajor) {
+                remainder -= twoMajor;
+                ++quotient;
+            }
+            if (period != 0 && ++dash == period)
+                dash = 0;
+            if (!on)
                 continue;
-            const std::int64_t m = minorStart + minorStep * ((2 * i * minor + major) / (2 * major));
+            const std::int64_t m = minorStart + minorStep * offset;
             const std::int64_t M = majorStart + majorStep * i;
             const QPoint pt = xMajor ? QPoint(int(M), int(m)) : QPoint(int(m), int(M));
-            if (box.contains(pt))
+            if (!box.contains(pt))
+                continue;
+            if (bits != nullptr) {
+                bits[static_cast<qsizetype>(pt.y()) * stride + pt.x()] = colour;
+            } else if (pt != previous) {
+                // A pixel drawn again right away changes nothing.
                 pixels.push_back(pt);
+                previous = pt;
+            }
         }
         phase += major;
     }

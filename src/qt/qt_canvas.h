@@ -15,6 +15,7 @@
 
 #include <QPainter>
 #include <optional>
+#include <vector>
 
 #include "platform/canvas.h"
 
@@ -102,6 +103,8 @@ private:
     platform::Colour textColour_;
     platform::RasterMode mode_ = platform::RasterMode::Copy;
     std::optional<platform::Rect> clip_;
+    // The pixels of thin strokes, kept from one drawing call to the next.
+    mutable std::vector<QPoint> pixels_;
 };
 
 } // namespace quorbit::qt

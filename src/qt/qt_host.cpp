@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -244,9 +245,20 @@ QtHost::~QtHost() {
 }
 
 bool QtHost::EscapePressed() {
-    escape_->swallow = true;
-    QCoreApplication::processEvents();
-    escape_->swallow = false;
+    // A fast sweep asks for every point, far more often than anyone can see
+    // or press a key; servicing the event loop costs more than the point.
+    // The coarse clock is read without a system call or a time-stamp read,
+    // and its few milliseconds of resolution are plenty here.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const std::int64_t ms = std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    if (!servicedOnce_ || ms - servicedMs_ >= kServiceIntervalMs) {
+        escape_->swallow = true;
+        QCoreApplication::processEvents();
+        escape_->swallow = false;
+        servicedOnce_ = true;
+        servicedMs_ = ms;
+    }
     const bool pressed = escape_->pressed;
     escape_->pressed = false;
     RunMeasurementTick();

@@ -40,8 +40,11 @@ public:
     void MoveWindow(platform::WindowHandle window, int left, int top) override;
     // Paints what is pending, with all user input swallowed so that nothing
     // re-enters the program from inside a running measurement, and reports
-    // (and clears) an Escape press seen since the last query.
+    // (and clears) an Escape press seen since the last query. The event loop
+    // is serviced at most every kServiceIntervalMs: a press is seen, and the
+    // windows repainted, within that time.
     bool EscapePressed() override;
+    static constexpr int kServiceIntervalMs = 20;
     // Paints what is pending and tells whether key, mouse-button or wheel
     // input or a close request came meanwhile. Input that came is held
     // back, so nothing re-enters the program from inside the loop that
@@ -62,6 +65,10 @@ public:
 private:
     class EscapeLatch;
     QElapsedTimer clock_;
+    // When EscapePressed last serviced the event loop, on the coarse
+    // monotonic clock in milliseconds.
+    bool servicedOnce_ = false;
+    std::int64_t servicedMs_ = 0;
     std::unique_ptr<EscapeLatch> escape_;
     SystemSound sound_;
     std::map<platform::WindowHandle, QPointer<QWidget>> windows_;

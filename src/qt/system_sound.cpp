@@ -10,6 +10,7 @@
 
 #ifdef QUORBIT_HAVE_CANBERRA
 #include <canberra.h>
+#include <dlfcn.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,21 +66,51 @@ bool SoundOutputPresent() {
     return device;
 }
 
-// One libcanberra context, opened at the first sound. A context that cannot
-// be opened (no sound system at all) is not tried again.
+// libcanberra is loaded at the first sound, not at start-up: most runs
+// never beep, and the library pulls in a sound stack of its own.
+struct CanberraLibrary {
+    using Create = int (*)(ca_context**);
+    using Destroy = int (*)(ca_context*);
+    using Open = int (*)(ca_context*);
+    using ChangeProps = int (*)(ca_context*, ...);
+    using PlayFn = int (*)(ca_context*, uint32_t, ...);
+
+    void* handle = nullptr;
+    Create create = nullptr;
+    Destroy destroy = nullptr;
+    Open open = nullptr;
+    ChangeProps changeProps = nullptr;
+    PlayFn play = nullptr;
+
+    bool Load() {
+        handle = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return false;
+        create = reinterpret_cast<Create>(::dlsym(handle, "ca_context_create"));
+        destroy = reinterpret_cast<Destroy>(::dlsym(handle, "ca_context_destroy"));
+        open = reinterpret_cast<Open>(::dlsym(handle, "ca_context_open"));
+        changeProps = reinterpret_cast<ChangeProps>(::dlsym(handle, "ca_context_change_props"));
+        play = reinterpret_cast<PlayFn>(::dlsym(handle, "ca_context_play"));
+        return create && destroy && open && changeProps && play;
+    }
+};
+
+// One libcanberra context, opened at the first sound. A library or context
+// that cannot be had (no sound system at all) is not tried again. The
+// library stays loaded for the rest of the run.
 class CanberraPlayer {
 public:
     ~CanberraPlayer() {
         if (context_)
-            ca_context_destroy(context_);
+            ca_.destroy(context_);
     }
     bool Play(const char* eventId) {
         if (broken_)
             return false;
         if (!context_ && !Open())
             return false;
-        const int rc = ca_context_play(context_, 0, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_ROLE,
-                                       "event", nullptr);
+        const int rc =
+            ca_.play(context_, 0, CA_PROP_EVENT_ID, eventId, CA_PROP_MEDIA_ROLE, "event", nullptr);
         // Event sounds switched off on the desktop are the user's choice,
         // not a reason to ring the bell instead.
         return rc == CA_SUCCESS || rc == CA_ERROR_DISABLED;
@@ -91,14 +122,14 @@ private:
             broken_ = true;
             return false;
         }
-        if (ca_context_create(&context_) != CA_SUCCESS) {
+        if (!ca_.Load() || ca_.create(&context_) != CA_SUCCESS) {
             context_ = nullptr;
             broken_ = true;
             return false;
         }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Quorbit", nullptr);
-        if (ca_context_open(context_) != CA_SUCCESS) {
-            ca_context_destroy(context_);
+        ca_.changeProps(context_, CA_PROP_APPLICATION_NAME, "Quorbit", nullptr);
+        if (ca_.open(context_) != CA_SUCCESS) {
+            ca_.destroy(context_);
             context_ = nullptr;
             broken_ = true;
             return false;
@@ -106,6 +137,7 @@ private:
         return true;
     }
 
+    CanberraLibrary ca_;
     ca_context* context_ = nullptr;
     bool broken_ = false;
 };

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "analog_support.h"
@@ -170,6 +171,52 @@ TEST_F(ScriptedIo, ConversionsDivideByEveryGainInFront) {
     EXPECT_EQ(ReadingToVolts(daq, 0.0f, 2), -10.0f);
     EXPECT_EQ(ReadingToVolts(daq, 1.0f, -1), 0.0f);
     EXPECT_EQ(ReadingToVolts(daq, 1.0f, 32), 0.0f);
+}
+
+// The conversions stand a multiplication by a kept reciprocal in for the
+// division; every value must still be the float the division gives, for
+// every reading and quarter reading of both boards, with gains that change
+// between calls.
+TEST_F(ScriptedIo, ConversionsRoundExactlyLikeTheDivision) {
+    const auto quotient = [](const BoardInfo& b, float x, float g1, float g2, float g3) {
+        const double numerator =
+            static_cast<double>(x - static_cast<float>(b.readingMin)) * b.voltsMax +
+            static_cast<double>(static_cast<float>(b.readingMax) - x) * b.voltsMin;
+        const float divisor =
+            static_cast<float>(static_cast<int>(b.readingMax) - static_cast<int>(b.readingMin)) *
+            g1 * g2 * g3;
+        return static_cast<float>(numerator / static_cast<double>(divisor));
+    };
+    const float gains[][2] = {{1.0f, 1.0f},  {0.5f, 3.0f},  {100.0f, 7.0f},
+                              {2.0f, 1e-3f}, {1.0f, 1e30f}, {1.0f, 0.0f}};
+    VirtualCurrent& c = daq.channels.VirtualCurrents[3];
+    c.kind = CurrentConstant;
+    c.DACSlot = kScriptDac;
+    c.ADCSlot = kScriptAdc16;
+    long mismatches = 0;
+    for (const int slot : {kScriptAdc12, kScriptAdc16}) {
+        const BoardInfo& board = f.boards.AdcBoards[static_cast<std::size_t>(slot)];
+        const BoardInfo& check = f.boards.AdcBoards[kScriptAdc16];
+        const BoardInfo& dac = f.boards.DacBoards[kScriptDac];
+        for (const auto& g : gains) {
+            ConnectVoltmeter(0, VoltagePositive, slot, 0, g[0], g[1]);
+            c.R = g[1];
+            c.ADCGain = g[0];
+            c.extGain = 3.0f;
+            for (int quarter = 0; quarter < 4 * 65536; ++quarter) {
+                const float x = static_cast<float>(quarter) * 0.25f;
+                const float volts = ReadingToVolts(daq, x, 0);
+                const float expected = quotient(board, x, g[0], g[1], 1.0f);
+                mismatches += std::memcmp(&volts, &expected, sizeof volts) != 0;
+                c.flag = static_cast<std::int16_t>(quarter & 1);
+                const float amps = ReadingToAmps(daq, x, 3);
+                const float expectedAmps = (quarter & 1) != 0 ? quotient(check, x, g[1], g[0], 3.0f)
+                                                              : quotient(dac, x, g[1], 1.0f, 1.0f);
+                mismatches += std::memcmp(&amps, &expectedAmps, sizeof amps) != 0;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(ScriptedIo, NegativeVoltmeterNegatesVoltsAndMirrorsTheReading) {

@@ -105,6 +105,60 @@ TEST(FormatGNumber, MatchesPrintfOnRandomDoublesAndFloats) {
     }
 }
 
+// The float formatter against printf on every float of whole binades: where
+// %g turns from fixed to exponent notation (around 1e-4 and 1e6), the
+// subnormals, and [1, 2); then on random bit patterns, NaNs and infinities
+// included.
+std::uint64_t FloatMismatches(std::uint32_t firstBits, std::uint32_t count, int width) {
+    std::uint64_t mismatches = 0;
+    char want[64], got[64];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = firstBits + i;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        const int n = std::snprintf(want, sizeof want, "%*g", width, static_cast<double>(f));
+        const std::size_t m = FormatGFloat(got, f, width);
+        if (m != static_cast<std::size_t>(n) || std::memcmp(want, got, m) != 0) {
+            if (mismatches == 0)
+                ADD_FAILURE() << std::hexfloat << f << ": " << std::string(got, m) << " instead of "
+                              << want;
+            ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
+TEST(FormatGFloat, MatchesPrintfOnEveryFloatOfWholeBinades) {
+    const std::uint32_t binade = 1u << 23;
+    struct Range {
+        std::uint32_t firstBits;
+        int width;
+    };
+    const Range ranges[] = {
+        {0x3f800000u, 12},        // [1, 2)
+        {(127u - 14u) << 23, 12}, // [2^-14, 2^-13), across 1e-4
+        {(127u + 19u) << 23, 0},  // [2^19, 2^20), across 999999.5
+        {0x80000000u, -13},       // the negative subnormals, and -0
+    };
+    for (const Range& r : ranges)
+        EXPECT_EQ(FloatMismatches(r.firstBits, binade, r.width), 0u) << std::hex << r.firstBits;
+}
+
+TEST(FormatGFloat, MatchesPrintfOnRandomFloatsAndEveryWidth) {
+    std::mt19937 rng(20261224);
+    std::uint64_t mismatches = 0;
+    for (int i = 0; i < 4000000; ++i)
+        mismatches += FloatMismatches(static_cast<std::uint32_t>(rng()), 1, 12);
+    for (double v : HardValues())
+        for (int width : {0, 1, 6, 12, 13, 32, -12, -1}) {
+            const float f = static_cast<float>(v);
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            mismatches += FloatMismatches(bits, 1, width);
+        }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 // What fscanf("%f") does with the text: the result, the value and how far it
 // read (ftell), read from a stream as the original reader did.
 struct ScanfOutcome {
@@ -197,6 +251,57 @@ TEST(ScanFloatText, ValuesOfDecimalNumbersAreThoseOfStrtof) {
                   NumberScan::Status::Number);
         ASSERT_EQ(std::memcmp(&fast, &want, sizeof fast), 0) << text;
     }
+}
+
+// Decimal texts of every shape the quick conversion takes (up to 19 digits,
+// any point position, exponents around the exact powers of ten) and the
+// exact midpoints between neighbouring floats, which must round to even:
+// the value is always strtof's.
+TEST(ReadFloatText, DecimalTextsConvertLikeStrtof) {
+    std::mt19937_64 rng(23);
+    long mismatches = 0;
+    auto check = [&](const std::string& number) {
+        const std::string text = number + ";";
+        float fast = 0;
+        const NumberScan s = ReadFloatText(text.data(), text.data() + text.size(), false, fast);
+        const float want = std::strtof(number.c_str(), nullptr);
+        if (s.status != NumberScan::Status::Number || s.consumed != number.size() ||
+            std::memcmp(&fast, &want, sizeof fast) != 0) {
+            if (mismatches == 0)
+                ADD_FAILURE() << number;
+            ++mismatches;
+        }
+    };
+    for (int i = 0; i < 1000000; ++i) {
+        std::string digits;
+        const int n = 1 + static_cast<int>(rng() % 20);
+        for (int k = 0; k < n; ++k)
+            digits.push_back(static_cast<char>('0' + rng() % 10));
+        const int point = static_cast<int>(rng() % (n + 1));
+        std::string number = (rng() & 1) ? "-" : "";
+        number += digits.substr(0, point) + "." + digits.substr(point);
+        if (rng() & 1)
+            number += "e" + std::to_string(static_cast<int>(rng() % 81) - 40);
+        check(number);
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(rng() % 0x7f000000u) + 0x00800000u;
+        float lo;
+        std::memcpy(&lo, &bits, sizeof lo);
+        const double mid =
+            (static_cast<double>(lo) + static_cast<double>(std::nextafter(lo, 3.4e38f))) / 2;
+        char text[128];
+        std::snprintf(text, sizeof text, "%.60g", mid); // exact: the midpoint needs 25 bits
+        check(text);
+    }
+    // Integers beyond 2^24, where every other one lies halfway between two
+    // floats, and the same scaled by powers of ten.
+    for (std::uint64_t v = (1u << 24) - 1000; v < (1u << 24) + 100000; ++v) {
+        check(std::to_string(v));
+        check(std::to_string(v) + "e-3");
+        check(std::to_string(4 * v) + "0e2");
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(ScanFloatText, AsksForMoreWhenTheTextStopsInsideANumber) {

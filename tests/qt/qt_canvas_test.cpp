@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QScreen>
 #include <QSvgGenerator>
@@ -154,6 +155,58 @@ TEST(QtCanvasLines, WidthSetsTheThickness) {
             rows += Inked(image, 100, y);
         EXPECT_EQ(rows, std::max(width, 1));
     }
+}
+
+// Thin strokes on an image without transform are written straight into its
+// scanlines; on a pixmap they go through the painter. Both must give the
+// same pixels, for every style, with and without a clip, on a noisy path
+// that runs off the surface and back.
+TEST(QtCanvasLines, ThinStrokesOnAnImageArePaintedPixelsOfThePainter) {
+    std::vector<Point> path;
+    std::uint32_t seed = 5;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        path.push_back({-20 + i, static_cast<int>((seed >> 16) % 170) - 25});
+    }
+    path.push_back({500, 60});
+    path.push_back({-300, -400});
+    const LineStyle styles[] = {LineStyle::Solid, LineStyle::Dash, LineStyle::Dot,
+                                LineStyle::DashDot, LineStyle::DashDotDot};
+    for (const LineStyle style : styles) {
+        for (const bool clipped : {false, true}) {
+            const auto draw = [&](QtCanvas& c) {
+                c.SelectPen({style, 1, Rgb(200, 30, 90)});
+                if (clipped)
+                    c.SetClipRect({30, 20, 170, 100});
+                c.Polyline(path);
+                c.Line({0, 0}, {199, 119});
+            };
+            const QImage direct = Drawn(draw);
+            QPixmap pixmap(200, 120);
+            pixmap.fill(Qt::white);
+            {
+                QPainter painter(&pixmap);
+                QtCanvas canvas(painter);
+                draw(canvas);
+            }
+            const QImage painted = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_GT(InkOf(direct).count, 300);
+            EXPECT_TRUE(direct == painted)
+                << "style " << static_cast<int>(style) << (clipped ? " clipped" : "");
+        }
+    }
+}
+
+// A closed path through a single pixel, as the outlined point symbols are
+// at half-width 0, covers nothing; the curves leave such symbols out.
+TEST(QtCanvasLines, APathThroughOnePixelCoversNothing) {
+    const QImage image = Drawn([](QtCanvas& c) {
+        c.SelectPen({LineStyle::Solid, 1, Rgb(0, 0, 0)});
+        const std::vector<Point> closed(5, Point{50, 40});
+        c.Polyline(closed);
+        c.Line({60, 40}, {60, 40});
+    });
+    EXPECT_EQ(InkOf(image).count, 0);
 }
 
 TEST(QtCanvasXor, DrawingAFigureTwiceRestoresThePicture) {

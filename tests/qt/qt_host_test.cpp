@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -175,7 +176,9 @@ TEST(QtHost, TickCountAdvancesInMilliseconds) {
 }
 
 // A running measurement polls Escape: a press since the last query counts
-// once, and other input queued meanwhile does not reach the program.
+// once, and other input queued meanwhile does not reach the program. The
+// host looks at its input at most every few milliseconds, so the press is
+// reported by one of the queries that follow within that time.
 TEST(QtHost, EscapePressedLatchesOnePressAndSwallowsOtherInput) {
     QtHost host;
     EXPECT_FALSE(host.EscapePressed());
@@ -189,8 +192,17 @@ TEST(QtHost, EscapePressedLatchesOnePressAndSwallowsOtherInput) {
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
     QCoreApplication::postEvent(&button,
                                 new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier));
-    EXPECT_TRUE(host.EscapePressed());
-    EXPECT_FALSE(host.EscapePressed()) << "the press was reported once";
+    QElapsedTimer waited;
+    waited.start();
+    bool pressed = false;
+    while (!pressed && waited.elapsed() < 5000)
+        pressed = host.EscapePressed();
+    EXPECT_TRUE(pressed);
+    waited.start();
+    bool again = false;
+    while (!again && waited.elapsed() < 3 * QtHost::kServiceIntervalMs)
+        again = host.EscapePressed();
+    EXPECT_FALSE(again) << "the press was reported once";
     EXPECT_EQ(clicks, 0) << "the space bar did not press the button";
 }
 

@@ -1,0 +1,155 @@
+// The points of a large DAT text read in pieces on several threads: the
+// same curves, bit for bit, as one pass gives, also when the text is not
+// laid out one line of points per line (then the pieces give way to the
+// single pass).
+#include "files/dat_points.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "files/dat_lines.h"
+
+namespace quorbit {
+namespace {
+
+class DatPoints : public ::testing::Test {
+protected:
+    DatPoints() {
+        ResizeCurveSet(source, 5);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> mantissa(-10.0f, 10.0f);
+        std::uniform_int_distribution<int> exponent(-30, 30);
+        for (std::uint16_t c = 0; c < 5; ++c) {
+            Curve& curve = source.curves[c];
+            ResizeCurve(curve, lengths[c]);
+            for (std::uint16_t k = 0; k < curve.count; ++k)
+                curve.points[k] = {mantissa(rng) *
+                                       std::pow(10.0f, static_cast<float>(exponent(rng))),
+                                   mantissa(rng)};
+        }
+        DataFileOptions options;
+        options.sort = 1; // no blank places: the sorted layout
+        FormatDatText(
+            source, options,
+            [&](const char* p, std::size_t n) {
+                text.append(p, n);
+                return true;
+            },
+            1);
+        layout.counts.assign(std::begin(lengths), std::end(lengths));
+        layout.xFactor = 1e-3f;
+    }
+
+    // Reads `t` with the given threads into a fresh picture.
+    void Read(const std::string& t, unsigned threads, CurveSet& picture) {
+        ResizeCurveSet(picture, 5);
+        ASSERT_EQ(ReadAnnouncedPoints(picture, layout, t, threads), 0);
+    }
+
+    static void ExpectSame(const CurveSet& a, const CurveSet& b) {
+        ASSERT_EQ(a.count, b.count);
+        for (std::uint16_t c = 0; c < a.count; ++c) {
+            ASSERT_EQ(a.curves[c].count, b.curves[c].count) << "curve " << c;
+            EXPECT_EQ(std::memcmp(a.curves[c].points, b.curves[c].points,
+                                  a.curves[c].count * sizeof(CurvePoint)),
+                      0)
+                << "curve " << c;
+        }
+    }
+
+    const std::uint16_t lengths[5] = {65535, 65535, 40000, 12, 39999};
+    CurveSet source;
+    std::string text;
+    AnnouncedPoints layout;
+};
+
+TEST_F(DatPoints, PiecesReadWhatOnePassReads) {
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    CurveSet serial, parallel;
+    Read(text, 1, serial);
+    Read(text, 4, parallel);
+    ExpectSame(serial, parallel);
+    ASSERT_EQ(parallel.curves[0].count, 65535);
+    EXPECT_EQ(parallel.curves[3].count, 12);
+    // The values are those written, scaled by the unit prefix.
+    char written[32];
+    std::snprintf(written, sizeof written, "%g",
+                  static_cast<double>(source.curves[4].points[39998].x));
+    EXPECT_EQ(parallel.curves[4].points[39998].x, std::strtof(written, nullptr) * 1e-3f);
+}
+
+TEST_F(DatPoints, TextsThatAreNotOneLineOfPointsPerLineReadLikeOnePass) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        {"a number missing in the middle",
+         [](std::string& t) { t.erase(t.find('\t', t.size() / 3), 12); }},
+        {"a line break inside a line",
+         [](std::string& t) { t[t.find('\t', t.size() / 2)] = '\n'; }},
+        {"an extra number on a line",
+         [](std::string& t) { t.insert(t.find('\n', t.size() / 4), "\t7"); }},
+        {"the text ends early", [](std::string& t) { t.resize(t.size() * 2 / 3); }},
+        {"a word in the middle", [](std::string& t) { t.insert(t.size() / 2, "x"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string changed = text;
+        k.change(changed);
+        CurveSet serial, parallel;
+        Read(changed, 1, serial);
+        Read(changed, 4, parallel);
+        ExpectSame(serial, parallel);
+    }
+}
+
+// A text far shorter than the counts announce reserves room for what it
+// can hold, not for the announcement.
+TEST_F(DatPoints, ReservationIsBoundedByTheText) {
+    CurveSet picture;
+    ResizeCurveSet(picture, 5);
+    ASSERT_EQ(ReadAnnouncedPoints(picture, layout, "1 2\t3 4\r\n", 4), 0);
+    std::size_t capacity = 0;
+    for (std::uint16_t c = 0; c < 5; ++c)
+        capacity += picture.curves[c].capacity;
+    EXPECT_LT(capacity, 64u) << "not the 65535 points a curve announces";
+    EXPECT_EQ(picture.curves[0].count, 1);
+    EXPECT_EQ(picture.curves[1].count, 1);
+    EXPECT_EQ(picture.curves[1].points[0].y, 4.0f);
+}
+
+// The whole-file read takes regular files only, and a FIFO in a data
+// file's place is refused at once instead of waiting for a writer.
+TEST(ReadWholeDatFile, TakesRegularFilesOnly) {
+    char pattern[] = "/tmp/quorbit-datpoints-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string file = dir + "/a.dat", fifo = dir + "/b.dat";
+    {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fputs("1 2\r\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadWholeDatFile(file, 100).value_or("?"), "1 2\r\n");
+    EXPECT_FALSE(ReadWholeDatFile(file, 4).has_value()) << "larger than allowed";
+    EXPECT_FALSE(ReadWholeDatFile(fifo, 100).has_value());
+    EXPECT_FALSE(ReadWholeDatFile(dir, 100).has_value());
+    EXPECT_FALSE(ReadWholeDatFile(dir + "/missing.dat", 100).has_value());
+    std::remove(file.c_str());
+    std::remove(fifo.c_str());
+    ::rmdir(dir.c_str());
+}
+
+} // namespace
+} // namespace quorbit

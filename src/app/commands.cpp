@@ -6,6 +6,7 @@
 #include "app/export_command.h"
 #include "app/file_commands.h"
 #include "app/help_commands.h"
+#include "app/live_plot.h"
 #include "app/settings_commands.h"
 #include "app/tool_windows.h"
 #include "curves/choose_curve.h"
@@ -20,11 +21,12 @@
 #include "measure/measure_dialog.h"
 #include "measure/temperature_sweeps.h"
 #include "measure/voltage_calibration.h"
+#include "plot/curve_styles_dialog.h"
 #include "plot/printing.h"
 #include "resources/menu.h"
 #include "settings/program_options.h"
-#include "shell/message.h"
 #include "settings/table_dialog.h"
+#include "shell/message.h"
 #include "shell/program_exit.h"
 #include "thermo/thermometer_setup.h"
 #include "waveform/waveform_dialogs.h"
@@ -80,6 +82,8 @@ int Exit(Program& p, int) {
 
 int Print(Program& p, int) {
     if (!p.printDialog)
+        return 0;
+    if (RefuseEmptyPicture(p, "print"))
         return 0;
     const PlotSettings settings = p.MakePlotSettings();
     PrintContext ctx{p.host, p.ui.mainWindow, p.printJobCounter, p.pictures.CurrentPicture,
@@ -152,6 +156,21 @@ int TogglePictureInfo(Program& p, int) {
     return 1;
 }
 
+int ToggleCursors(Program& p, int) {
+    p.cursors.Toggle();
+    return 1;
+}
+
+int ToggleDerivativeWindow(Program& p, int command) {
+    (command == CmdDerivativeWindowX ? p.derivativeX : p.derivativeY).Toggle();
+    return 1;
+}
+
+int CurveStyles(Program& p, int) {
+    return RefreshWhenChanged(p, RunCurveStylesDialog(p.ui, p.curveStyles, p.options.axes.PenWidth,
+                                                      p.options.axes, p.SettingsPath.view()));
+}
+
 int ManageCurves(Program& p, int) {
     return RefreshWhenChanged(p, CurveManagement(p.ui, p.pictures));
 }
@@ -186,7 +205,11 @@ int HelpSearch(Program& p, int) {
 int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
     measure::MeasureContext ctx = p.MakeMeasureContext();
-    const int result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
+    int result = 0;
+    {
+        LivePlot live(p);
+        result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
+    }
     if (result > 0) {
         p.unsavedMeasurement = true;
         AfterMeasurement(p, command);
@@ -337,11 +360,11 @@ constexpr std::array kCommands{
     H(158, MathCommand<RelativeToCurveCommand>, "relative to curve"),
     // Tools
     H(1000, 1015, WaveformProgram, "waveform program dialog"),
-    Later(132, "toggle the cursors window"),
+    H(132, ToggleCursors, "toggle the cursors window"),
     H(134, ToggleTemperature, "toggle the temperature window"),
     H(135, TogglePictureInfo, "toggle the picture info window"),
-    Later(180, "toggle the derivative window dY/dX (X)"),
-    Later(181, "toggle the derivative window dY/dX (Y)"),
+    H(180, ToggleDerivativeWindow, "toggle the derivative window dY/dX (X)"),
+    H(181, ToggleDerivativeWindow, "toggle the derivative window dY/dX (Y)"),
     H(159, ManageCurves, "curve management"),
     // Options
     H(139, MathSetup, "math setup"),
@@ -370,6 +393,7 @@ constexpr std::array kCommands{
     H(169, WaveformGeneralSetup, "waveforms general setup"),
     H(215, OptionsDialog, "Voltage Calibration Options"),
     H(171, OptionsDialog, "Axes Options"),
+    H(230, CurveStyles, "curve styles"),
     H(163, OptionsDialog, "Other Options"),
     H(218, LoadPosition, "load the window position"),
     H(140, SavePosition, "save the window position"),
@@ -437,6 +461,12 @@ bool MenuItemChecked(const Program& program, int command) {
         return program.pictureInfo.Checked();
     if (command == CmdTemperature)
         return program.temperatureWindow.Checked();
+    if (command == CmdCursors)
+        return program.cursors.Checked();
+    if (command == CmdDerivativeWindowX)
+        return program.derivativeX.Checked();
+    if (command == CmdDerivativeWindowY)
+        return program.derivativeY.Checked();
     const resources::MenuItem* item = resources::FindMenuCommand(command);
     return item && item->Checked();
 }

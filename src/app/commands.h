@@ -74,6 +74,9 @@ enum Command : int {
     CmdHelpSearch = 196,
     CmdUndo = 187,
     CmdPictureInfo = 135,
+    CmdCursors = 132,
+    CmdDerivativeWindowX = 180,
+    CmdDerivativeWindowY = 181,
     CmdTemperature = 134,
     CmdExportPlot = 207,
 };

@@ -38,10 +38,16 @@ void Capture(Program& p, bool on) {
 void PaintMainWindow(Program& program, platform::Canvas& canvas) {
     if (program.window)
         program.window->SetBusyCursor(true);
-    const PlotSettings settings = program.MakePlotSettings();
-    if (DrawPicture(PlotTarget::MainWindow, canvas, program.pictures.CurrentPicture, settings,
-                    program.plotView) == kPictureHasNoCurves)
-        DrawReportText(canvas, canvas.Area(), program.discoveryReport.view(), kReportColour);
+    PlotSettings settings = program.MakePlotSettings();
+    const CurveSet* shown = &program.pictures.CurrentPicture;
+    if (program.livePicture) {
+        shown = program.livePicture;
+        settings.autoScale = program.liveAutoScale;
+    }
+    if (DrawPicture(PlotTarget::MainWindow, canvas, *shown, settings, program.plotView) ==
+        kPictureHasNoCurves)
+        DrawReportText(canvas, canvas.Area(), program.discoveryReport.view(), kReportColour,
+                       program.window ? program.window->NormalTextPixels() : 0);
     if (program.window)
         program.window->SetBusyCursor(false);
 }

@@ -52,6 +52,12 @@ public:
         return size;
     }
 
+    // The character height, in pixels, of the screen's normal text (which
+    // follows the screen's logical resolution); 0 when it is not known.
+    virtual int NormalTextPixels() const { return 0; }
+    // The screen's logical resolution, dots per inch.
+    virtual int ScreenDotsPerInch() const { return 96; }
+
     // A command's grayed or checked state changed; the front end reads the
     // states again (MenuItemGrayed, MenuItemChecked).
     virtual void MenuStateChanged() = 0;

@@ -13,6 +13,29 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      cursors(ui, pictures.CurrentPicture, plotView,
+              CursorsWindowServices{[this](const std::function<void(platform::Canvas&)>& draw) {
+                                        if (window)
+                                            window->DrawOnWindow(draw);
+                                    },
+                                    [this] {
+                                        if (window)
+                                            window->MenuStateChanged();
+                                    }}),
+      derivativeX(
+          ui, DerivativeKind::X, pictures.CurrentPicture, pictures.DerivativeXPicture, mathSettings,
+          [this] { return MakeDerivativePlotSettings(); },
+          [this] {
+              if (window)
+                  window->MenuStateChanged();
+          }),
+      derivativeY(
+          ui, DerivativeKind::Y, pictures.CurrentPicture, pictures.DerivativeYPicture, mathSettings,
+          [this] { return MakeDerivativePlotSettings(); },
+          [this] {
+              if (window)
+                  window->MenuStateChanged();
+          }),
       temperatureWindow(ui, daq, thermometer) {
     optionTables.dataFileOptions = &dataFileOptionsTable;
     // Each subsystem joins the load-all and save-all lists at its own
@@ -64,6 +87,14 @@ MathContext Program::MakeMathContext() {
     ctx.runTableDialog = [this](int templateNumber, SettingTable& table) {
         return RunTableDialog(ui, templateNumber, ui.mainWindow, table, SettingsPath.view());
     };
+    // Without a main window (the command-line tools) there are no
+    // derivative windows; the derivative commands compute the set directly.
+    if (window)
+        ctx.toggleDerivativeWindow = [this](DerivativeKind kind) {
+            (kind == DerivativeKind::X ? derivativeX : derivativeY).Toggle();
+            if (window)
+                window->MenuStateChanged();
+        };
     return ctx;
 }
 
@@ -81,6 +112,14 @@ DataFileContext Program::MakeDataFileContext() {
     ctx.icHSetupTable = &icHSetupTable;
     ctx.plotView = &dxbPlotMapping;
     return ctx;
+}
+
+PlotSettings Program::MakeDerivativePlotSettings() const {
+    // The derivative windows scale to their own data; the rest is the main
+    // window's.
+    PlotSettings s = MakePlotSettings();
+    s.autoScale = true;
+    return s;
 }
 
 PlotSettings Program::MakePlotSettings() const {

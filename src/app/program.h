@@ -33,6 +33,8 @@
 #include "platform/help.h"
 #include "platform/host.h"
 #include "platform/plot_export.h"
+#include "plot/cursors.h"
+#include "plot/derivative_window.h"
 #include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
@@ -99,6 +101,8 @@ public:
     measure::MeasureContext MakeMeasureContext();
     // What the main window and the printer draw the picture with.
     PlotSettings MakePlotSettings() const;
+    // What the derivative windows draw their sets with.
+    PlotSettings MakeDerivativePlotSettings() const;
 
     ProgramEntry& entry; // ProgramDirectory and the options
     platform::Host& host;
@@ -117,6 +121,11 @@ public:
     bool AutoScale = false;
     FixedViewRange fixedView;
     PlotView plotView; // as the last drawing of the main window left it
+    // While a measurement runs with the live plot: the points measured so
+    // far, which the main window shows instead of the picture, and whether
+    // they are scaled automatically.
+    const CurveSet* livePicture = nullptr;
+    bool liveAutoScale = false;
     DxbPlotMapping dxbPlotMapping;
     ZoomState zoom;
 
@@ -154,6 +163,11 @@ public:
     bool unsavedMeasurement = false;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
+    // The Cursors window and the two derivative windows; their states (the
+    // cursor positions, the derivative sets) outlive the windows.
+    CursorsWindow cursors;
+    DerivativeWindow derivativeX;
+    DerivativeWindow derivativeY;
     thermo::TemperatureWindow temperatureWindow;
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.

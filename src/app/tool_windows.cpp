@@ -7,6 +7,13 @@ namespace quorbit::app {
 void SendRefreshToOwnedWindows(Program& program) {
     if (platform::Dialog* info = program.pictureInfo.Window())
         program.pictureInfo.OnRefresh(*info);
+    if (platform::Dialog* w = program.derivativeX.Window())
+        program.derivativeX.OnRefresh(*w);
+    if (platform::Dialog* w = program.derivativeY.Window())
+        program.derivativeY.OnRefresh(*w);
+    // Last: its marks go on the main window as it has just been drawn.
+    if (platform::Dialog* w = program.cursors.Window())
+        program.cursors.OnRefresh(*w);
     for (CalculatedCurveParamsWindow& w : program.calculatedParamsWindows)
         if (w.dialog && !w.procedure->Closed())
             w.procedure->OnRefresh(*w.dialog);

@@ -23,6 +23,12 @@ void CalculatedCurveParamsProcedure::OnClose(platform::Dialog& dialog) {
     dialog.EndDialog(0);
 }
 
+void CalculatedCurveParamsProcedure::OnCommand(platform::Dialog& dialog, int control,
+                                               int notification) {
+    if (control == platform::IdCancel && notification == platform::notify::Clicked)
+        OnClose(dialog);
+}
+
 CalculatedCurveParamsWindow CreateCalculatedCurveParamsWindow(MathContext& ctx) {
     CalculatedCurveParamsWindow w;
     const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(kCalculatedParamsTemplate);

@@ -26,6 +26,8 @@ public:
 
     bool OnInit(platform::Dialog& dialog, std::intptr_t param) override;
     void OnClose(platform::Dialog& dialog) override;
+    // "&Close" and Escape close the window as its close box does.
+    void OnCommand(platform::Dialog& dialog, int control, int notification) override;
 
     // The user closed the window; its owner may let it go.
     bool Closed() const { return closed_; }

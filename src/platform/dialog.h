@@ -74,6 +74,17 @@ struct DialogFont {
 constexpr int IdOk = 1;
 constexpr int IdCancel = 2;
 
+// One item of a window's own menu: the menu the window adds to its title
+// bar's system menu, reached here from a menu button of the window or from
+// a right click on it. A newColumn item starts a new column of the menu.
+struct WindowMenuItem {
+    int id = 0;
+    std::string text;
+    bool newColumn = false;
+    bool checked = false;
+    friend bool operator==(const WindowMenuItem&, const WindowMenuItem&) = default;
+};
+
 class Dialog {
 public:
     virtual ~Dialog() = default;
@@ -156,6 +167,10 @@ public:
     virtual void RepaintControl(int id) {}
     // The dialog's window is minimised (shown as its icon).
     virtual bool IsMinimised() const { return false; }
+
+    // The window's own menu, replacing the items it had (none at first).
+    // A choice reaches the procedure as OnWindowMenu with the item's id.
+    virtual void SetWindowMenu(std::vector<WindowMenuItem> items) { (void)items; }
 };
 
 // What a dialog receives. Every handler has a default that does nothing, so a
@@ -178,6 +193,8 @@ public:
     virtual void OnActivate(Dialog& dialog, bool active) {}
     // The window was restored from being minimised.
     virtual void OnRestore(Dialog& dialog) {}
+    // An item of the window's own menu was chosen.
+    virtual void OnWindowMenu(Dialog& dialog, int item) {}
 };
 
 } // namespace quorbit::platform

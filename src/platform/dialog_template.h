@@ -39,6 +39,10 @@ constexpr std::uint32_t TabStop = 0x0200;
 constexpr std::uint32_t NotifyDoubleClick = 0x0400; // list reports double clicks
 // A combo box without an edit part: the user can only choose one of its items.
 constexpr std::uint32_t DropDownList = 0x0800;
+// The control fills the dialog's client area and follows its size.
+constexpr std::uint32_t FillClient = 0x1000;
+// A button that opens the window's own menu instead of sending a command.
+constexpr std::uint32_t WindowMenuButton = 0x2000;
 } // namespace style
 
 struct ControlTemplate {
@@ -60,6 +64,7 @@ struct DialogTemplate {
     // The window has a minimise box: a tool window that can be shown as its
     // icon.
     bool minimiseBox = false;
+    bool sizeable = false; // the user can resize the window (a sizeable frame)
     // The original system draws a dialog's text bold; labels meant to be
     // plain are given a normal-weight copy by the dialog procedure.
     int fontWeight = 700;

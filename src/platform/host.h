@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -86,6 +87,30 @@ public:
     virtual bool InputPending() { return true; }
     // Whether a Control key is held down now.
     virtual bool ControlKeyDown() { return false; }
+
+    // Called at every poll of EscapePressed (once per point of a running
+    // measurement), after the window system has had its turn; empty removes
+    // it. What it does must be cheap unless it is due.
+    virtual void SetMeasurementTick(std::function<void()> tick) {
+        measurementTick_ = std::move(tick);
+    }
+
+    // The system's colour chooser, starting at `rgb` (0x00BBGGRR); true with
+    // the colour chosen, false when cancelled or when there is none.
+    virtual bool ChooseColour(WindowHandle owner, std::uint32_t& rgb) {
+        (void)owner;
+        (void)rgb;
+        return false;
+    }
+
+protected:
+    void RunMeasurementTick() {
+        if (measurementTick_)
+            measurementTick_();
+    }
+
+private:
+    std::function<void()> measurementTick_;
 };
 
 } // namespace quorbit::platform

@@ -52,6 +52,16 @@ public:
     // made or written; `draw` is then not called, or its drawing is lost.
     virtual bool Export(std::string_view path, PlotFileFormat format, Extent size,
                         const std::function<void(Canvas& canvas, bool onPage)>& draw) = 0;
+    // Makes a file of exactly `pixels` at `dotsPerInch` and has `draw` paint
+    // it once, as a window of that size: a PNG image, an SVG drawing, or a
+    // PDF page of the size the pixels and the resolution make. Millimetres
+    // reported by the canvas follow the resolution, so text and ticks keep
+    // their size in print. By default an image or a drawing of the pixels.
+    virtual bool ExportAtSize(std::string_view path, PlotFileFormat format, Extent pixels,
+                              int dotsPerInch, const std::function<void(Canvas& canvas)>& draw) {
+        (void)dotsPerInch;
+        return Export(path, format, pixels, [&draw](Canvas& canvas, bool) { draw(canvas); });
+    }
     // Why the last Export failed ("<path>: <reason>"), when the exporter
     // knows; empty otherwise.
     virtual std::string LastError() const { return {}; }

@@ -204,6 +204,16 @@ void ScreenlessDialog::RepaintControl(int id) {
         ++c->repaints;
 }
 
+void ScreenlessDialog::PressEscape() {
+    if (!ended_)
+        procedure_.OnCommand(*this, IdCancel, notify::Clicked);
+}
+
+void ScreenlessDialog::ChooseWindowMenu(int item) {
+    if (!ended_)
+        procedure_.OnWindowMenu(*this, item);
+}
+
 void ScreenlessDialog::Refresh() {
     if (!ended_)
         procedure_.OnRefresh(*this);

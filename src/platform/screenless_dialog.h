@@ -47,6 +47,12 @@ public:
     void Timer(int id);
     void Refresh();
     void Activate(bool active); // the window gains or loses activation
+    // Escape: the Cancel command (2), whether or not a button has that number.
+    void PressEscape();
+    // An item of the window's own menu chosen by the user.
+    void ChooseWindowMenu(int item);
+    // The window's own menu as the procedure set it last.
+    const std::vector<WindowMenuItem>& WindowMenu() const { return windowMenu_; }
     // The user minimises the window (true) or restores it (false); restoring
     // a minimised window tells the procedure.
     void SetMinimised(bool minimised);
@@ -104,6 +110,9 @@ public:
     bool SetControlPainter(int id, ControlPainter painter) override;
     void RepaintControl(int id) override;
     bool IsMinimised() const override { return minimised_; }
+    void SetWindowMenu(std::vector<WindowMenuItem> items) override {
+        windowMenu_ = std::move(items);
+    }
 
     // How often each Indicator was painted through SetIndicator.
     int IndicatorPaints(int id) const;
@@ -147,6 +156,7 @@ private:
     std::vector<Control> controls_; // template order
     int focus_ = 0;
     std::map<int, unsigned> timers_;
+    std::vector<WindowMenuItem> windowMenu_;
     bool ended_ = false;
     int endCode_ = 0;
     bool minimised_ = false;

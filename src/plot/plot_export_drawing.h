@@ -25,4 +25,14 @@ bool ExportPicture(platform::PlotExporter& exporter, std::string_view path,
 bool ExportPicture(platform::PlotExporter& exporter, std::string_view path, const CurveSet& set,
                    const PlotSettings& settings, platform::Extent windowSize);
 
+// The set drawn as the main window draws it, into a file of exactly
+// `pixels` at `dotsPerInch` (PlotExporter::ExportAtSize), with a border of
+// one caption height around the plot so that no label reaches the edge.
+bool ExportPictureAtSize(platform::PlotExporter& exporter, std::string_view path,
+                         platform::PlotFileFormat format, const CurveSet& set,
+                         const PlotSettings& settings, platform::Extent pixels, int dotsPerInch);
+
+// The border ExportPictureAtSize leaves on a device: one caption height.
+int ExportBorderPixels(const PlotSettings& settings, const platform::DeviceCaps& caps);
+
 } // namespace quorbit

@@ -10,6 +10,7 @@
 #include "plot/axis_scaling.h"
 #include "plot/curve_drawing.h"
 #include "plot/device_units.h"
+#include "plot/legend.h"
 #include "shell/date_text.h"
 #include "shell/unit_prefix.h"
 
@@ -318,6 +319,14 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
                       StrokeOf(style, penWidth, monochrome, axes, symbolSize));
         }
         canvas.RemoveClip();
+        if (axes.ShowLegend)
+            DrawLegend(canvas, set, mapping,
+                       {frame.plotLeft, frame.plotBottom - frame.plotHeight,
+                        frame.plotLeft + frame.plotWidth, frame.plotBottom},
+                       textHeight, [&](std::uint16_t i) {
+                           return StrokeOf(settings.curveStyles.styles[i % kCurveStyleCount],
+                                           penWidth, monochrome, axes, symbolSize);
+                       });
     }
 
     if (target == PlotTarget::MainWindow) {

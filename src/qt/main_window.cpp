@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -114,6 +115,12 @@ MainWindow::~MainWindow() {
         --busy_;
     }
     host_.ForgetWindow(handle_);
+}
+
+int MainWindow::NormalTextPixels() const {
+    // The application font's size in pixels already follows the screen's
+    // logical resolution.
+    return QFontInfo(QApplication::font()).pixelSize();
 }
 
 void MainWindow::SetProgram(app::Program& program) {

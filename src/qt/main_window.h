@@ -86,6 +86,8 @@ public:
     void SetMouseCapture(bool captured) override;
     void DrawOnWindow(const std::function<void(platform::Canvas&)>& draw) override;
     void MenuStateChanged() override;
+    int NormalTextPixels() const override;
+    int ScreenDotsPerInch() const override { return logicalDpiX() > 0 ? logicalDpiX() : 96; }
     void Destroy() override;
 
 protected:

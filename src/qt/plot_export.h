@@ -19,6 +19,9 @@ public:
 
     bool Export(std::string_view path, platform::PlotFileFormat format, platform::Extent size,
                 const std::function<void(platform::Canvas& canvas, bool onPage)>& draw) override;
+    bool ExportAtSize(std::string_view path, platform::PlotFileFormat format,
+                      platform::Extent pixels, int dotsPerInch,
+                      const std::function<void(platform::Canvas& canvas)>& draw) override;
     std::string LastError() const override { return lastError_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <cctype>
 
 #include "qt/canvas_control.h"
+#include "qt/dialog_extras.h"
 #include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
 
@@ -66,9 +68,20 @@ public:
     std::function<void()> onCancel;
     std::function<void(bool)> onActivate;
     std::function<void()> onRestore;
+    std::function<void()> onResize;
+    std::function<bool(const QPoint&)> onContextMenu; // false: the window has no menu
     bool ending = false;
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        if (onResize)
+            onResize();
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (!onContextMenu || !onContextMenu(e->globalPos()))
+            e->ignore();
+    }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange && onRestore &&
             (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
@@ -171,7 +184,13 @@ void QtDialog::Build(QWidget* owner) {
     auto px = [&](int units) { return (units * baseX + 2) / 4; };
     auto py = [&](int units) { return (units * baseY + 4) / 8; };
 
-    w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
+    if (tmpl_.sizeable) {
+        w->resize(px(tmpl_.cx), py(tmpl_.cy));
+        w->setMinimumSize(px(40), py(30));
+        w->setSizeGripEnabled(true);
+    } else {
+        w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
+    }
     // Positions count from the owner's client area, as the original dialogs.
     const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     w->move(origin + QPoint(px(tmpl_.x), py(tmpl_.y)));
@@ -222,6 +241,20 @@ void QtDialog::Build(QWidget* owner) {
             c.widget->lower();
 
     auto life = life_;
+    w->onResize = [this, life] {
+        if (!life->alive || !widget_)
+            return;
+        for (auto& c : controls_)
+            if (c.tmpl->style & style::FillClient)
+                c.widget->setGeometry(widget_->rect());
+    };
+    w->onResize();
+    w->onContextMenu = [this, life](const QPoint& at) {
+        if (!life->alive || ended_ || windowMenu_.empty())
+            return false;
+        PopUpWindowMenu(at);
+        return true;
+    };
     w->onUserClose = [this, life] {
         if (life->alive && !ended_)
             Dispatch([this] { procedure_.OnClose(*this); });
@@ -373,6 +406,14 @@ void QtDialog::Wire(Control& c) {
     case ControlKind::Button:
     case ControlKind::DefaultButton:
     case ControlKind::CheckBox:
+        if (c.tmpl->style & style::WindowMenuButton) {
+            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
+                             [this, life, w] {
+                                 if (life->alive && !ended_)
+                                     PopUpWindowMenu(w->mapToGlobal(QPoint(0, w->height())));
+                             });
+            break;
+        }
         QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
                          [this, life, id] {
                              if (life->alive && !ended_)
@@ -450,6 +491,19 @@ void QtDialog::Wire(Control& c) {
     default:
         break;
     }
+}
+
+void QtDialog::SetWindowMenu(std::vector<platform::WindowMenuItem> items) {
+    windowMenu_ = std::move(items);
+}
+
+void QtDialog::PopUpWindowMenu(const QPoint& at) {
+    if (windowMenu_.empty() || !widget_)
+        return;
+    auto life = life_;
+    const int chosen = ExecWindowMenu(windowMenu_, at, widget_);
+    if (chosen != 0 && life->alive && !ended_)
+        Dispatch([&] { procedure_.OnWindowMenu(*this, chosen); });
 }
 
 void QtDialog::Dispatch(const std::function<void()>& call) {

@@ -95,6 +95,13 @@ public:
     bool SetControlPainter(int id, platform::ControlPainter painter) override;
     void RepaintControl(int id) override;
     bool IsMinimised() const override;
+    void SetWindowMenu(std::vector<platform::WindowMenuItem> items) override;
+
+    // The window's own menu as the procedure set it last.
+    const std::vector<platform::WindowMenuItem>& WindowMenu() const { return windowMenu_; }
+    // Opens the window's menu at the screen position; a choice goes to the
+    // procedure.
+    void PopUpWindowMenu(const QPoint& at);
 
 private:
     struct Control {
@@ -137,6 +144,7 @@ private:
     bool inExec_ = false;
     bool ended_ = false;
     int endCode_ = 0;
+    std::vector<platform::WindowMenuItem> windowMenu_;
 };
 
 } // namespace quorbit::qt

@@ -261,6 +261,7 @@ bool QtHost::EscapePressed() {
     }
     const bool pressed = escape_->pressed;
     escape_->pressed = false;
+    RunMeasurementTick();
     return pressed;
 }
 

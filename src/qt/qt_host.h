@@ -52,6 +52,7 @@ public:
     // has returned to the event loop.
     bool InputPending() override;
     bool ControlKeyDown() override;
+    bool ChooseColour(platform::WindowHandle owner, std::uint32_t& rgb) override;
 
     // The handle of a widget, handed out on first use (the main window
     // registers itself this way). NoWindow for null.

@@ -11,6 +11,12 @@
 #ifdef QUORBIT_HAVE_CANBERRA
 #include <canberra.h>
 #include <dlfcn.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 #endif
 
 namespace quorbit::qt {
@@ -23,6 +29,10 @@ struct SystemSound::State {
     std::optional<BeepKind> pending; // the one request waiting for the worker
     bool stop = false;
     bool exited = false;
+    // The player failed once: no sound device, or none that plays. It is
+    // not asked again, so a machine without sound never hears from the
+    // sound libraries again; the bell rings in its place.
+    bool playerFailed = false;
     Player player;
     std::function<void()> bell;
     QObject* relay = nullptr; // GUI-thread object the bell is posted to; null once we are gone
@@ -32,6 +42,30 @@ struct SystemSound::State {
 namespace {
 
 #ifdef QUORBIT_HAVE_CANBERRA
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether any sound output could be opened: a sound server's socket, or an
+// ALSA playback device that may be written. Without one, libcanberra would
+// only fall through its backends and have the ALSA library print its
+// errors on the terminal at every sound.
+bool SoundOutputPresent() {
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server)
+        return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string dir(runtime);
+        if (PathExists(dir + "/pulse/native") || PathExists(dir + "/pipewire-0"))
+            return true;
+    }
+    glob_t found{};
+    const bool device = ::glob("/dev/snd/pcmC*D*p", 0, nullptr, &found) == 0 &&
+                        found.gl_pathc > 0 && ::access(found.gl_pathv[0], W_OK) == 0;
+    ::globfree(&found);
+    return device;
+}
+
 // libcanberra is loaded at the first sound, not at start-up: most runs
 // never beep, and the library pulls in a sound stack of its own.
 struct CanberraLibrary {
@@ -84,6 +118,10 @@ public:
 
 private:
     bool Open() {
+        if (!SoundOutputPresent()) {
+            broken_ = true;
+            return false;
+        }
         if (!ca_.Load() || ca_.create(&context_) != CA_SUCCESS) {
             context_ = nullptr;
             broken_ = true;
@@ -172,7 +210,7 @@ SystemSound::~SystemSound() {
 
 void SystemSound::Play(BeepKind kind) {
     std::unique_lock lock(state_->mutex);
-    if (!state_->player) {
+    if (!state_->player || state_->playerFailed) {
         lock.unlock();
         if (state_->bell)
             state_->bell();
@@ -195,6 +233,8 @@ void SystemSound::Run(std::shared_ptr<State> s) {
         lock.unlock();
         const bool played = s->player(EventId(kind));
         lock.lock();
+        if (!played)
+            s->playerFailed = true;
         if (!played && s->relay && s->bell)
             QMetaObject::invokeMethod(s->relay, s->bell, Qt::QueuedConnection);
     }

@@ -1,5 +1,7 @@
 #include "resources/about_pictures.h"
 
+#include "resources/layout_pictures.h"
+
 #include <array>
 #include <vector>
 
@@ -114,7 +116,8 @@ void DrawPictureControl(std::string_view text, platform::Canvas& canvas,
         }
         number = number * 10 + (c - '0');
     }
-    if (!DrawAboutPicture(number, canvas, into))
+    if (!DrawAboutPicture(number, canvas, into) &&
+        !DrawLayoutPicture(LayoutOfPicture(number), canvas, into))
         canvas.FillRect(into, Rgb(255, 255, 255));
     canvas.FrameRect(into, Rgb(0, 0, 0));
 }

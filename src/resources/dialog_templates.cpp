@@ -47,6 +47,7 @@ const std::vector<DialogTemplate>& AllTemplates() {
         AddMeasureTemplates(all);
         AddTemperatureTemplates(all);
         AddWaveformTemplates(all);
+        AddPlotTemplates(all);
         return all;
     }();
     return templates;

@@ -130,6 +130,7 @@ constexpr std::array kOptions{
     Cmd("Voltage Calibration", 215),
     Sep(),
     Cmd("Axes", 171),
+    Cmd("C&urve Styles", 230),
     Cmd("&Other Options", 163),
     Sep(),
     Cmd("Load Window Position", 218),

@@ -17,5 +17,6 @@ void AddAppTemplates(std::vector<platform::DialogTemplate>& out);
 void AddMeasureTemplates(std::vector<platform::DialogTemplate>& out);
 void AddTemperatureTemplates(std::vector<platform::DialogTemplate>& out);
 void AddWaveformTemplates(std::vector<platform::DialogTemplate>& out);
+void AddPlotTemplates(std::vector<platform::DialogTemplate>& out);
 
 } // namespace quorbit::resources

@@ -115,7 +115,7 @@ DialogTemplate CalculatedCurveParams() {
     t.number = 158;
     t.caption = "Calculated Curve Params";
     t.cx = 260;
-    t.cy = 124;
+    t.cy = 142;
     t.controls = {
         {900, ControlKind::Label, "Curve ", 6, 4, 40, 10, 0, {}},
         {901, ControlKind::Label, "Ic", 60, 4, 60, 10, 0, {}},
@@ -129,6 +129,7 @@ DialogTemplate CalculatedCurveParams() {
          102,
          style::ReadOnly | style::Multiline | kTab,
          {}},
+        {platform::IdCancel, ControlKind::Button, "&Close", 204, 122, 50, 14, kTab | kGroup, {}},
     };
     return t;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dialog.h"
 #include "platform/dialog_template.h"
+#include "resources/about_pictures.h"
 #include "resources/template_builders.h"
 #include "resources/template_sets.h"
 
@@ -36,7 +37,7 @@ DialogTemplate OtherOptions() {
     t.number = 170;
     t.caption = "Other Options";
     t.cx = 250;
-    t.cy = 104;
+    t.cy = 116;
     AddField(t, 900, "Simbol Size (pixels):..........................", 1164, 6, 130, 40);
     t.controls.push_back(
         {901, ControlKind::GroupBox, "Current measurement", 6, 24, 178, 40, kGroup, {}});
@@ -62,6 +63,8 @@ DialogTemplate OtherOptions() {
                           {}});
     t.controls.push_back(
         {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, kTab, {}});
+    t.controls.push_back(
+        {1198, ControlKind::CheckBox, "Draw the plot while measuring", 6, 100, 178, 10, kTab, {}});
     AddButtons(t, 194, true);
     return t;
 }
@@ -71,7 +74,7 @@ DialogTemplate AxesOptions() {
     t.number = 176;
     t.caption = "Axes Options";
     t.cx = 250;
-    t.cy = 196;
+    t.cy = 200;
     t.controls.push_back({901, ControlKind::GroupBox, "X axis", 6, 4, 178, 44, kGroup, {}});
     AddField(t, 900, "Major ticks:", 1165, 16, 100, 50);
     AddField(t, 902, "Minor ticks:", 1166, 32, 100, 50);
@@ -83,6 +86,8 @@ DialogTemplate AxesOptions() {
     AddField(t, 908, "Font Size (pt):", 1171, 136, 100, 50);
     AddField(t, 909, "Axes Caption Font Name:", 1172, 152, 100, 76);
     AddField(t, 910, "Pen Width (0.1mm):", 1173, 168, 100, 50);
+    t.controls.push_back(
+        {1174, ControlKind::CheckBox, "Show &legend", 6, 184, 178, 10, kTab | kGroup, {}});
     AddButtons(t, 194, true);
     return t;
 }
@@ -164,15 +169,8 @@ DialogTemplate PageSetup() {
     for (const Layout& l : kLayouts) {
         const int x = 12 + (i % 5) * kCellWidth;
         const int y = 96 + (i / 5) * kCellHeight;
-        t.controls.push_back({l.picture,
-                              ControlKind::Frame,
-                              std::to_string(l.picture),
-                              x + 12,
-                              y,
-                              26,
-                              30,
-                              i == 0 ? kGroup : 0u,
-                              {}});
+        t.controls.push_back({l.picture, ControlKind::Custom, std::to_string(l.picture), x + 12, y,
+                              26, 30, i == 0 ? kGroup : 0u, std::string(kPictureClassName)});
         ++i;
     }
     AddButtons(t, 244, true);

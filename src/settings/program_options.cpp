@@ -42,6 +42,7 @@ SettingTable MakeOtherOptionsTable(ProgramOptions& options) {
     t.rows.push_back(CheckBoxRow(1196, options.axes.SwapXY_Axes, kSetup, "SwapXY_Axes"));
     t.rows.push_back(CheckBoxRow(1197, options.axes.RescalePlotAfterMeasurement, kSetup,
                                  "RescalePlotAfterMeasurement"));
+    t.rows.push_back(CheckBoxRow(1198, options.axes.LivePlot, kSetup, "LivePlot"));
     return t;
 }
 
@@ -58,6 +59,7 @@ SettingTable MakeAxesOptionsTable(AxesOptions& axes) {
     t.rows.push_back(TextRow(1172, axes.AxesCaptionFontName, kSetup, "AxesCaptionFontName",
                              kAxesCaptionFontNameSize));
     t.rows.push_back(SignedIntRow(1173, axes.PenWidth, kGraphics, "PenWidth", 0, 100));
+    t.rows.push_back(CheckBoxRow(1174, axes.ShowLegend, kSetup, "ShowLegend"));
     return t;
 }
 

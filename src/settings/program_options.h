@@ -41,6 +41,10 @@ struct AxesOptions {
     std::uint16_t GraphSymbolSize = 2; // pixels, 1..50 ("Graphics")
     std::uint16_t SwapXY_Axes = 0;     // exchange x and y after IVC and IVF
     std::uint16_t RescalePlotAfterMeasurement = 1;
+    // The curves' names in their styles, inside the plot frame.
+    std::uint16_t ShowLegend = 0;
+    // The main window redraws the picture while a measurement runs.
+    std::uint16_t LivePlot = 1;
 };
 
 // The timing of the measurements (section "Measure").

@@ -11,5 +11,9 @@ namespace quorbit {
 // Returns 0, or -2 when the font cannot be made.
 int DrawReportText(platform::Canvas& canvas, const platform::Rect& client, std::string_view text,
                    platform::Colour colour);
+// The same at the screen's normal text size: characters `emPixels` high in
+// the normal weight (the small thin font when emPixels is 0 or less).
+int DrawReportText(platform::Canvas& canvas, const platform::Rect& client, std::string_view text,
+                   platform::Colour colour, int emPixels);
 
 } // namespace quorbit

@@ -344,6 +344,7 @@ public:
 };
 
 TEST_F(DispatchTest, PrintAsksForAPrinterOverTheMainWindow) {
+    testing::AddCurve(p.pictures.CurrentPicture, {{0, 0}, {1, 1}});
     // Without a print dialog the command does nothing.
     EXPECT_EQ(DispatchCommand(p, 206), 0);
     RecordingPrintDialog printer;
@@ -353,6 +354,80 @@ TEST_F(DispatchTest, PrintAsksForAPrinterOverTheMainWindow) {
     EXPECT_EQ(printer.owners[0], f.window.handle);
     EXPECT_EQ(f.window.busy, 0);
     EXPECT_EQ(p.printJobCounter, 0); // a cancelled dialog counts no job
+}
+
+// An empty picture would print a blank page: Print says so, as Export does,
+// before the print dialog.
+TEST_F(DispatchTest, PrintOfAnEmptyPictureSaysThereIsNothingToPrint) {
+    RecordingPrintDialog printer;
+    p.printDialog = &printer;
+    EXPECT_EQ(DispatchCommand(p, 206), 0);
+    EXPECT_TRUE(printer.owners.empty());
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_EQ(f.host.messages[0].text, "There is no picture to print");
+    EXPECT_EQ(f.host.messages[0].title, "Quorbit");
+    EXPECT_EQ(f.host.messages[0].style & platform::mb::IconMask, platform::mb::IconAsterisk);
+    EXPECT_EQ(p.printJobCounter, 0);
+}
+
+} // namespace
+} // namespace quorbit::app
+
+namespace quorbit::app {
+namespace {
+
+class ViewWindowsTest : public ::testing::Test {
+public:
+    ViewWindowsTest() {
+        testing::AddCurve(p.pictures.CurrentPicture, {});
+        for (int i = 0; i < 40; ++i)
+            AppendPoint(p.pictures.CurrentPicture.curves[0], static_cast<float>(i), 3.0f * i);
+    }
+    testing::ProgramFixture f;
+    Program& p = f.program;
+};
+
+TEST_F(ViewWindowsTest, TogglesOpenAndCloseWithTheirCheckMarks) {
+    struct Case {
+        int command;
+        int templateNumber;
+    };
+    for (const Case& c : {Case{CmdCursors, 1547}, Case{CmdDerivativeWindowX, 140},
+                          Case{CmdDerivativeWindowY, 140}}) {
+        SCOPED_TRACE(c.command);
+        EXPECT_FALSE(MenuItemChecked(p, c.command));
+        EXPECT_EQ(DispatchCommand(p, c.command), 1);
+        EXPECT_TRUE(MenuItemChecked(p, c.command));
+        EXPECT_EQ(f.host.modelessCreated.back().number, c.templateNumber);
+        EXPECT_EQ(f.host.openDialogs.back()->Template().number, c.templateNumber);
+        DispatchCommand(p, c.command);
+        EXPECT_FALSE(MenuItemChecked(p, c.command));
+    }
+    EXPECT_EQ(resources::FindMenuCommand(CmdCursors)->command, CmdCursors);
+}
+
+TEST_F(ViewWindowsTest, TheDerivativeWindowFollowsEveryRefresh) {
+    DispatchCommand(p, CmdDerivativeWindowX);
+    const CurveSet& d = p.pictures.DerivativeXPicture;
+    ASSERT_EQ(d.count, 1);
+    EXPECT_NEAR(d.curves[0].points[10].y, 3.0f, 1e-4);
+    for (std::uint16_t i = 0; i < 40; ++i)
+        p.pictures.CurrentPicture.curves[0].points[i].y = -1.0f * i;
+    RefreshAllViews(p);
+    EXPECT_NEAR(d.curves[0].points[10].y, -1.0f, 1e-4);
+}
+
+// Math > Derivative dY/dX (X) goes through the window: closed, it is opened
+// and closed again; the picture becomes the derivative.
+TEST_F(ViewWindowsTest, TheDerivativeCommandLeavesTheWindowAsItWas) {
+    EXPECT_EQ(DispatchCommand(p, 145), 1);
+    EXPECT_FALSE(MenuItemChecked(p, CmdDerivativeWindowX));
+    ASSERT_EQ(p.pictures.CurrentPicture.count, 1);
+    EXPECT_NEAR(p.pictures.CurrentPicture.curves[0].points[10].y, 3.0f, 1e-4);
+
+    DispatchCommand(p, CmdDerivativeWindowX);
+    EXPECT_EQ(DispatchCommand(p, 145), 1);
+    EXPECT_TRUE(MenuItemChecked(p, CmdDerivativeWindowX));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,29 @@ public:
         return true;
     }
 
+    int dpi = 0;
+    bool ExportAtSize(std::string_view p, PlotFileFormat f, platform::Extent pixels,
+                      int dotsPerInch,
+                      const std::function<void(platform::Canvas&)>& draw) override {
+        ++calls;
+        path = std::string(p);
+        format = f;
+        size = pixels;
+        dpi = dotsPerInch;
+        if (!accept)
+            return false;
+        onPage = false;
+        canvas.caps = {pixels.width * 254 / (dotsPerInch * 10),
+                       pixels.height * 254 / (dotsPerInch * 10),
+                       pixels.width,
+                       pixels.height,
+                       24,
+                       1};
+        canvas.area = {0, 0, pixels.width, pixels.height};
+        draw(canvas);
+        return true;
+    }
+
     int RedPolylines() const {
         int n = 0;
         for (const fakes::CanvasCall& c : canvas.Calls(CanvasOp::Polyline))
@@ -71,8 +95,10 @@ public:
         f.window.overlay.area = {0, 0, 500, 300};
     }
 
+    // The file, then OK in the Export Size dialog with what it offers.
     void Choose(const std::string& path) {
         f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+        f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdOk); });
     }
 
     testing::ProgramFixture f;
@@ -126,29 +152,40 @@ TEST_F(ExportCommandTest, AsksWithTheExportDialogFromTheLastFolder) {
 }
 
 TEST_F(ExportCommandTest, EachFormatGetsItsSurfaceAndThePicture) {
+    // The window is 500 x 300 pixels at 96 dpi: 132 x 79 mm.
     struct Case {
         const char* path;
         PlotFileFormat format;
-        bool onPage;
-        platform::Extent size;
+        const char* unit;
+        platform::Extent offered; // in the dialog
+        platform::Extent pixels;  // of the file, at 300 dpi
     };
     const Case cases[] = {
-        {"/lab/out/ivc.pdf", PlotFileFormat::Pdf, true, {}},
-        {"/lab/out/ivc.PNG", PlotFileFormat::Png, false, {500, 300}},
-        {"/lab/out/ivc.svg", PlotFileFormat::Svg, false, {500, 300}},
+        {"/lab/out/ivc.pdf", PlotFileFormat::Pdf, "millimetres", {132, 79}, {1559, 933}},
+        {"/lab/out/ivc.PNG", PlotFileFormat::Png, "pixels, at 300 dpi", {1563, 938}, {1563, 938}},
+        {"/lab/out/ivc.svg", PlotFileFormat::Svg, "millimetres", {132, 79}, {1559, 933}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         exporter = RecordingExporter();
-        Choose(c.path);
+        f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(c.path));
+        std::string offeredW, offeredH, unit;
+        f.host.dialogScripts.push_back([&](fakes::FakeDialog& d) {
+            offeredW = d.Text(kExportWidthField);
+            offeredH = d.Text(kExportHeightField);
+            unit = d.Text(kExportUnitLabel);
+            d.Click(platform::IdOk);
+        });
         EXPECT_EQ(DispatchCommand(p, CmdExportPlot), 1);
+        EXPECT_EQ(f.host.dialogsRun.back().number, kExportSizeTemplate);
+        EXPECT_EQ(offeredW, std::to_string(c.offered.width));
+        EXPECT_EQ(offeredH, std::to_string(c.offered.height));
+        EXPECT_EQ(unit, c.unit);
         ASSERT_EQ(exporter.calls, 1);
         EXPECT_EQ(exporter.path, c.path);
         EXPECT_EQ(exporter.format, c.format);
-        EXPECT_EQ(exporter.onPage, c.onPage);
-        if (!c.onPage) {
-            EXPECT_EQ(exporter.size, c.size);
-        }
+        EXPECT_EQ(exporter.size, c.pixels);
+        EXPECT_EQ(exporter.dpi, 300);
         EXPECT_GT(exporter.RedPolylines(), 0);
         EXPECT_EQ(f.window.busy, 0);
         EXPECT_TRUE(f.host.messages.empty());
@@ -162,18 +199,77 @@ TEST_F(ExportCommandTest, EachFormatGetsItsSurfaceAndThePicture) {
     EXPECT_EQ(f.window.title, "VaziZovezadivo");
 }
 
-TEST_F(ExportCommandTest, ThePageUsesThePageSetup) {
-    p.options.pageSetup.PageLayout = PageLowerHalf;
-    Choose("/lab/page.pdf");
+TEST_F(ExportCommandTest, TheChosenSizeIsTheFilesAndBadEntriesAreFlagged) {
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen("/lab/big.png"));
+    std::size_t beepsAfterBadEntry = 0;
+    bool stayedOpen = false;
+    f.host.dialogScripts.push_back([&](fakes::FakeDialog& d) {
+        d.Type(kExportWidthField, "3000");
+        d.Type(kExportHeightField, "0"); // below the smallest image
+        d.Click(platform::IdOk);
+        stayedOpen = !d.Ended();
+        beepsAfterBadEntry = f.host.beeps.size();
+        d.Type(kExportHeightField, "2000");
+        d.Click(platform::IdOk);
+    });
     ASSERT_EQ(DispatchCommand(p, CmdExportPlot), 1);
-    const auto lines = exporter.canvas.Calls(CanvasOp::Polyline);
-    ASSERT_FALSE(lines.empty());
-    // The frame, drawn first, lies in the lower half of the area inside
-    // the margins (20 mm top and bottom at 10 pixels per millimetre).
-    for (const platform::Point& pt : lines[0].points) {
-        EXPECT_GE(pt.y, 200 + (2970 - 400) / 2 - 1);
-        EXPECT_LE(pt.y, 2970 - 200);
-        EXPECT_GE(pt.x, 200);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(beepsAfterBadEntry, 1u);
+    EXPECT_EQ(exporter.size, (platform::Extent{3000, 2000}));
+}
+
+// The window's own layout draws the top unit label half above the frame and
+// the y labels up to the left edge; in a file a border keeps them inside.
+TEST_F(ExportCommandTest, EveryLabelLiesInsideTheFile) {
+    p.pictures.CurrentPicture.info.yUnit.Assign("V");
+    Choose("/lab/labels.png");
+    ASSERT_EQ(DispatchCommand(p, CmdExportPlot), 1);
+    const platform::Extent s = exporter.size;
+    const auto texts = exporter.canvas.Calls(CanvasOp::DrawText);
+    ASSERT_FALSE(texts.empty());
+    int top = s.height, left = s.width;
+    for (const fakes::CanvasCall& t : texts) {
+        top = std::min(top, t.rect.top);
+        if (!t.text.empty())
+            left = std::min(left, t.rect.right - static_cast<int>(t.text.size()) * 8);
+        EXPECT_LE(t.rect.bottom, s.height) << t.text;
+    }
+    // A caption height (10 points at 300 dpi: 41 pixels) is left above the
+    // first label's cell and to the left of the widest label.
+    EXPECT_GE(top, 20);
+    EXPECT_GE(left, 0);
+}
+
+TEST_F(ExportCommandTest, CancellingTheSizeWritesNothing) {
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen("/lab/x.png"));
+    f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdCancel); });
+    EXPECT_EQ(DispatchCommand(p, CmdExportPlot), 0);
+    EXPECT_EQ(exporter.calls, 0);
+    EXPECT_TRUE(f.host.messages.empty());
+}
+
+TEST(ExportSizeTest, DefaultsFollowTheWindow) {
+    struct Case {
+        PlotFileFormat format;
+        platform::Extent client;
+        int dpi;
+        ExportSize expected;
+    };
+    const Case cases[] = {
+        {PlotFileFormat::Png, {960, 600}, 96, {true, 3000, 1875, 16, 20000}},
+        {PlotFileFormat::Png, {960, 600}, 192, {true, 1500, 938, 16, 20000}},
+        {PlotFileFormat::Pdf, {960, 600}, 96, {false, 254, 159, 10, 2000}},
+        {PlotFileFormat::Svg, {0, 0}, 96, {false, 160, 100, 10, 2000}},
+        {PlotFileFormat::Png, {0, 0}, 96, {true, 1890, 1181, 16, 20000}},
+        {PlotFileFormat::Png, {60000, 10}, 96, {true, 20000, 31, 16, 20000}},
+    };
+    for (const Case& c : cases) {
+        const ExportSize s = DefaultExportSize(c.format, c.client, c.dpi);
+        EXPECT_EQ(s.inPixels, c.expected.inPixels);
+        EXPECT_EQ(s.width, c.expected.width) << c.client.width;
+        EXPECT_EQ(s.height, c.expected.height) << c.client.height;
+        EXPECT_EQ(s.low, c.expected.low);
+        EXPECT_EQ(s.high, c.expected.high);
     }
 }
 
@@ -219,6 +315,7 @@ TEST_F(ExportCommandTest, RefusalsSayWhy) {
         f.host.beeps.clear();
         f.fileDialogs.saveRequests.clear();
         f.fileDialogs.answers.clear();
+        f.host.dialogScripts.clear();
         exporter = RecordingExporter();
         p.plotExporter = &exporter;
         ClearCurveSet(p.pictures.CurrentPicture);

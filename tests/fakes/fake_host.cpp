@@ -59,6 +59,7 @@ void FakeHost::Beep(platform::BeepKind kind) {
 
 bool FakeHost::EscapePressed() {
     ++escapeQueries;
+    RunMeasurementTick();
     if (escapeAfterQueries < 0)
         return false;
     if (escapeAfterQueries-- > 0)

@@ -91,6 +91,18 @@ public:
     bool EscapePressed() override;
     bool InputPending() override;
     bool ControlKeyDown() override { return controlKeyDown; }
+    // The colour chooser answers with the next of these (0x00BBGGRR), or is
+    // cancelled when there is none left; the colours it started from.
+    std::deque<std::uint32_t> colourAnswers;
+    std::vector<std::uint32_t> coloursAsked;
+    bool ChooseColour(platform::WindowHandle, std::uint32_t& rgb) override {
+        coloursAsked.push_back(rgb);
+        if (colourAnswers.empty())
+            return false;
+        rgb = colourAnswers.front();
+        colourAnswers.pop_front();
+        return true;
+    }
 
 private:
     friend class FakeDialog;

@@ -298,6 +298,22 @@ TEST_F(MathDialogsTest, CalculatedCurveParamsWindowsAreIndependent) {
     EXPECT_FALSE(static_cast<FakeDialog&>(*second.dialog).Ended());
 }
 
+// Without a title bar the window still closes: by its button and by Escape.
+TEST_F(MathDialogsTest, CalculatedCurveParamsClosesByButtonAndEscape) {
+    SetPicture(pictures.CurrentPicture, {IvCurve()});
+    CalculatedCurveParamsWindow byButton = CreateCalculatedCurveParamsWindow(ctx);
+    auto& button = static_cast<FakeDialog&>(*byButton.dialog);
+    button.Click(platform::IdCancel);
+    EXPECT_TRUE(button.Ended());
+    EXPECT_TRUE(byButton.procedure->Closed());
+
+    CalculatedCurveParamsWindow byEscape = CreateCalculatedCurveParamsWindow(ctx);
+    auto& escape = static_cast<FakeDialog&>(*byEscape.dialog);
+    escape.PressEscape();
+    EXPECT_TRUE(escape.Ended());
+    EXPECT_TRUE(byEscape.procedure->Closed());
+}
+
 TEST_F(MathDialogsTest, CalculatedCurveParamsThatCannotOpen) {
     host.refuseDialogs = true;
     CalculatedCurveParamsWindow w = CreateCalculatedCurveParamsWindow(ctx);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
+#include "app/export_command.h"
 #include "qt/main_window.h"
 #include "qt/picture_widget.h"
 #include "qt/plot_export.h"
@@ -41,6 +43,38 @@ void AnswerNextMessageBox(QMessageBox::StandardButton button, QString* text) {
         if (text)
             *text = box->text();
         box->button(button)->click();
+    });
+    poll->start(5);
+}
+
+// Fills in the next Export Size dialog and presses OK; with zero sizes it
+// takes what the dialog offers. Remembers the offer.
+void AnswerNextExportSize(int width, int height, QSize* offered = nullptr) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, width, height, offered] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->windowTitle() != "Export Size")
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QLineEdit* w = nullptr;
+        QLineEdit* h = nullptr;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) {
+            const int id = e->property("quorbitControl").toInt();
+            if (id == app::kExportWidthField)
+                w = e;
+            else if (id == app::kExportHeightField)
+                h = e;
+        }
+        if (offered && w && h)
+            *offered = QSize(w->text().toInt(), h->text().toInt());
+        if (width > 0 && w && h) {
+            w->setText(QString::number(width));
+            h->setText(QString::number(height));
+        }
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
     });
     poll->start(5);
 }
@@ -257,11 +291,32 @@ TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {
 
     const std::string path = dir.File("shown.png");
     fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(path));
+    QSize offered;
+    AnswerNextExportSize(0, 0, &offered);
     action->trigger();
     const QImage image(QString::fromStdString(path));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), window.Picture()->size());
+    // The window's aspect, at 300 dpi.
+    const QSize shown = window.Picture()->size();
+    const double scale = 300.0 / window.ScreenDotsPerInch();
+    EXPECT_EQ(image.size(), offered);
+    EXPECT_NEAR(image.width(), shown.width() * scale, 1.0);
+    EXPECT_NEAR(image.height(), shown.height() * scale, 1.0);
     EXPECT_GT(CountPixels(image, NavyFrame), 100);
+
+    // A chosen size; nothing drawn reaches the edges of the image.
+    const std::string big = dir.File("big.png");
+    fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(big));
+    AnswerNextExportSize(3000, 2000);
+    action->trigger();
+    const QImage large(QString::fromStdString(big));
+    ASSERT_EQ(large.size(), QSize(3000, 2000));
+    int edgeInk = 0;
+    for (int x = 0; x < large.width(); ++x)
+        edgeInk += large.pixelColor(x, 0) != Qt::white;
+    for (int y = 0; y < large.height(); ++y)
+        edgeInk += large.pixelColor(0, y) != Qt::white;
+    EXPECT_EQ(edgeInk, 0);
 
     // A folder that does not exist: the file cannot be made, and the user
     // is told so.
@@ -269,6 +324,7 @@ TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {
     AnswerNextMessageBox(QMessageBox::Ok, &message);
     const std::string missing = dir.File("missing/shown.png");
     fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(missing));
+    AnswerNextExportSize(0, 0);
     action->trigger();
     EXPECT_EQ(message.toStdString(), "Unable to write " + missing);
     EXPECT_FALSE(testing::FileExists(missing));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,10 +27,12 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <functional>
 #include <thread>
 
+#include "platform/canvas.h"
 #include "qt/qt_dialog.h"
 
 namespace quorbit::qt {
@@ -563,6 +566,76 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
+
+// A control whose face the procedure paints, filling a sizeable window.
+struct PaintingProcedure : platform::DialogProcedure {
+    int paints = 0;
+    platform::Rect area;
+    std::vector<int> chosen;
+    bool OnInit(platform::Dialog& dialog, std::intptr_t) override {
+        dialog.SetControlPainter(7, [this](platform::Canvas& canvas, const platform::Rect& client) {
+            ++paints;
+            area = client;
+            canvas.FillRect(client, platform::Rgb(255, 0, 0));
+        });
+        return true;
+    }
+    void OnWindowMenu(platform::Dialog&, int item) override { chosen.push_back(item); }
+};
+
+TEST(QtDialogExtras, CanvasControlFillsASizeableWindowAndIsPaintedByTheProcedure) {
+    platform::DialogTemplate t;
+    t.cx = 100;
+    t.cy = 60;
+    t.sizeable = true;
+    t.controls = {{7, ControlKind::Custom, "", 0, 0, 100, 60, platform::style::FillClient,
+                   std::string(platform::kCanvasControlClass)}};
+    QtHost host;
+    PaintingProcedure proc;
+    auto dialog = host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    auto& d = static_cast<QtDialog&>(*dialog);
+    d.Widget()->resize(300, 200);
+    QApplication::processEvents();
+    QWidget* canvas = d.ControlWidget(7);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->size(), d.Widget()->size());
+    const QImage face = canvas->grab().toImage();
+    EXPECT_GT(proc.paints, 0);
+    EXPECT_EQ(proc.area.Width(), 300);
+    EXPECT_EQ(face.pixelColor(150, 100), QColor(255, 0, 0));
+    // A repaint asks for another paint.
+    const int before = proc.paints;
+    d.RepaintControl(7);
+    EXPECT_GT(proc.paints, before);
+}
+
+TEST(QtDialogExtras, TheWindowMenuKeepsItsItemsAndReportsAChoice) {
+    platform::DialogTemplate t;
+    t.cx = 100;
+    t.cy = 40;
+    t.controls = {
+        {9, ControlKind::Button, "Menu", 4, 4, 40, 14, platform::style::WindowMenuButton, {}}};
+    QtHost host;
+    PaintingProcedure proc;
+    auto dialog = host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    auto& d = static_cast<QtDialog&>(*dialog);
+    std::vector<platform::WindowMenuItem> items;
+    for (int i = 0; i < 25; ++i)
+        items.push_back({1000 + i, "item " + std::to_string(i), i % 10 == 0, i == 3});
+    d.SetWindowMenu(items);
+    EXPECT_EQ(d.WindowMenu(), items);
+    // The button opens the menu; a click on an item of the third column
+    // reports it and closes the menu.
+    QTimer::singleShot(50, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QToolButton* b : menu->findChildren<QToolButton*>())
+            if (b->text() == "item 21")
+                b->click();
+    });
+    static_cast<QPushButton*>(d.ControlWidget(9))->click();
+    EXPECT_EQ(proc.chosen, std::vector<int>{1021});
+}
 
 } // namespace
 } // namespace quorbit::qt

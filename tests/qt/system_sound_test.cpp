@@ -97,6 +97,27 @@ TEST(SystemSound, ASoundThatCannotBePlayedRingsTheBellOnTheGuiThread) {
     EXPECT_EQ(seen->bellThread, std::this_thread::get_id());
 }
 
+// A machine without a sound device: the player fails once and is not asked
+// again (its libraries would complain on the terminal every time); every
+// beep rings the bell, once.
+TEST(SystemSound, APlayerThatFailedIsNotAskedAgain) {
+    auto seen = std::make_shared<Seen>();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    SystemSound sound(
+        [asked](const char*) {
+            ++*asked;
+            return false;
+        },
+        [seen] { ++seen->bells; });
+    sound.Play(BeepKind::Error);
+    ASSERT_TRUE(ProcessUntil([&] { return seen->bells == 1; }));
+    sound.Play(BeepKind::Warning);
+    sound.Play(BeepKind::Default);
+    ProcessUntil([] { return false; }, 100);
+    EXPECT_EQ(asked->load(), 1);
+    EXPECT_EQ(seen->bells, 3);
+}
+
 TEST(SystemSound, WithoutAPlayerTheBellRingsAtOnce) {
     int bells = 0;
     SystemSound sound(nullptr, [&] { ++bells; });

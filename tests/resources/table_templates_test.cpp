@@ -214,11 +214,14 @@ TEST(TableTemplates, CalculatedCurveParamsWindow) {
     EXPECT_EQ(list->kind, ControlKind::Edit);
     EXPECT_NE(list->style & style::ReadOnly, 0u);
     EXPECT_NE(list->style & style::Multiline, 0u);
-    // Only the close box ends it: no button would do anything.
+    // One button: "&Close", the Cancel command, which also Escape sends.
     for (const auto& control : t->controls) {
-        EXPECT_NE(control.kind, ControlKind::Button) << control.id;
-        EXPECT_NE(control.kind, ControlKind::DefaultButton) << control.id;
+        if (control.kind == ControlKind::Button || control.kind == ControlKind::DefaultButton) {
+            EXPECT_EQ(control.id, platform::IdCancel);
+            EXPECT_EQ(control.text, "&Close");
+        }
     }
+    EXPECT_NE(t->Find(platform::IdCancel), nullptr);
 }
 
 } // namespace

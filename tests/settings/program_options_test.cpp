@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/about_pictures.h"
+
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ constexpr StoredKey kDefaults[] = {
     {"Measure", "PrimitiveGeneratorStep", "256"},
     {"Measure", "InteractionTime", "500"},
     {"Measure", "StopAfterEachCurve", "0"},
+    {"Setup", "ShowLegend", "0"},
     {"Print", "MarginLeft", "20"},
     {"Print", "MarginRight", "10"},
     {"Print", "MarginTop", "20"},
@@ -80,6 +83,7 @@ constexpr StoredKey kDefaults[] = {
     {"Measure", "CurrentMesureMethod", "0"},
     {"Setup", "SwapXY_Axes", "0"},
     {"Setup", "RescalePlotAfterMeasurement", "1"},
+    {"Setup", "LivePlot", "1"},
     {"Voltage Standard", "Frequency", "8.795E+09"},
     {"Voltage Standard", "Shapiro_N", "56"},
     {"Voltage Standard", "Averaging_N", "10"},
@@ -281,7 +285,9 @@ TEST(OptionTemplates, RadioGroupsRunInTheOrderOfTheirIndices) {
     ASSERT_NE(page, nullptr);
     for (int picture : {192, 188, 189, 191, 190, 196, 185, 186, 187, 184}) {
         ASSERT_NE(page->Find(picture), nullptr) << picture;
-        EXPECT_EQ(page->Find(picture)->kind, ControlKind::Frame);
+        EXPECT_EQ(page->Find(picture)->kind, ControlKind::Custom);
+        EXPECT_EQ(page->Find(picture)->className, resources::kPictureClassName);
+        EXPECT_EQ(page->Find(picture)->text, std::to_string(picture));
     }
 }
 

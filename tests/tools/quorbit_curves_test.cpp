@@ -130,6 +130,7 @@ TEST(QuorbitCurves, RnIcListingAndPlainColumns) {
 TEST(QuorbitCurves, RefusalsAndExitStatus) {
     TempDir dir;
     WriteBytes(dir.File("a.dat"), "0 0\n1 1\n");
+    WriteBytes(dir.File("two.dat"), "0 1 0 2\n1 2 1 3\n");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -139,11 +140,21 @@ TEST(QuorbitCurves, RefusalsAndExitStatus) {
         {{dir.File("a.dat")}, 1, "no output file"},
         {{"-o", dir.File("b.dat")}, 1, "no input file"},
         {{dir.File("a.dat"), "--smooth", "x", "-o", dir.File("b.dat")}, 1, "--smooth"},
+        {{dir.File("a.dat"), "--smooth", "129", "-o", dir.File("b.dat")}, 1, "from 0 to 128"},
         {{dir.File("a.dat"), "--normalise", "y", "-o", dir.File("b.dat")}, 1, "ymin or ymax"},
         {{dir.File("a.dat"), "--bogus", "-o", dir.File("b.dat")}, 1, "unknown option --bogus"},
         {{dir.File("a.dat"), "-o", dir.File("b.dat"), "-i:" + dir.File("none.ini")}, 1, "none.ini"},
         {{dir.File("missing.dat"), "-o", dir.File("b.dat")}, 1, "missing.dat"},
         {{dir.File("a.dat"), "-o", dir.File("no/such/folder/b.dat")}, 3, "cannot be written"},
+        // An operation the program refuses leaves no file behind: a script
+        // must not take the untouched curves for the result it asked for.
+        {{dir.File("a.dat"), "--relative-to", "0", "-o", dir.File("b.dat")},
+         1,
+         "Not applicable to 0 or 1 curve"},
+        {{dir.File("two.dat"), "--relative-to", "2", "-o", dir.File("b.dat")},
+         1,
+         "there is no curve 2"},
+        {{dir.File("a.dat"), "--normalise", "ymin", "-o", dir.File("b.dat")}, 1, "since Ymin=0"},
     };
     for (const Case& c : cases) {
         const ToolRun run = Curves(c.args, dir);

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "and its info file exactly as File > Save does.\n"
     "\n"
     "Operations (the Math menu's commands):\n"
-    "  --smooth N           moving average over 2N+1 points\n"
+    "  --smooth N           moving average over 2N+1 points (N from 0 to 128)\n"
     "  --filter             remove single-point spikes (FilterParameter setting)\n"
     "  --skip-extra-points  drop points on straight stretches\n"
     "  --shift X,Y          add X to every x and Y to every y\n"
@@ -48,7 +48,8 @@ constexpr const char* kUsage =
     "  --help               show this text\n"
     "\n"
     "Messages the program would show go to standard error.\n"
-    "Exit status: 0 done, 1 bad arguments or input, 3 the file cannot be written.\n";
+    "Exit status: 0 done, 1 bad arguments or input or a refused operation (nothing\n"
+    "is written then), 3 the file cannot be written.\n";
 
 enum class Op {
     Smooth,
@@ -115,9 +116,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         } else if (a == "--rn-ic") {
             args.rnIc = true;
         } else if (a == "--smooth") {
-            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 65535 ||
+            // The Smooth dialog takes half-widths of 0 to 128 points.
+            if (!value(v) || !ParseNumber(v, o.a) || o.a < 0 || o.a > 128 ||
                 o.a != static_cast<int>(o.a))
-                return Fail("--smooth takes a whole number of points");
+                return Fail("--smooth takes a whole number of points from 0 to 128");
             o.op = Op::Smooth;
             args.operations.push_back(o);
         } else if (a == "--filter") {
@@ -225,6 +227,13 @@ int Apply(app::Program& p, const Operation& o) {
         return DerivativeCommand(ctx, o.which == 0 ? DerivativeKind::X : DerivativeKind::Y);
     case Op::RelativeTo: {
         const int k = static_cast<int>(o.a);
+        const int count = static_cast<int>(p.pictures.CurrentPicture.count);
+        if (count >= 2 && k >= count) {
+            std::fprintf(stderr,
+                         "quorbit-curves: --relative-to: there is no curve %d (the file has %d)\n",
+                         k, count);
+            return 0;
+        }
         ctx.chooseCurve = [k] { return k; };
         return RelativeToCurveCommand(ctx);
     }
@@ -263,9 +272,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Each command answers 1 when it changed the picture and 0 when it
+    // refused (its message is on stderr already); a refused step stops the
+    // run, so that no file stands for a result that was never computed.
     for (const Operation& o : args.operations) {
-        if (Apply(program, o) < 0) {
+        const int applied = Apply(program, o);
+        if (applied < 0) {
             std::fprintf(stderr, "quorbit-curves: %s: not enough memory\n", o.text.c_str());
+            return 1;
+        }
+        if (applied == 0) {
+            std::fprintf(stderr, "quorbit-curves: %s was refused; nothing written\n",
+                         o.text.c_str());
             return 1;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "measure/critical_current_search.h"
 #include "measure/ich_settings.h"
+#include "measure/journal.h"
 #include "measure/measure_dialog.h"
 #include "shell/message.h"
 
@@ -79,6 +80,7 @@ bool FieldSweep::SearchVoltage(int k, std::uint16_t point) {
     // A sample that jumped from below the step straight beyond it never
     // carried the step current at this field.
     pt.y = target_ == Target::Step && last != OnStep ? 0.0f : static_cast<float>(bias);
+    JournalPoint(c_, static_cast<std::uint16_t>(k), point);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <ctime>
 
+#include "measure/journal.h"
 #include "measure/measure_dialog.h"
 #include "shell/message.h"
 #include "waveform/waveform.h"
@@ -78,6 +79,7 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
             CurvePoint& point = PointAt(CurveAt(picture, static_cast<std::uint16_t>(k)), n, host);
             point.x = static_cast<float>(i) / unit;
             point.y = static_cast<float>(volts);
+            JournalPoint(c, static_cast<std::uint16_t>(k), n);
         }
         if (host.EscapePressed()) {
             // A handful of samples is no picture; otherwise the sample just

@@ -7,6 +7,7 @@
 
 #include "measure/critical_current_search.h"
 #include "measure/ich_settings.h"
+#include "measure/journal.h"
 #include "measure/measure_dialog.h"
 #include "measure/temperature_display.h"
 #include "shell/message.h"
@@ -193,6 +194,7 @@ int MeasureIcT(MeasureContext& c, platform::Dialog& dialog) {
                         PointAt(CurveAt(picture, static_cast<std::uint16_t>(k)), n, host);
                     point.y = static_cast<float>(daq::GetCurrent(daq, bias));
                     point.x = ReadTemperature(c);
+                    JournalPoint(c, static_cast<std::uint16_t>(k), n);
                 }
             }
             searchBias[static_cast<std::size_t>(k)] = S;
@@ -257,6 +259,7 @@ int MeasureVT(MeasureContext& c, platform::Dialog& dialog) {
             point.y = static_cast<float>(
                 daq::GetVoltage(daq, voltages[static_cast<std::size_t>(k)]).volts);
             point.x = ReadTemperature(c);
+            JournalPoint(c, static_cast<std::uint16_t>(k), n);
         }
         daq::MarkTime(daq);
         if (host.EscapePressed()) {

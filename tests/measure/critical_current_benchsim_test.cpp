@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include "measure/ich_settings.h"
+#include "measure/journal.h"
 #include "measure/measure_dialog.h"
 #include "measure_fixture.h"
+#include "resources/dialog_templates.h"
 
 namespace quorbit::measure {
 namespace {
@@ -149,6 +153,40 @@ TEST_P(BenchsimCriticalCurrent, ImaxHSeesNoStepWhereTheJunctionJumpsToTheOhmicBr
         EXPECT_EQ(Units(curve.points[i].x), field) << i;
         EXPECT_EQ(curve.points[i].y, 0.0f) << "field " << field;
     }
+}
+
+// Every field point goes into the journal as it is recorded, so a crash
+// keeps the pattern measured so far.
+TEST_P(BenchsimCriticalCurrent, IcHJournalsEveryPoint) {
+    daq.channels.VirtualCurrents[0].kind = GetParam().biasKind;
+    char pattern[] = "/tmp/quorbit-ich-journal-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    MeasurementJournal journal;
+    journal.SetPath(folder + "/kyn.journal");
+    context.journal = &journal;
+    SetField(-100, 100, 20, false);
+    state.sweeps[kWorkingSweep1] = state.sweeps[kSweepIcH];
+    state.PointCount = 11;
+    ASSERT_TRUE(journal.Begin(pictures.CurrentPicture, daq, host.TickCount()));
+    platform::DialogProcedure nothing;
+    fakes::FakeDialog dialog{*resources::FindDialogTemplate(kIvTemplate), nothing,
+                             host.NewWindow({0, 0, 100, 100}), &host};
+    ASSERT_EQ(MeasureIcH(context, dialog), 1);
+    journal.Flush(pictures.CurrentPicture);
+
+    RecoveredMeasurement recovered;
+    ASSERT_TRUE(ReadJournal(journal.path(), recovered));
+    const Curve& measured = CurveAt(pictures.CurrentPicture, 0);
+    ASSERT_EQ(measured.count, 11);
+    ASSERT_EQ(recovered.picture.count, 1);
+    const Curve& kept = recovered.picture.curves[0];
+    ASSERT_EQ(kept.count, measured.count);
+    for (std::uint16_t i = 0; i < kept.count; ++i) {
+        EXPECT_EQ(kept.points[i].x, measured.points[i].x) << i;
+        EXPECT_EQ(kept.points[i].y, measured.points[i].y) << i;
+    }
+    journal.End();
+    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bias, BenchsimCriticalCurrent,

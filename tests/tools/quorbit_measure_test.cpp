@@ -226,10 +226,13 @@ TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--recover"), std::string::npos) << refused.err;
 
+    // The journal taken elsewhere is named on the command line.
+    const std::string moved = dir.File("moved.journal");
+    ASSERT_EQ(std::rename(dir.File("kyn.journal").c_str(), moved.c_str()), 0);
     const ToolRun run =
-        Measure({"--recover", "-o", dir.File("rec.dat"), "-i:" + dir.File("kyn.ini")}, dir);
+        Measure({"--recover", moved, "-o", dir.File("rec.dat"), "-i:" + dir.File("kyn.ini")}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(testing::FileExists(dir.File("kyn.journal")));
+    EXPECT_FALSE(testing::FileExists(moved));
     const auto points = ReadColumns(dir.File("rec.dat"));
     ASSERT_GT(points.size(), 5u);
     EXPECT_LT(points.size(), 1024u);

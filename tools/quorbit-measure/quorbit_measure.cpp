@@ -51,8 +51,9 @@ constexpr const char* kUsage =
     "  --start2 N, --stop2 N, --step2 N, --two-directions2\n"
     "                   the second sweep of ivf\n"
     "  --points N       number of points of ict and vt\n"
-    "  --recover        measure nothing: write the measurement that a crash\n"
-    "                   interrupted, from the journal beside the settings file,\n"
+    "  --recover [JOURNAL]  measure nothing: write the measurement that a crash\n"
+    "                   interrupted, from its journal (by default the one\n"
+    "                   beside the settings file, kyn.journal beside kyn.ini),\n"
     "                   into -o FILE.dat, and remove the journal\n"
     "\n"
     "  -o FILE.dat      the file to write (its info file goes beside it)\n"
@@ -97,6 +98,7 @@ struct Arguments {
     SweepArgs sweep1, sweep2;
     bool readings = false;
     bool recover = false;
+    std::string journal; // with --recover; empty: the one beside the settings file
     long points = -1;
     std::string output;
 };
@@ -144,6 +146,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             args.readings = true;
         } else if (a == "--recover") {
             args.recover = true;
+            if (hasValue && argv[i + 1][0] != '-' && !tools::IsProgramOption(argv[i + 1]))
+                args.journal = argv[++i];
         } else if (a == "--points") {
             if (!number(65535, args.points))
                 return false;
@@ -274,11 +278,12 @@ bool IsMeasurementTemplate(int number) {
 
 } // namespace
 
-// --recover: the journal a killed measurement left beside the settings file
-// becomes the DAT file, with the channel settings it was measured with.
-int Recover(tools::ToolProgram& tool, const std::string& output) {
+// --recover: the journal a killed measurement left (by default beside the
+// settings file) becomes the DAT file, with the channel settings it was measured with.
+int Recover(tools::ToolProgram& tool, const std::string& output, std::string journal) {
     app::Program& program = tool.program;
-    const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
+    if (journal.empty())
+        journal = measure::JournalPathFor(program.SettingsPath.view());
     measure::RecoveredMeasurement recovered;
     if (!measure::ReadJournal(journal, recovered) || recovered.points == 0) {
         Fail("no interrupted measurement in " + journal);
@@ -308,7 +313,7 @@ int main(int argc, char** argv) {
         tools::ToolProgram tool("quorbit-measure");
         if (!tool.Enter(argc, argv) || !tool.LoadSettings())
             return 2;
-        return Recover(tool, args.output);
+        return Recover(tool, args.output, args.journal);
     }
     const app::CommandEntry* command = app::FindCommand(args.kind->command);
     if (!command || !command->handler) {

@@ -15,12 +15,6 @@ namespace {
 
 namespace mb = platform::mb;
 
-using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
-
-std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(p) + step);
-}
-
 enum class Target { ZeroVoltage, Step };
 
 // One run of either procedure over the field sweep.

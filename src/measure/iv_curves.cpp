@@ -17,12 +17,6 @@ namespace {
 
 namespace mb = platform::mb;
 
-using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
-
-std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(p) + step);
-}
-
 void StampPictureInfo(MeasureContext& c, const char* graph, std::uint32_t startTick) {
     PictureInfo& info = c.pictures.CurrentPicture.info;
     info.graphName.Assign(graph);

@@ -156,6 +156,14 @@ std::int32_t RowScrollSpan(std::int32_t readings);
 // Positions of a running sweep, held in 32 bits so that one that ran below
 // 0 or above 65535 falls outside.
 bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop);
+// The next position: p plus a signed step, in 32 bits, so that a sweep
+// running below 0 leaves it rather than wrapping to its top.
+inline std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(p) + step);
+}
+
+// The virtual voltages a procedure measures, in index order.
+using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
 std::int32_t SignedStep(const SweepRange& sweep);
 // |stop - start| / step + 1.
 std::uint32_t SweepPositions(std::uint16_t start, std::uint16_t stop, std::uint16_t step);

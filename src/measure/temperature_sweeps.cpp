@@ -26,8 +26,6 @@ constexpr const char* kNoTSensor =
 
 constexpr std::string_view kVTSection = "Measure:V(T)";
 
-using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
-
 // A temperature the thermometer could read: its failures are negative.
 bool ValidTemperature(float kelvin) {
     return kelvin > 0.0f;

@@ -1,5 +1,7 @@
 #include "comedi_config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,15 +69,29 @@ std::string ProgramFolder() {
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
+// Only a regular file is read: a FIFO or a device named as the
+// configuration would block the program's start or read without end.
 std::string ReadFileStart(const std::string& path) {
     std::string text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return text;
     }
     text.resize(kMaxConfigBytes);
-    const std::size_t n = std::fread(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    std::size_t n = 0;
+    while (n < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + n, text.size() - n);
+        if (got <= 0) {
+            break;
+        }
+        n += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
     text.resize(n);
     return text;
 }

@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace qcomedi {
 namespace {
 
@@ -107,6 +115,33 @@ TEST(ComediConfig, BadValuesKeepTheDefaults) {
 
 TEST(ComediConfig, AnEmptyFileHidesTheDevice) {
     EXPECT_EQ(ReadDeviceSetup("[Device1]\nFile=\n", 1).file, "");
+}
+
+} // namespace
+} // namespace qcomedi
+
+namespace qcomedi {
+namespace {
+
+// The file QUORBIT_COMEDI_INI names is read when it is a regular file; a
+// FIFO in its place reads as no file at once instead of blocking the start.
+TEST(ComediConfig, OnlyARegularFileIsRead) {
+    char pattern[] = "/tmp/quorbit-comedi-config-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string file = folder + "/quorbit-comedi.ini", fifo = folder + "/fifo.ini";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[Device1]\nFile=/dev/comedi3\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::setenv("QUORBIT_COMEDI_INI", file.c_str(), 1);
+    EXPECT_EQ(ReadDeviceSetup(LoadConfigText(), 1).file, "/dev/comedi3");
+    ::setenv("QUORBIT_COMEDI_INI", fifo.c_str(), 1);
+    EXPECT_EQ(LoadConfigText(), "");
+    ::unsetenv("QUORBIT_COMEDI_INI");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/date_text.h"
 #include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
+#include "shell/tool_window.h"
 
 namespace quorbit {
 
@@ -29,19 +30,8 @@ constexpr TextField TextFields[] = {
 } // namespace
 
 void PictureInfoWindow::Toggle() {
-    if (checked_) {
-        if (platform::Dialog* w = Window())
-            OnClose(*w);
-        window_.reset();
-        checked_ = false;
-        return;
-    }
-    const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(PictureInfoTemplate);
-    // Drops a window that was closed from inside (Cancel, Ok, system close).
-    window_.reset();
-    if (tmpl != nullptr)
-        window_ = ui_.host.CreateModelessDialog(*tmpl, ui_.mainWindow, *this, 0);
-    checked_ = window_ != nullptr;
+    ToggleToolWindow(ui_, resources::FindDialogTemplate(PictureInfoTemplate), *this, window_,
+                     checked_, [this](platform::Dialog& w) { OnClose(w); });
 }
 
 platform::Dialog* PictureInfoWindow::Window() const {

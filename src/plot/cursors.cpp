@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resources/dialog_templates.h"
+#include "shell/tool_window.h"
 #include "shell/unit_prefix.h"
 
 namespace quorbit {
@@ -69,17 +70,8 @@ CursorsWindow::CursorsWindow(Ui& ui, const CurveSet& picture, const PlotView& vi
     : ui_(ui), picture_(picture), view_(view), services_(std::move(services)) {}
 
 void CursorsWindow::Toggle() {
-    if (checked_) {
-        if (platform::Dialog* w = Window())
-            Close(*w);
-        window_.reset();
-        checked_ = false;
-        return;
-    }
-    window_.reset();
-    if (const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(kCursorsTemplate))
-        window_ = ui_.host.CreateModelessDialog(*tmpl, ui_.mainWindow, *this, 0);
-    checked_ = window_ != nullptr;
+    ToggleToolWindow(ui_, resources::FindDialogTemplate(kCursorsTemplate), *this, window_, checked_,
+                     [this](platform::Dialog& w) { Close(w); });
 }
 
 bool CursorsWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {

@@ -1,6 +1,7 @@
 #include "plot/derivative_window.h"
 
 #include "resources/dialog_templates.h"
+#include "shell/tool_window.h"
 
 namespace quorbit {
 
@@ -16,17 +17,8 @@ const char* DerivativeWindow::Caption() const {
 }
 
 void DerivativeWindow::Toggle() {
-    if (checked_) {
-        if (platform::Dialog* w = Window())
-            Close(*w);
-        window_.reset();
-        checked_ = false;
-        return;
-    }
-    window_.reset();
-    if (const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(kDerivativeTemplate))
-        window_ = ui_.host.CreateModelessDialog(*tmpl, ui_.mainWindow, *this, 0);
-    checked_ = window_ != nullptr;
+    ToggleToolWindow(ui_, resources::FindDialogTemplate(kDerivativeTemplate), *this, window_,
+                     checked_, [this](platform::Dialog& w) { Close(w); });
 }
 
 bool DerivativeWindow::OnInit(platform::Dialog& dialog, std::intptr_t) {

@@ -8,6 +8,7 @@
 #include "shell/dialog_fonts.h"
 #include "shell/field_helpers.h"
 #include "shell/message.h"
+#include "shell/tool_window.h"
 
 namespace quorbit::thermo {
 
@@ -43,18 +44,8 @@ void PaintTemperatureColumn(platform::Canvas& canvas, const platform::Rect& c, i
 }
 
 void TemperatureWindow::Toggle() {
-    if (checked_) {
-        if (platform::Dialog* w = Window())
-            OnClose(*w);
-        window_.reset();
-        checked_ = false;
-        return;
-    }
-    const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(kTemperatureTemplate);
-    window_.reset();
-    if (tmpl != nullptr)
-        window_ = ui_.host.CreateModelessDialog(*tmpl, ui_.mainWindow, *this, 0);
-    checked_ = window_ != nullptr;
+    ToggleToolWindow(ui_, resources::FindDialogTemplate(kTemperatureTemplate), *this, window_,
+                     checked_, [this](platform::Dialog& w) { OnClose(w); });
 }
 
 platform::Dialog* TemperatureWindow::Window() const {

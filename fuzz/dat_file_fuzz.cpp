@@ -4,7 +4,6 @@
 // window falls on the text.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -22,17 +21,7 @@ using namespace quorbit;
 using fuzzing::Check;
 
 bool SamePictures(const CurveSet& a, const CurveSet& b) {
-    if (a.count != b.count)
-        return false;
-    for (std::uint16_t c = 0; c < a.count; ++c) {
-        const Curve& x = a.curves[c];
-        const Curve& y = b.curves[c];
-        if (x.count != y.count || x.name.view() != y.name.view())
-            return false;
-        if (x.count > 0 && std::memcmp(x.points, y.points, sizeof(CurvePoint) * x.count) != 0)
-            return false;
-    }
-    return a.info.comment.view() == b.info.comment.view() &&
+    return fuzzing::SameCurves(a, b) && a.info.comment.view() == b.info.comment.view() &&
            a.info.xUnit.view() == b.info.xUnit.view();
 }
 

@@ -19,17 +19,8 @@ using namespace quorbit;
 using fuzzing::Check;
 
 bool SamePictures(const CurveSet& a, const CurveSet& b) {
-    if (a.count != b.count)
-        return false;
-    for (std::uint16_t c = 0; c < a.count; ++c) {
-        const Curve& x = a.curves[c];
-        const Curve& y = b.curves[c];
-        if (x.count != y.count || x.name.view() != y.name.view())
-            return false;
-        if (x.count > 0 && std::memcmp(x.points, y.points, sizeof(CurvePoint) * x.count) != 0)
-            return false;
-    }
-    return a.info.comment.view() == b.info.comment.view() && a.info.date == b.info.date;
+    return fuzzing::SameCurves(a, b) && a.info.comment.view() == b.info.comment.view() &&
+           a.info.date == b.info.date;
 }
 
 // The program state a drawing's trailer reaches.

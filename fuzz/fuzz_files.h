@@ -1,11 +1,15 @@
 // What the fuzz targets that go through real files share: a private folder
-// for the process, and whole-file writes into it.
+// for the process, whole-file writes into it, and the comparison of what
+// the disk and the memory readers made of the same bytes.
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "curves/curve_store.h"
 
 namespace quorbit::fuzzing {
 
@@ -26,6 +30,21 @@ inline std::string ScratchFile(std::string_view name) {
 inline void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The same curves: count, names and every point's bits.
+inline bool SameCurves(const CurveSet& a, const CurveSet& b) {
+    if (a.count != b.count)
+        return false;
+    for (std::uint16_t c = 0; c < a.count; ++c) {
+        const Curve& x = a.curves[c];
+        const Curve& y = b.curves[c];
+        if (x.count != y.count || x.name.view() != y.name.view())
+            return false;
+        if (x.count > 0 && std::memcmp(x.points, y.points, sizeof(CurvePoint) * x.count) != 0)
+            return false;
+    }
+    return true;
 }
 
 inline void Check(bool condition) {

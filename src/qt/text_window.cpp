@@ -7,8 +7,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
+
+#include "shell/atomic_file.h"
 
 #include "qt/qt_host.h"
 
@@ -41,11 +42,14 @@ TextWindow::TextWindow(const QString& title, const QString& text, QWidget* owner
 }
 
 bool TextWindow::SaveTo(const QString& path, QString* error) const {
-    QSaveFile file(path);
+    // Written as every file of the program: beside the target, then renamed
+    // over it.
     const QByteArray bytes = editor_->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    std::string why;
+    if (!WriteFileAtomically(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                             &why)) {
         if (error != nullptr)
-            *error = file.errorString();
+            *error = QString::fromStdString(why);
         return false;
     }
     return true;
@@ -60,7 +64,7 @@ void TextWindow::AskAndSave() {
     QString error;
     if (!SaveTo(path, &error))
         QMessageBox::warning(this, windowTitle(),
-                             tr("The text could not be written to\n%1\n(%2).").arg(path, error));
+                             tr("The text could not be written:\n%1").arg(error));
 }
 
 bool QtTextViewer::ShowText(platform::WindowHandle owner, std::string_view title,

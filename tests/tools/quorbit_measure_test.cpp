@@ -147,15 +147,12 @@ std::vector<int> Writes(const std::string& log) {
     return values;
 }
 
-TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
-    TempDir dir;
-    // 5 ms of decay a point: the sweep of 1024 points takes over 5 s.
-    // Ramps of 128 readings: the jump to the start is 256 writes, a point one.
-    WriteBytes(dir.File("kyn.ini"),
-               std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
-    const std::string out = dir.File("cut.dat"), log = dir.File("ao.log");
+// quorbit-measure's I-V sweep (step 64) with the settings of dir/kyn.ini
+// over the recording driver, which logs every AO write to `log`, started in
+// a child process whose standard error goes to dir/stderr.txt. Its pid, or
+// -1 when it could not be started.
+pid_t StartRecordedSweep(const TempDir& dir, const std::string& out, const std::string& log) {
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
         ::setenv("QUORBIT_DRIVER_LOG", log.c_str(), 1);
@@ -166,6 +163,18 @@ TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
                 driver.c_str(), settings.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    return child;
+}
+
+TEST(QuorbitMeasure, InterruptKeepsThePointsAndPutsTheCurrentBack) {
+    TempDir dir;
+    // 2 ms of decay a point: the sweep of 1024 points takes over 2 s.
+    // Ramps of 128 readings: the jump to the start is 256 writes, a point one.
+    WriteBytes(dir.File("kyn.ini"),
+               std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
+    const std::string out = dir.File("cut.dat"), log = dir.File("ao.log");
+    const pid_t child = StartRecordedSweep(dir, out, log);
+    ASSERT_GE(child, 0);
     // Wait until the sweep is well under way, then interrupt it.
     for (int i = 0; i < 200 && Writes(log).size() < 256 + 100; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -195,19 +204,8 @@ TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
     WriteBytes(dir.File("kyn.ini"),
                std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
     const std::string log = dir.File("ao.log");
-    const pid_t child = ::fork();
+    const pid_t child = StartRecordedSweep(dir, dir.File("never.dat"), log);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
-        ::setenv("QUORBIT_DRIVER_LOG", log.c_str(), 1);
-        const std::string driver = std::string("-d:") + RECORDING_DRIVER_PATH;
-        const std::string settings = "-i:" + dir.File("kyn.ini");
-        const std::string out = dir.File("never.dat");
-        ::freopen(dir.File("stderr.txt").c_str(), "w", stderr);
-        ::execl(QUORBIT_MEASURE_PATH, QUORBIT_MEASURE_PATH, "iv", "--step", "64", "-o", out.c_str(),
-                driver.c_str(), settings.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
     // Well into the sweep (the journal is flushed every second), then the
     // kill nothing can catch.
     for (int i = 0; i < 600 && Writes(log).size() < 256 + 500; ++i)

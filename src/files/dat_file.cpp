@@ -429,15 +429,23 @@ private:
             lines = std::max(lines, counts[i]);
             picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
         }
-        if (dat.final()) {
-            // The whole text is in memory: one pass over it.
+        // The whole text in memory, or the file that holds it: one pass
+        // over it, or pieces of it side by side.
+        DatText text;
+        struct stat st {};
+        if (dat.Descriptor() >= 0 && ::fstat(dat.Descriptor(), &st) == 0 && st.st_size >= 0) {
+            text.fd = dat.Descriptor();
+            text.size = static_cast<std::uint64_t>(st.st_size);
+        } else if (dat.final()) {
+            text.memory = std::string_view(dat.data(), dat.size());
+        }
+        if (text.fd >= 0 || dat.final()) {
             AnnouncedPoints layout;
             layout.first = first_;
             layout.counts = counts;
             layout.xFactor = xFactor_;
             layout.yFactor = yFactor_;
-            return ReadAnnouncedPoints(picture, layout, std::string_view(dat.data(), dat.size()),
-                                       DatFormatThreads());
+            return ReadAnnouncedPoints(picture, layout, text, DatFormatThreads());
         }
         // The curves that still have a point on the current line, in order.
         std::vector<std::uint16_t> active;
@@ -679,26 +687,15 @@ int WriteDatFile(DataFileContext& context) {
     return 0;
 }
 
-// The largest DAT file read into memory whole.
-constexpr std::size_t kWholeDatBytes = std::size_t{256} << 20;
-
 int ReadDatFile(DataFileContext& context, bool add) {
     const std::string infoPath = InfoFilePath(context.ui, context.path);
     const std::optional<std::string> info = ReadWholeTextFile(infoPath, kMaxProfileFileBytes);
     const std::string_view infoView = info ? std::string_view(*info) : std::string_view();
-    // A file of ordinary size is read whole and its numbers scanned in
-    // memory; a larger one through a moving window.
-    std::optional<std::string> whole;
-    std::optional<MemoryTextSource> memory;
+    // The file is read through windows that move along it (several side by
+    // side for a large one), never whole into memory.
     FileTextSource file;
-    return ReadDat(context, add, infoPath, info ? &infoView : nullptr, [&]() -> TextSource* {
-        whole = ReadWholeDatFile(context.path, kWholeDatBytes);
-        if (whole) {
-            memory.emplace(*whole);
-            return &*memory;
-        }
-        return file.Open(context.path) ? &file : nullptr;
-    });
+    return ReadDat(context, add, infoPath, info ? &infoView : nullptr,
+                   [&]() -> TextSource* { return file.Open(context.path) ? &file : nullptr; });
 }
 
 std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath) {

@@ -6,8 +6,10 @@
 // for character and bit for bit.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quorbit {
@@ -62,8 +64,138 @@ NumberScan ReadFloatText(const char* p, const char* end, bool final, float& valu
 // values beyond the normal floats); `value` is then untouched.
 const char* SimpleDecimalToFloat(const char* p, const char* end, float& value);
 
+// The same conversion as SimpleDecimalToFloat for the numbers this
+// program writes, without a loop over the characters: eight of them are
+// looked at in one step. It reads up to kQuickDecimalWindow characters from
+// p, which must all be there (the caller makes sure of it), and takes
+// [-]digits[.digits][e[+|-]digits] with at most 7 digits before the point,
+// at most 19 digits in all and at most 3 in the exponent. Returns where the
+// number ends, or null when the text is not of that kind or the value needs
+// the full conversion; `value` is then untouched.
+constexpr std::size_t kQuickDecimalWindow = 48;
+inline const char* QuickDecimalToFloat(const char* p, float& value);
+
 // How many numbers follow each other at the start of the text, each read
 // as strtod reads it from where the previous one ended.
 std::size_t CountLeadingNumbers(std::string_view text);
+
+namespace detail {
+
+inline std::uint64_t Load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v; // little-endian: the first character is the lowest byte
+}
+
+// The high bit of every byte of v that is not a decimal digit.
+inline std::uint64_t NonDigitBytes(std::uint64_t v) {
+    const std::uint64_t x = v ^ 0x3030303030303030u; // digits become 0 ... 9
+    return (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+}
+
+// The value of eight digit bytes (already less '0'), the first the most
+// significant: pairs, then quadruples, then the whole.
+inline std::uint64_t EightDigits(std::uint64_t x) {
+    x = (x * 10) + (x >> 8);
+    return (((x & 0x000000ff000000ffu) * (100 + (std::uint64_t{1000000} << 32))) +
+            (((x >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t{10000} << 32)))) >>
+           32;
+}
+
+// The value of the first n (0 ... 8) digit bytes of x (less '0').
+inline std::uint64_t LeadingDigits(std::uint64_t x, unsigned n) {
+    // Moved to the top, the zero bytes below them count as leading zeros.
+    return n == 0 ? 0 : EightDigits(x << (64 - 8 * n));
+}
+
+inline constexpr std::uint64_t kTenTo[] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+inline constexpr double kExactTenTo[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline bool IsDecimalDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+} // namespace detail
+
+// Why the value is exact: w and 10^|e| (|e| <= 22) are exact doubles, so one
+// multiplication or division gives d, the double nearest to w * 10^e. The
+// float nearest to d is the float nearest to w * 10^e unless d is exactly
+// halfway between two floats: every such midpoint of the normal floats is a
+// double itself, so a midpoint lying strictly between the exact value and d
+// would be a double nearer to the exact value than d. Midpoints, values
+// beyond the normal floats (subnormals, overflow) and larger w or e go to
+// the full conversion.
+inline const char* QuickDecimalToFloat(const char* p, float& value) {
+    using namespace detail;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t v = Load8(p);
+    std::uint64_t other = NonDigitBytes(v);
+    if (other == 0)
+        return nullptr; // eight digits or more before the point
+    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
+    std::uint64_t w = LeadingDigits(v ^ 0x3030303030303030u, whole);
+    p += whole;
+    unsigned fraction = 0;
+    if (*p == '.') {
+        ++p;
+        v = Load8(p);
+        other = NonDigitBytes(v);
+        if (other == 0) {
+            w = w * kTenTo[8] + EightDigits(v ^ 0x3030303030303030u);
+            p += 8;
+            fraction = 8;
+            v = Load8(p);
+            other = NonDigitBytes(v);
+            if (other == 0)
+                return nullptr;
+        }
+        const auto more = static_cast<unsigned>(std::countr_zero(other) >> 3);
+        w = w * kTenTo[more] + LeadingDigits(v ^ 0x3030303030303030u, more);
+        p += more;
+        fraction += more;
+    }
+    if (whole + fraction == 0 || whole + fraction > 19)
+        return nullptr; // no digit ("-.", "."), or w may have overflowed
+    int exponent = -static_cast<int>(fraction);
+    if ((*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        const bool negativeExponent = *q == '-';
+        q += (*q == '-' || *q == '+') ? 1 : 0;
+        if (!IsDecimalDigit(*q))
+            return nullptr; // "1e" and the like: scanf's own rules decide
+        int e = *q++ - '0';
+        if (IsDecimalDigit(*q)) {
+            e = e * 10 + (*q++ - '0');
+            if (IsDecimalDigit(*q)) {
+                e = e * 10 + (*q++ - '0');
+                if (IsDecimalDigit(*q))
+                    return nullptr;
+            }
+        }
+        exponent += negativeExponent ? -e : e;
+        p = q;
+    }
+    if (w == 0) {
+        value = negative ? -0.0f : 0.0f;
+        return p;
+    }
+    if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)
+        return nullptr;
+    const double d = exponent >= 0 ? static_cast<double>(w) * kExactTenTo[exponent]
+                                   : static_cast<double>(w) / kExactTenTo[-exponent];
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const auto biased = static_cast<int>(bits >> 52);
+    if (biased < 1023 - 126 || biased > 1023 + 126)
+        return nullptr; // beyond the normal floats
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28))
+        return nullptr; // exactly halfway between two floats
+    const auto f = static_cast<float>(d);
+    value = negative ? -f : f;
+    return p;
+}
 
 } // namespace quorbit

@@ -3,6 +3,7 @@
 #include "shell/atomic_file.h"
 #include "shell/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,7 +16,63 @@ namespace quorbit {
 void MemoryTextSource::Rewind() {
     data_ = text_.data();
     size_ = text_.size();
-    final_ = true;
+    final_ = last_;
+}
+
+FilePieceSource::FilePieceSource(int fd, std::uint64_t from, std::uint64_t to, bool toEnd,
+                                 std::size_t chunk)
+    : fd_(fd), from_(from), to_(to), toEnd_(toEnd),
+      buffer_(new char[std::max<std::size_t>(chunk, 64)]),
+      capacity_(std::max<std::size_t>(chunk, 64)) {
+    Rewind();
+}
+
+bool FilePieceSource::More() {
+    if (done_)
+        return false;
+    const std::size_t unread = size_;
+    if (data_ != buffer_.get()) {
+        std::memmove(buffer_.get(), data_, unread);
+        end_ = unread;
+    }
+    if (end_ == capacity_) {
+        // One token fills the window: a larger one holds it whole.
+        std::unique_ptr<char[]> grown(new char[2 * capacity_]);
+        std::memcpy(grown.get(), buffer_.get(), end_);
+        buffer_ = std::move(grown);
+        capacity_ *= 2;
+    }
+    std::size_t want = capacity_ - end_;
+    if (!toEnd_)
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(want, to_ - position_));
+    ssize_t n = 0;
+    if (want > 0) {
+        do
+            n = ::pread(fd_, buffer_.get() + end_, want, static_cast<off_t>(position_));
+        while (n < 0 && errno == EINTR);
+    }
+    data_ = buffer_.get();
+    if (n <= 0) {
+        // The end of the piece; a read error ends the text like the end of
+        // the file.
+        done_ = true;
+        final_ = toEnd_;
+        size_ = end_;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(n);
+    position_ += static_cast<std::uint64_t>(n);
+    size_ = end_;
+    return true;
+}
+
+void FilePieceSource::Rewind() {
+    position_ = from_;
+    end_ = 0;
+    done_ = fd_ < 0;
+    final_ = done_;
+    data_ = buffer_.get();
+    size_ = 0;
 }
 
 FileTextSource::~FileTextSource() {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,9 @@ public:
     virtual bool More() = 0;
     // Back to the first character.
     virtual void Rewind() = 0;
+    // The regular file the text is read from, open for reading; -1 when the
+    // text is not a file's.
+    virtual int Descriptor() const { return -1; }
 
 protected:
     const char* data_ = nullptr;
@@ -38,14 +43,43 @@ protected:
     bool final_ = true;
 };
 
+// A text in memory; not `final` when it is a piece that more text follows.
 class MemoryTextSource final : public TextSource {
 public:
-    explicit MemoryTextSource(std::string_view text) : text_(text) { Rewind(); }
+    explicit MemoryTextSource(std::string_view text, bool final = true)
+        : text_(text), last_(final) {
+        Rewind();
+    }
     bool More() override { return false; }
     void Rewind() override;
 
 private:
     std::string_view text_;
+    bool last_;
+};
+
+// The bytes [from, to) of an open file, or from `from` to the file's end
+// when `toEnd`, read with pread in windows of `chunk` bytes that grow only
+// while a single token fills them. A piece that does not reach the end is
+// never `final`: a number that runs into its end asks for more, which does
+// not come. The descriptor stays open and its position is not moved.
+class FilePieceSource final : public TextSource {
+public:
+    FilePieceSource(int fd, std::uint64_t from, std::uint64_t to, bool toEnd, std::size_t chunk);
+    bool More() override;
+    void Rewind() override;
+    int Descriptor() const override { return fd_; }
+
+private:
+    int fd_;
+    std::uint64_t from_;
+    std::uint64_t to_;
+    bool toEnd_;
+    std::uint64_t position_ = 0; // of the next byte to read
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
+    std::size_t end_ = 0; // the unread characters end at buffer_[end_]
+    bool done_ = false;
 };
 
 // A file opened for reading. The window starts at kChunk characters and
@@ -66,6 +100,7 @@ public:
     bool Open(const std::string& path);
     bool More() override;
     void Rewind() override;
+    int Descriptor() const override { return fd_; }
 
 private:
     int fd_ = -1;

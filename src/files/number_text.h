@@ -114,6 +114,11 @@ inline constexpr double kExactTenTo[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The doubles nearest to 10^-k.
+inline constexpr double kNearTenToMinus[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                             1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                             1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
 inline bool IsDecimalDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
@@ -128,7 +133,11 @@ inline bool IsDecimalDigit(char c) {
 // would be a double nearer to the exact value than d. Midpoints, values
 // beyond the normal floats (subnormals, overflow) and larger w or e go to
 // the full conversion.
-inline const char* QuickDecimalToFloat(const char* p, float& value) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char*
+QuickDecimalToFloat(const char* p, float& value) {
     using namespace detail;
     const bool negative = *p == '-';
     p += negative ? 1 : 0;
@@ -185,13 +194,21 @@ inline const char* QuickDecimalToFloat(const char* p, float& value) {
     }
     if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)
         return nullptr;
-    const double d = exponent >= 0 ? static_cast<double>(w) * kExactTenTo[exponent]
-                                   : static_cast<double>(w) / kExactTenTo[-exponent];
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1; // the bits a float drops
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
+    double d;
+    if (exponent >= 0) {
+        d = static_cast<double>(w) * kExactTenTo[exponent];
+    } else {
+        d = static_cast<double>(w) * kNearTenToMinus[-exponent];
+        if ((std::bit_cast<std::uint64_t>(d) & kDropped) - (kHalf - 8) <= 16)
+            d = static_cast<double>(w) / kExactTenTo[-exponent];
+    }
     const auto bits = std::bit_cast<std::uint64_t>(d);
     const auto biased = static_cast<int>(bits >> 52);
     if (biased < 1023 - 126 || biased > 1023 + 126)
         return nullptr; // beyond the normal floats
-    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28))
+    if ((bits & kDropped) == kHalf)
         return nullptr; // exactly halfway between two floats
     const auto f = static_cast<float>(d);
     value = negative ? -f : f;

@@ -11,6 +11,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/number_text.h"
 #include "files/point_append.h"
 #include "files/text_source.h"
@@ -63,6 +67,12 @@ constexpr std::size_t kParallelChars = std::size_t{4} << 20;
 // The window in which a file is read.
 constexpr std::size_t kFileChunk = std::size_t{256} << 10;
 
+// The characters a point may read past its start in one step of the quick
+// path: the blanks before x and y, their digits and what follows them.
+constexpr std::size_t kQuickPointWindow = 192;
+// The window is refilled when fewer characters than this are left in it.
+constexpr std::size_t kRefillBelow = kQuickPointWindow;
+
 // The scanner's view of a text source: the unread characters [p, end),
 // taken from the source and handed back to it when more is needed.
 class Window {
@@ -87,8 +97,7 @@ public:
         for (;;) {
             while (p < end && pred(*p))
                 ++p;
-            if (static_cast<std::size_t>(end - p) >= kQuickDecimalWindow || s_.final() ||
-                exhausted_) {
+            if (static_cast<std::size_t>(end - p) >= kRefillBelow || s_.final() || exhausted_) {
                 return;
             }
             if (!More())
@@ -137,6 +146,65 @@ private:
     bool exhausted_ = false;
 };
 
+// Skips the separators (with the line ends when `lines`) at p, as long as
+// they end before `limit`: the first other character, or a place at or
+// beyond `limit`. 16 characters must be readable from every place before
+// `limit`.
+template <bool lines> inline const char* SkipQuickly(const char* p, const char* limit) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (p < limit) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, semicolon)));
+        if (lines)
+            m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(m)) & 0xffffu;
+        if (other != 0)
+            return p + std::countr_zero(other);
+        p += 16;
+    }
+    return p;
+#else
+    while (p < limit && (lines ? IsLineSeparator(*p) : IsSeparator(*p)))
+        ++p;
+    return p;
+#endif
+}
+
+inline bool StartsQuickNumber(char c) {
+    return IsDigit(c) || c == '-' || c == '.';
+}
+
+// One point the quick way: line ends and separators, x, separators, y, each
+// number a plain decimal that QuickDecimalToFloat takes and that a separator
+// follows. At least kQuickPointWindow characters must be readable from p.
+// False, with p unchanged, when the point is not like that; the careful
+// reader then takes it.
+inline bool QuickPoint(const char*& p, float& x, float& y) {
+    const char* const limit = p + (kQuickPointWindow - kQuickDecimalWindow - 16);
+    const char* q = SkipQuickly<true>(p, limit);
+    if (q >= limit || !StartsQuickNumber(*q))
+        return false;
+    q = QuickDecimalToFloat(q, x);
+    if (q == nullptr || !IsLineSeparator(*q))
+        return false;
+    q = SkipQuickly<false>(q, limit);
+    if (q >= limit || !StartsQuickNumber(*q))
+        return false;
+    q = QuickDecimalToFloat(q, y);
+    if (q == nullptr || !IsLineSeparator(*q))
+        return false;
+    p = q;
+    return true;
+}
+
 // Where a scan of lines stopped.
 struct Stop {
     bool complete = false;               // every line asked for was read
@@ -181,6 +249,15 @@ Stop ScanLines(const AnnouncedPoints& layout, TextSource& source, std::uint32_t 
         const std::size_t n = active.size();
         for (std::size_t a = 0; a < n; ++a) {
             float x = 0, y = 0;
+            if (static_cast<std::size_t>(w.end - w.p) >= kQuickPointWindow &&
+                QuickPoint(w.p, x, y)) {
+                if (!store(active[a], k, x * xFactor, y * yFactor)) {
+                    stop.line = k;
+                    stop.pointsOnLine = a;
+                    return stop;
+                }
+                continue;
+            }
             bool needMore = false;
             w.Skip(IsLineSeparator);
             if (!w.Number(x, needMore)) {

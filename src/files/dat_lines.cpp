@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -27,35 +28,49 @@ constexpr std::size_t kBlockChars = 1 << 20;
 
 } // namespace
 
-void FormatDatLines(const CurveSet& picture, const DataFileOptions& options, std::uint32_t first,
-                    std::uint32_t last, std::vector<char>& out) {
+namespace {
+
+// The room the lines [first, last) may take while they are written: a
+// field pair with its delimiters at most for every curve of a line, and the
+// scratch room the field writer needs behind the last one.
+std::size_t LineRoom(const CurveSet& picture, const DataFileOptions& options) {
+    const int width = EffectiveColumnWidth(options.ColumnWidth);
+    const std::size_t pairChars = 2 * std::max<std::size_t>(width, kGNumberMaxChars) + 3;
+    return picture.count * pairChars;
+}
+constexpr std::size_t kScratchChars = 64;
+
+// Writes lines [first, last) at out, which has room for (last - first)
+// lines of LineRoom and kScratchChars more; returns the end of the text.
+char* WriteLines(const CurveSet& picture, const DataFileOptions& options, std::uint32_t first,
+                 std::uint32_t last, char* out) {
     const char delimiter = DelimiterCharacter(options.DelimitterID);
     const int width = EffectiveColumnWidth(options.ColumnWidth);
     const bool sorted = options.sort != 0;
     const std::size_t count = picture.count;
+    char* p = out;
     if (count == 0 || first >= last)
-        return;
-    // A field pair with its delimiters at most, for every curve of a line.
-    const std::size_t pairChars = 2 * std::max<std::size_t>(width, kGNumberMaxChars) + 3;
-    const std::size_t lineChars = count * pairChars;
-    std::size_t used = out.size();
+        return p;
+    struct Column {
+        const CurvePoint* points;
+        std::uint32_t count;
+    };
+    std::vector<Column> columns(count);
+    for (std::size_t c = 0; c < count; ++c)
+        columns[c] = {picture.curves[c].points, picture.curves[c].count};
     for (std::uint32_t k = first; k < last; ++k) {
-        if (out.size() < used + lineChars)
-            out.resize(std::max(out.size() * 2, used + lineChars));
-        char* const begin = out.data();
-        char* p = begin + used;
-        for (std::size_t c = 0; c < count; ++c) {
-            const Curve& curve = picture.curves[c];
-            if (k < curve.count) {
-                const CurvePoint& point = curve.points[k];
-                p += FormatGFloat(p, point.x, width);
+        for (const Column& column : columns) {
+            if (k < column.count) {
+                const CurvePoint& point = column.points[k];
+                p = WriteGFloatField(p, point.x, width);
                 *p++ = delimiter;
-                p += FormatGFloat(p, point.y, width);
+                p = WriteGFloatField(p, point.y, width);
             } else if (!sorted) {
-                std::memset(p, ' ', static_cast<std::size_t>(width));
+                // Blank places.
+                std::memset(p, ' ', 32);
                 p += width;
                 *p++ = delimiter;
-                std::memset(p, ' ', static_cast<std::size_t>(width));
+                std::memset(p, ' ', 32);
                 p += width;
             }
             *p++ = delimiter;
@@ -63,9 +78,33 @@ void FormatDatLines(const CurveSet& picture, const DataFileOptions& options, std
         // The last curve ends the line instead.
         p[-1] = '\r';
         *p++ = '\n';
-        used = static_cast<std::size_t>(p - begin);
     }
-    out.resize(used);
+    return p;
+}
+
+// A block of text, not cleared before it is written.
+struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+    void Reserve(std::size_t n) {
+        if (n > capacity) {
+            data.reset(new char[n]);
+            capacity = n;
+        }
+    }
+};
+
+} // namespace
+
+void FormatDatLines(const CurveSet& picture, const DataFileOptions& options, std::uint32_t first,
+                    std::uint32_t last, std::vector<char>& out) {
+    if (picture.count == 0 || first >= last)
+        return;
+    const std::size_t used = out.size();
+    out.resize(used + (last - first) * LineRoom(picture, options) + kScratchChars);
+    char* const end = WriteLines(picture, options, first, last, out.data() + used);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 bool FormatDatText(const CurveSet& picture, const DataFileOptions& options, const DatTextSink& sink,
@@ -77,15 +116,19 @@ bool FormatDatText(const CurveSet& picture, const DataFileOptions& options, cons
     const std::size_t lineEstimate = static_cast<std::size_t>(picture.count) * (2 * width + 2);
     const auto blockLines = static_cast<std::uint32_t>(
         std::clamp<std::size_t>(kBlockChars / std::max<std::size_t>(lineEstimate, 1), 1, lines));
+    const std::size_t blockRoom = blockLines * LineRoom(picture, options) + kScratchChars;
     const std::uint64_t points = std::uint64_t{lines} * picture.count;
     threads = std::max(1u, threads);
+    auto format = [&picture, &options](Block& block, std::uint32_t first, std::uint32_t last) {
+        block.size = static_cast<std::size_t>(
+            WriteLines(picture, options, first, last, block.data.get()) - block.data.get());
+    };
     if (threads == 1 || points < kParallelPoints) {
-        std::vector<char> block;
-        block.reserve(kBlockChars + lineEstimate);
+        Block block;
+        block.Reserve(blockRoom);
         for (std::uint32_t k = 0; k < lines; k += blockLines) {
-            block.clear();
-            FormatDatLines(picture, options, k, std::min(lines, k + blockLines), block);
-            if (!sink(block.data(), block.size()))
+            format(block, k, std::min(lines, k + blockLines));
+            if (!sink(block.data.get(), block.size))
                 return false;
         }
         return true;
@@ -94,7 +137,7 @@ bool FormatDatText(const CurveSet& picture, const DataFileOptions& options, cons
     // handed on, in order, the threads already format the next round into
     // the other set of buffers; so at most two blocks per thread are held.
     struct Round {
-        std::vector<std::vector<char>> blocks;
+        std::vector<Block> blocks;
         std::vector<std::thread> workers;
         unsigned used = 0;
     };
@@ -106,16 +149,17 @@ bool FormatDatText(const CurveSet& picture, const DataFileOptions& options, cons
         r.used = 0;
         r.workers.clear();
         for (; r.used < threads && next < lines; ++r.used, next += blockLines) {
-            std::vector<char>& block = r.blocks[r.used];
-            block.clear();
+            Block& block = r.blocks[r.used];
             const std::uint32_t first = next, last = std::min(lines, next + blockLines);
             try {
-                r.workers.emplace_back([&picture, &options, &block, first, last] {
-                    FormatDatLines(picture, options, first, last, block);
+                r.workers.emplace_back([&format, &block, blockRoom, first, last] {
+                    block.Reserve(blockRoom); // the pages are touched by the thread that fills them
+                    format(block, first, last);
                 });
             } catch (const std::system_error&) {
                 // No thread to be had: this one does the block itself.
-                FormatDatLines(picture, options, first, last, block);
+                block.Reserve(blockRoom);
+                format(block, first, last);
             }
         }
     };
@@ -132,7 +176,7 @@ bool FormatDatText(const CurveSet& picture, const DataFileOptions& options, cons
         Round& following = rounds[1 - current];
         start(following);
         for (unsigned b = 0; ok && b < rounds[current].used; ++b)
-            ok = sink(rounds[current].blocks[b].data(), rounds[current].blocks[b].size());
+            ok = sink(rounds[current].blocks[b].data.get(), rounds[current].blocks[b].size);
         if (!ok) {
             finish(following);
             return false;

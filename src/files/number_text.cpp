@@ -144,130 +144,21 @@ std::size_t FormatGNumber(char* out, double value, int width) {
     return len + pad;
 }
 
-namespace {
-
-// 10^k for k = -33 ... 50, each the double nearest to it: the scales that
-// bring a float's six significant digits in front of the decimal point.
-constexpr int kPow10First = -33;
-constexpr double kPow10[] = {
-    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
-    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
-    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,
-    1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,
-    1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
-    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
-    1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
-
-double Pow10(int k) {
-    return kPow10[k - kPow10First];
-}
-
-// Two decimal digits of 0 ... 99.
-constexpr char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425262728293031323"
-                               "3343536373839404142434445464748495051525354555657585960616263646566"
-                               "676869707172737475767778798081828384858687888990919293949596979899";
-
-// "%g" of a float: the six digits n (100000 ... 999999) of the value rounded
-// to six significant digits, and its decimal exponent x, written as printf
-// writes them: fixed for -4 <= x < 6, else with an exponent of at least two
-// digits, trailing zeros of the fraction dropped.
-std::size_t WriteGDigits(char* out, bool negative, std::uint32_t n, int x) {
-    char d[6];
-    std::memcpy(d + 4, kDigitPairs + 2 * (n % 100), 2);
-    n /= 100;
-    std::memcpy(d + 2, kDigitPairs + 2 * (n % 100), 2);
-    n /= 100;
-    std::memcpy(d, kDigitPairs + 2 * n, 2);
-    int last = 5; // the last significant digit kept
-    while (last > 0 && d[last] == '0')
-        --last;
-    char* p = out;
-    if (negative)
-        *p++ = '-';
-    if (x >= 6 || x < -4) {
-        *p++ = d[0];
-        if (last > 0) {
-            *p++ = '.';
-            for (int i = 1; i <= last; ++i)
-                *p++ = d[i];
-        }
-        *p++ = 'e';
-        *p++ = x < 0 ? '-' : '+';
-        const int ax = x < 0 ? -x : x;
-        std::memcpy(p, kDigitPairs + 2 * ax, 2); // a float's exponent has two digits
-        p += 2;
-    } else if (x >= 0) {
-        for (int i = 0; i <= x; ++i)
-            *p++ = d[i];
-        if (last > x) {
-            *p++ = '.';
-            for (int i = x + 1; i <= last; ++i)
-                *p++ = d[i];
-        }
-    } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = -1; i > x; --i)
-            *p++ = '0';
-        for (int i = 0; i <= last; ++i)
-            *p++ = d[i];
-    }
-    return static_cast<std::size_t>(p - out);
-}
-
-// The text of "%g" for a float, or 0 when printf has to decide: infinities,
-// NaNs and the values whose seventh significant digit and the rest lie too
-// close to a half to be judged with a double product.
-std::size_t FastGFloat(char* out, float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const bool negative = (bits >> 31) != 0;
-    const auto biased = static_cast<int>((bits >> 23) & 0xff);
-    if (biased == 0xff)
-        return 0;
-    if ((bits & 0x7fffffff) == 0) {
-        char* p = out;
-        if (negative)
-            *p++ = '-';
-        *p++ = '0';
-        return static_cast<std::size_t>(p - out);
-    }
-    const double a = static_cast<double>(std::bit_cast<float>(bits & 0x7fffffff));
-    // The binary exponent, subnormals included, gives the decimal one to
-    // within one: floor(binary * log10(2)), done in integers.
-    const std::uint32_t mantissa = bits & 0x7fffff;
-    const int binary = biased != 0 ? biased - 127 : (31 - std::countl_zero(mantissa)) - 149;
-    int x = (binary * 78913) >> 18;
-    double s = a * Pow10(5 - x);
-    if (s >= 999999.5) {
-        ++x;
-        s = a * Pow10(5 - x);
-    } else if (s < 99999.5) {
-        --x;
-        s = a * Pow10(5 - x);
-    }
-    // The product is within a few 1e-10 of the exact scaled value.
-    // s is positive and below 10^6: truncation is the floor.
-    const auto whole = static_cast<std::uint32_t>(s);
-    const double fraction = s - static_cast<double>(whole);
-    if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6)
-        return 0;
-    auto n = whole + (fraction > 0.5 ? 1u : 0u);
-    if (n >= 1000000) {
-        n /= 10;
-        ++x;
-    }
-    if (n < 100000)
-        return 0; // cannot happen after the choice of x; printf knows
-    return WriteGDigits(out, negative, n, x);
-}
-
-} // namespace
-
 std::size_t FormatGFloat(char* out, float value, int width) {
-    char text[kGNumberMaxChars + 16];
-    std::size_t len = FastGFloat(text, value);
-    if (len == 0)
+    // The text without padding, then padded as asked.
+    char text[kGNumberMaxChars + 48];
+    std::size_t len;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    std::uint32_t n = 0;
+    int x = 0;
+    if (magnitude != 0 &&
+        (magnitude >= 0x7f800000u ||
+         !detail::GFloatDigits(static_cast<double>(std::bit_cast<float>(magnitude)), magnitude,
+                               n, x)))
         len = PrintfG(text, static_cast<double>(value));
+    else
+        len = static_cast<std::size_t>(WriteGFloatField(text, value, 0) - text);
     const bool left = width < 0;
     const std::size_t field = static_cast<std::size_t>(left ? -static_cast<long>(width) : width);
     if (len >= field) {

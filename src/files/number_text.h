@@ -25,6 +25,14 @@ std::size_t FormatGNumber(char* out, double value, int width);
 // the same text as printf("%*g", width, (double)value) for every float.
 std::size_t FormatGFloat(char* out, float value, int width);
 
+// The "%*g" field of a float, right-aligned in `width` (0 ... 32)
+// characters, as FormatGFloat writes it, for writers that put many of them
+// one after the other: the field is written at p and its end returned. It
+// writes blanks and scratch up to 48 characters from p (and up to 16 past a
+// field wider than `width`); whatever follows the field must be written
+// afterwards.
+inline char* WriteGFloatField(char* p, float value, int width);
+
 // One number found at the start of [p, end).
 struct NumberScan {
     enum class Status {
@@ -123,6 +131,71 @@ inline bool IsDecimalDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
+// The digits of 0 ... 99 in pairs.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 10^k for k = -33 ... 50, each the double nearest to it: the scales that
+// bring a float's six significant digits in front of the decimal point.
+inline constexpr int kGScaleFirst = -33;
+inline constexpr double kGScale[] = {
+    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,
+    1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,
+    1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,
+    1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,
+    1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
+
+inline void Store8(char* p, std::uint64_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline void Store16Blanks(char* p) {
+    const std::uint64_t blanks = 0x2020202020202020u;
+    std::memcpy(p, &blanks, 8);
+    std::memcpy(p + 8, &blanks, 8);
+}
+
+// The six significant digits of "%g" for a finite, non-zero float of
+// magnitude a: n (100000 ... 999999) and the decimal exponent x, or false
+// when printf has to decide: the values whose seventh significant digit and
+// the rest lie too close to a half to be judged with a double product.
+//
+// The product a * 10^(5-x) is within a few 1e-10 of the exact scaled value
+// (a is exact, the scale and the product are each rounded once), so a
+// fraction or a threshold farther than 1e-6 from the half is judged
+// right.
+inline bool GFloatDigits(double a, std::uint32_t magnitudeBits, std::uint32_t& n, int& x) {
+    // The binary exponent, subnormals included, gives the decimal one or
+    // one less: floor(binary * log10(2)), done in integers.
+    const auto biased = static_cast<int>(magnitudeBits >> 23);
+    const int binary = biased != 0 ? biased - 127
+                                   : (31 - std::countl_zero(magnitudeBits & 0x7fffffu)) - 149;
+    x = (binary * 78913) >> 18;
+    double s = a * kGScale[5 - x - kGScaleFirst];
+    if (s > 999999.5 - 1e-6) {
+        if (s < 999999.5 + 1e-6)
+            return false;
+        ++x;
+        s = a * kGScale[5 - x - kGScaleFirst];
+    }
+    if (s < 99999.5 + 1e-6)
+        return false; // not after the choice of x; printf knows
+    // s is positive and below 10^6: truncation is the floor.
+    const auto whole = static_cast<std::uint32_t>(s);
+    const double fraction = s - static_cast<double>(whole);
+    if (fraction > 0.5 - 1e-6 && fraction < 0.5 + 1e-6)
+        return false;
+    n = whole + (fraction > 0.5 ? 1u : 0u);
+    if (n >= 1000000) {
+        n = 100000;
+        ++x;
+    }
+    return true;
+}
+
 } // namespace detail
 
 // Why the value is exact: w and 10^|e| (|e| <= 22) are exact doubles, so one
@@ -213,6 +286,76 @@ QuickDecimalToFloat(const char* p, float& value) {
     const auto f = static_cast<float>(d);
     value = negative ? -f : f;
     return p;
+}
+
+inline char* WriteGFloatField(char* p, float value, int width) {
+    using namespace detail;
+    Store16Blanks(p);
+    Store16Blanks(p + 16);
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7fffffffu;
+    const std::uint32_t negative = bits >> 31;
+    std::uint32_t n = 0;
+    int x = 0;
+    if (magnitude == 0) {
+        // "0" or "-0".
+        const int len = 1 + static_cast<int>(negative);
+        char* q = p + (width > len ? width - len : 0);
+        q[0] = '-';
+        q[negative] = '0';
+        return q + len;
+    }
+    if (magnitude >= 0x7f800000u ||
+        !GFloatDigits(static_cast<double>(std::bit_cast<float>(magnitude)), magnitude, n, x)) {
+        // Infinities, NaNs and the values printf has to decide.
+        char text[kGNumberMaxChars + 16];
+        const std::size_t len = FormatGFloat(text, value, 0);
+        char* q = p + (width > static_cast<int>(len) ? width - static_cast<int>(len) : 0);
+        std::memcpy(q, text, len);
+        return q + len;
+    }
+    // The six digits as characters, the first in the lowest byte.
+    std::uint64_t digits = 0;
+    std::memcpy(&digits, kDigitPairs + 2 * (n / 10000), 2);
+    std::uint64_t mid = 0, low = 0;
+    std::memcpy(&mid, kDigitPairs + 2 * (n / 100 % 100), 2);
+    std::memcpy(&low, kDigitPairs + 2 * (n % 100), 2);
+    digits |= (mid << 16) | (low << 32);
+    // The last digit that is not a trailing zero of the fraction.
+    const std::uint64_t values = digits - 0x0000303030303030u;
+    const int last = (63 - std::countl_zero(values)) >> 3;
+    // printf's layout: an exponent of two digits (a float's has no more)
+    // below 1e-4 and from 1e6 on, fixed notation between.
+    const bool scientific = x < -4 || x >= 6;
+    int len;
+    if (scientific)
+        len = 1 + (last > 0 ? last + 1 : 0) + 4;
+    else if (x >= 0)
+        len = last > x ? last + 2 : x + 1;
+    else
+        len = 2 - x + last;
+    len += static_cast<int>(negative);
+    char* const q = p + (width > len ? width - len : 0);
+    q[0] = '-';
+    char* d = q + negative;
+    if (scientific) {
+        d[0] = static_cast<char>(digits);
+        d[1] = '.';
+        Store8(d + 2, digits >> 8);
+        char* e = d + (last > 0 ? last + 2 : 1);
+        const int ax = x < 0 ? -x : x;
+        e[0] = 'e';
+        e[1] = x < 0 ? '-' : '+';
+        std::memcpy(e + 2, kDigitPairs + 2 * ax, 2);
+    } else if (x >= 0) {
+        Store8(d, digits);
+        d[x + 1] = '.';
+        Store8(d + x + 2, digits >> (8 * (x + 1)));
+    } else {
+        Store8(d, 0x3030303030302e30u); // "0.000000"
+        Store8(d + 1 - x, digits);
+    }
+    return q + len;
 }
 
 } // namespace quorbit

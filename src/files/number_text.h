@@ -173,14 +173,14 @@ inline bool GFloatDigits(double a, std::uint32_t magnitudeBits, std::uint32_t& n
     const auto biased = static_cast<int>(magnitudeBits >> 23);
     const int binary = biased != 0 ? biased - 127
                                    : (31 - std::countl_zero(magnitudeBits & 0x7fffffu)) - 149;
-    x = (binary * 78913) >> 18;
-    double s = a * kGScale[5 - x - kGScaleFirst];
-    if (s > 999999.5 - 1e-6) {
-        if (s < 999999.5 + 1e-6)
-            return false;
-        ++x;
-        s = a * kGScale[5 - x - kGScaleFirst];
-    }
+    const int estimate = (binary * 78913) >> 18;
+    const double first = a * kGScale[5 - estimate - kGScaleFirst];
+    if (first > 999999.5 - 1e-6 && first < 999999.5 + 1e-6)
+        return false;
+    // One more when the estimate was one short; both products are made, so
+    // that no branch depends on which.
+    x = estimate + (first > 999999.5 ? 1 : 0);
+    const double s = a * kGScale[5 - x - kGScaleFirst];
     if (s < 99999.5 + 1e-6)
         return false; // not after the choice of x; printf knows
     // s is positive and below 10^6: truncation is the floor.
@@ -288,6 +288,9 @@ QuickDecimalToFloat(const char* p, float& value) {
     return p;
 }
 
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline char* WriteGFloatField(char* p, float value, int width) {
     using namespace detail;
     Store16Blanks(p);

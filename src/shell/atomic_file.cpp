@@ -169,7 +169,25 @@ bool AtomicFileWriter::Write(std::string_view data) {
             return Fail(target_, ENOSPC); // a write that makes no progress: the disk is full
         done += static_cast<std::size_t>(n);
     }
+    StartWriteback(data.size());
     return true;
+}
+
+void AtomicFileWriter::StartWriteback(std::size_t justWritten) {
+#if defined(__linux__)
+    // A large file is sent on to the disk while the rest of it is still
+    // being made, so the flush in Finish() has little left to wait for. Only
+    // a hint: a failure changes nothing, the flush decides.
+    constexpr std::uint64_t kWritebackChunk = std::uint64_t{4} << 20;
+    written_ += justWritten;
+    if (written_ - sentOn_ >= kWritebackChunk) {
+        ::sync_file_range(fd_, static_cast<off_t>(sentOn_), static_cast<off_t>(written_ - sentOn_),
+                          SYNC_FILE_RANGE_WRITE);
+        sentOn_ = written_;
+    }
+#else
+    (void)justWritten;
+#endif
 }
 
 bool AtomicFileWriter::Finish() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,7 @@ public:
 
 private:
     bool Fail(const std::string& path, int code);
+    void StartWriteback(std::size_t justWritten);
 
     std::string target_;
     std::string temp_;
@@ -79,6 +81,8 @@ private:
     mode_t permissions_ = 0;
     std::string error_;
     int errorCode_ = 0;
+    std::uint64_t written_ = 0; // bytes written so far
+    std::uint64_t sentOn_ = 0;  // of those, the ones whose writeback was started
 };
 
 // Replaces the file with the bytes. False, with `error` set to "<path>:

@@ -154,8 +154,8 @@ std::size_t FormatGFloat(char* out, float value, int width) {
     int x = 0;
     if (magnitude != 0 &&
         (magnitude >= 0x7f800000u ||
-         !detail::GFloatDigits(static_cast<double>(std::bit_cast<float>(magnitude)), magnitude,
-                               n, x)))
+         !detail::GFloatDigits(static_cast<double>(std::bit_cast<float>(magnitude)), magnitude, n,
+                               x)))
         len = PrintfG(text, static_cast<double>(value));
     else
         len = static_cast<std::size_t>(WriteGFloatField(text, value, 0) - text);

@@ -171,8 +171,8 @@ inline bool GFloatDigits(double a, std::uint32_t magnitudeBits, std::uint32_t& n
     // The binary exponent, subnormals included, gives the decimal one or
     // one less: floor(binary * log10(2)), done in integers.
     const auto biased = static_cast<int>(magnitudeBits >> 23);
-    const int binary = biased != 0 ? biased - 127
-                                   : (31 - std::countl_zero(magnitudeBits & 0x7fffffu)) - 149;
+    const int binary =
+        biased != 0 ? biased - 127 : (31 - std::countl_zero(magnitudeBits & 0x7fffffu)) - 149;
     const int estimate = (binary * 78913) >> 18;
     const double first = a * kGScale[5 - estimate - kGScaleFirst];
     if (first > 999999.5 - 1e-6 && first < 999999.5 + 1e-6)
@@ -291,7 +291,8 @@ QuickDecimalToFloat(const char* p, float& value) {
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
-inline char* WriteGFloatField(char* p, float value, int width) {
+inline char*
+WriteGFloatField(char* p, float value, int width) {
     using namespace detail;
     Store16Blanks(p);
     Store16Blanks(p + 16);

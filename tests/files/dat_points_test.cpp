@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,119 @@ TEST_F(DatPoints, TextsThatAreNotOneLineOfPointsPerLineReadLikeOnePass) {
         Read(changed, 4, parallel);
         ExpectSame(serial, parallel);
     }
+}
+
+// The same text read from a file, through the reader's moving windows and
+// in pieces side by side, gives the points read from memory.
+class DatPointsFile : public DatPoints {
+protected:
+    DatPointsFile() {
+        char pattern[] = "/tmp/quorbit-datpoints-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        path = dir + "/points.dat";
+    }
+    ~DatPointsFile() override {
+        std::remove(path.c_str());
+        ::rmdir(dir.c_str());
+    }
+
+    // Reads `t` from a file with the given threads; `size` is the size the
+    // reader is told (the file's own when 0).
+    void ReadFile(const std::string& t, unsigned threads, CurveSet& picture,
+                  std::uint64_t size = 0) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(t.data(), 1, t.size(), f);
+        std::fclose(f);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        DatText file;
+        file.fd = fd;
+        file.size = size != 0 ? size : t.size();
+        ResizeCurveSet(picture, 5);
+        EXPECT_EQ(ReadAnnouncedPoints(picture, layout, file, threads), 0);
+        ::close(fd);
+    }
+
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(DatPointsFile, FilesReadLikeMemoryInOnePassAndInPieces) {
+    CurveSet memory, serial, parallel;
+    Read(text, 1, memory);
+    ReadFile(text, 1, serial);
+    ReadFile(text, 4, parallel);
+    ExpectSame(memory, serial);
+    ExpectSame(memory, parallel);
+    ASSERT_EQ(parallel.curves[1].count, 65535);
+}
+
+// Numbers and runs of blanks of every length land on the edges of the
+// reader's windows (256 KiB) and of the pieces: long digit strings that
+// only the full conversion takes, blanks longer than the quick path looks
+// ahead and spellings scanf takes, each in place of one number, so the
+// pieces still line up.
+TEST_F(DatPointsFile, OddNumbersAcrossWindowAndPieceEdgesReadLikeMemory) {
+    std::string odd = text;
+    const std::string inserts[] = {std::string(300, ' ') + "\t2",
+                                   "\t+1.5e+00",
+                                   "\t" + std::string(40, '1') + ".5",
+                                   "\t0.000000000000000000000012",
+                                   "\t1e-45",
+                                   "\t-0",
+                                   "\t16777217",
+                                   "\t3.4028236e38",
+                                   "\t0x1p-3",
+                                   "\tinf",
+                                   "\t" + std::string(70000, '0') + "1"};
+    // Replace the x of points near window edges by these spellings.
+    for (std::size_t at = (1 << 18) - 40, i = 0; at < odd.size(); at += (1 << 18) + 7, ++i) {
+        std::size_t tab = odd.find('\t', at);
+        std::size_t next = odd.find('\t', tab + 1);
+        // Not a number at the end of a line, nor the empty place a curve
+        // without a point leaves: the next one then.
+        while (next != std::string::npos && (odd.find('\n', tab) < next || next == tab + 1)) {
+            tab = next;
+            next = odd.find('\t', tab + 1);
+        }
+        if (next == std::string::npos)
+            break;
+        odd.replace(tab, next - tab, inserts[i % std::size(inserts)]);
+    }
+    ASSERT_GT(odd.size(), std::size_t{3} << 18);
+    CurveSet memory, serial, parallel, memoryParallel;
+    Read(odd, 1, memory);
+    Read(odd, 4, memoryParallel);
+    ReadFile(odd, 1, serial);
+    ReadFile(odd, 4, parallel);
+    ExpectSame(memory, memoryParallel);
+    ExpectSame(memory, serial);
+    ExpectSame(memory, parallel);
+}
+
+// A file that holds more than the size it was opened with (it grew, or the
+// size was wrong) is still read to its end, its arrays growing past what
+// the size allowed to reserve; one that holds less keeps what it holds.
+TEST_F(DatPointsFile, SizesThatLieChangeNothingButTheReservation) {
+    CurveSet memory, told, shorter, shorterFromMemory;
+    Read(text, 1, memory);
+    ReadFile(text, 4, told, 1000);
+    ExpectSame(memory, told);
+    const std::string cut = text.substr(0, text.size() / 3 + 5);
+    Read(cut, 1, shorterFromMemory);
+    ReadFile(cut, 4, shorter, text.size());
+    ExpectSame(shorterFromMemory, shorter);
+    EXPECT_LT(shorter.curves[0].count, 65535);
+}
+
+TEST_F(DatPointsFile, TextsThatAreNotOneLineOfPointsPerLineReadLikeMemory) {
+    std::string changed = text;
+    changed[changed.find('\t', changed.size() / 2)] = '\n';
+    changed.insert(changed.find('\n', changed.size() / 4), "\t7");
+    CurveSet memory, parallel;
+    Read(changed, 1, memory);
+    ReadFile(changed, 4, parallel);
+    ExpectSame(memory, parallel);
 }
 
 // A text far shorter than the counts announce reserves room for what it

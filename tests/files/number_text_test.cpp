@@ -304,6 +304,162 @@ TEST(ReadFloatText, DecimalTextsConvertLikeStrtof) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The quick conversion of the reader's usual numbers either takes the whole
+// number, up to the separator behind it, with strtof's value bit for bit,
+// or leaves it to the full conversion (null). `expectTaken` says that a case
+// must be taken, so that the quick path is really the one tested.
+struct QuickCase {
+    const char* text;
+    bool expectTaken;
+};
+
+long QuickMismatches(const std::string& number, bool expectTaken) {
+    // The window the caller guarantees, padded with what follows a number
+    // in a file.
+    std::string buffer = number + "\t" + std::string(kQuickDecimalWindow, ' ');
+    float value = -99.0f;
+    const char* end = QuickDecimalToFloat(buffer.data(), value);
+    if (end == nullptr) {
+        if (expectTaken)
+            ADD_FAILURE() << "[" << number << "] was not taken";
+        return expectTaken ? 1 : 0;
+    }
+    // The reader takes a number only when a separator follows it; then
+    // strtof must end there too and give the same value.
+    const char next = *end;
+    if (next != ' ' && next != '\t' && next != ',' && next != ';' && next != '\r' && next != '\n') {
+        if (expectTaken)
+            ADD_FAILURE() << "[" << number << "] was not taken";
+        return expectTaken ? 1 : 0;
+    }
+    char* strtofEnd = nullptr;
+    const float want = std::strtof(number.c_str(), &strtofEnd);
+    if (end - buffer.data() != strtofEnd - number.c_str() ||
+        std::memcmp(&value, &want, sizeof value) != 0) {
+        ADD_FAILURE() << "[" << number << "] gave " << value << " ending at "
+                      << (end - buffer.data()) << " instead of " << want;
+        return 1;
+    }
+    return 0;
+}
+
+TEST(QuickDecimalToFloat, TrickyTextsAreExactOrLeftToTheFullConversion) {
+    const QuickCase cases[] = {
+        // What the writer makes, and its signs.
+        {"-0.00152197", true},
+        {"-8.45032e-06", true},
+        {"1.5", true},
+        {"123456", true},
+        {"-0", true},
+        {"0", true},
+        {"-0.0", true},
+        {"0e0", true},
+        {"-0e-5", true},
+        {"1e+10", true},
+        {"1E5", true},
+        {".5", true},
+        {"-.5", true},
+        {"5.", true},
+        {"0.000123457", true},
+        {"9.99999e+37", false},
+        {"-1.17549e-38", false},
+        // 7, 8 and 9 significant digits, and the 2^24 edge where floats are
+        // two apart (16777217 lies halfway and goes the long way).
+        {"1234567", true},
+        {"12345678", false},
+        {"1.2345678", true},
+        {"1.23456789", true},
+        {"0.123456789", true},
+        {"16777216", false},
+        {"16777217", false},
+        {"1677721.7", true},
+        {"16777.219", true},
+        {"3.4028235e38", false},
+        // Exactly halfway between two floats: 1 + 2^-24, 2^-24 * 3 (in
+        // decimal), and 2^24 + 1 scaled.
+        {"1.000000059604644775390625", false},
+        {"0.000000178813934326171875", false},
+        {"1.6777217e7", false},
+        // The exponent at the edge of the exact powers of ten.
+        {"1e22", true},
+        {"1e-22", true},
+        {"1e23", false},
+        {"1e-23", false},
+        {"4.7e-21", true},
+        {"123456e-27", false},
+        {"1.5e-45", false},
+        // Subnormals, overflow and the largest float's neighbours.
+        {"1e-40", false},
+        {"1.4e-45", false},
+        {"3.5e38", false},
+        {"3.4028236e38", false},
+        {"1.17549435e-38", false},
+        {"1.1754942e-38", false},
+        {"1.17549e-16", true},
+        // Long digit strings, long exponents, and shapes the full
+        // conversion must judge.
+        {"12345678901234567890", false},
+        {"0.00000000000000001234", false},
+        {"1.00000000000000000001", false},
+        {"1e0005", false},
+        {"1e", false},
+        {"1e+", false},
+        {"+1", false},
+        {"--1", false},
+        {"-", false},
+        {".", false},
+        {"-.", false},
+        {"0x1p3", false},
+        {"1.5.5", false},
+        {"00000001", false},
+        {"1,5", true},
+        {"2;", true},
+    };
+    long mismatches = 0;
+    for (const QuickCase& c : cases)
+        mismatches += QuickMismatches(c.text, c.expectTaken);
+    EXPECT_EQ(mismatches, 0);
+    // The sign of a negative zero survives.
+    std::string zero = "-0\t" + std::string(kQuickDecimalWindow, ' ');
+    float value = 1.0f;
+    ASSERT_NE(QuickDecimalToFloat(zero.data(), value), nullptr);
+    EXPECT_TRUE(std::signbit(value));
+}
+
+// Random values in every form a file may hold them, and the decimal texts
+// right next to the midpoints between floats, where the product with the
+// nearest power of ten can round the wrong way and the exact quotient
+// must decide.
+TEST(QuickDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
+    std::mt19937_64 rng(31);
+    long mismatches = 0;
+    const char* formats[] = {"%g", "%.7g", "%.8g", "%.9g", "%.6e", "%.12g"};
+    for (int i = 0; i < 1000000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(rng());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isfinite(f))
+            continue;
+        char text[64];
+        std::snprintf(text, sizeof text, formats[i % 6], static_cast<double>(f));
+        mismatches += QuickMismatches(text, false);
+    }
+    for (int i = 0; i < 1000000; ++i) {
+        // Floats between 1e-20 and 1e20, where the conversion is quick.
+        const auto bits = static_cast<std::uint32_t>(0x1e000000u + rng() % 0x42000000u);
+        float lo;
+        std::memcpy(&lo, &bits, sizeof lo);
+        const double mid =
+            (static_cast<double>(lo) + static_cast<double>(std::nextafter(lo, 3.4e38f))) / 2;
+        for (double d : {mid, std::nextafter(mid, 0.0), std::nextafter(mid, 1e300)}) {
+            char text[64];
+            std::snprintf(text, sizeof text, i % 2 ? "%.17g" : "%.16e", d);
+            mismatches += QuickMismatches(text, false);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ScanFloatText, AsksForMoreWhenTheTextStopsInsideANumber) {
     const std::string text = "  12.5e";
     NumberScan s = ScanFloatText(text.data(), text.data() + text.size(), false);

@@ -261,6 +261,60 @@ void WantInfoKeys(InfoKeys& k) {
     }
 }
 
+// The point arrays of the curves a reading replaces, kept for the curves it
+// makes: reading a file again into the picture then takes no fresh memory
+// (fresh pages are what a large read would otherwise spend much of its
+// time on). What is not handed on is released at the end.
+class SpareArrays {
+public:
+    SpareArrays() = default;
+    SpareArrays(const SpareArrays&) = delete;
+    SpareArrays& operator=(const SpareArrays&) = delete;
+    ~SpareArrays() {
+        for (const Spare& s : spares_)
+            s.allocator->Free(s.points);
+    }
+
+    // Takes the arrays out of the set's curves (which are then empty).
+    void TakeFrom(CurveSet& set) {
+        for (std::uint16_t i = 0; i < set.count; ++i) {
+            Curve& curve = set.curves[i];
+            if (curve.points == nullptr || curve.capacity == 0)
+                continue;
+            Allocator* allocator =
+                curve.allocator != nullptr ? curve.allocator : &DefaultAllocator();
+            spares_.push_back({curve.points, curve.capacity, allocator});
+            curve.points = nullptr;
+            curve.capacity = 0;
+            curve.count = 0;
+        }
+    }
+
+    // Gives an empty curve the next kept array from its own allocator.
+    void GiveTo(Curve& curve) {
+        if (curve.points != nullptr)
+            return;
+        Allocator* allocator = curve.allocator != nullptr ? curve.allocator : &DefaultAllocator();
+        for (std::size_t i = 0; i < spares_.size(); ++i) {
+            if (spares_[i].allocator != allocator)
+                continue;
+            curve.points = spares_[i].points;
+            curve.capacity = spares_[i].capacity;
+            curve.count = 0;
+            spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+
+private:
+    struct Spare {
+        CurvePoint* points;
+        std::uint16_t capacity;
+        Allocator* allocator;
+    };
+    std::vector<Spare> spares_;
+};
+
 class Reader {
 public:
     Reader(DataFileContext& c, std::string infoPath, const std::string_view* info)
@@ -286,6 +340,7 @@ public:
         if (add) {
             first_ = picture.count;
         } else {
+            spare_.TakeFrom(picture);
             ClearCurveSet(picture);
             first_ = 0;
         }
@@ -440,6 +495,9 @@ private:
             text.memory = std::string_view(dat.data(), dat.size());
         }
         if (text.fd >= 0 || dat.final()) {
+            for (unsigned i = 0; i < n; ++i)
+                if (counts[i] > 0)
+                    spare_.GiveTo(picture.curves[first_ + i]);
             AnnouncedPoints layout;
             layout.first = first_;
             layout.counts = counts;
@@ -509,6 +567,7 @@ private:
     }
 
     DataFileContext& c_;
+    SpareArrays spare_;
     std::string infoPath_;
     const std::string_view* info_;
     InfoKeys keys_;

@@ -540,7 +540,9 @@ int ReadAnnouncedPoints(CurveSet& picture, const AnnouncedPoints& layout, const 
             static_cast<std::uint16_t>(std::min<std::uint64_t>(layout.counts[i], room));
         room -= want;
         reservedAll = reservedAll && want == layout.counts[i];
-        if (want > curve.capacity && ReserveCurve(curve, want) < 0)
+        // A larger array kept from the picture's old curves is cut to size.
+        if (want != curve.capacity && (want > curve.capacity || curve.count == 0) &&
+            ReserveCurve(curve, want) < 0)
             return -1;
     }
     if (threads > 1 && reservedAll && size >= kParallelChars &&

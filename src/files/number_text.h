@@ -101,6 +101,12 @@ inline std::uint64_t NonDigitBytes(std::uint64_t v) {
     return (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
 }
 
+// The high bit of every byte of v that is not the digit 0.
+inline std::uint64_t NonZeroDigitBytes(std::uint64_t v) {
+    const std::uint64_t x = v ^ 0x3030303030303030u; // '0' becomes 0
+    return (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7f7f7f7f7f7f7f7fu) | x) & 0x8080808080808080u;
+}
+
 // The value of eight digit bytes (already less '0'), the first the most
 // significant: pairs, then quadruples, then the whole.
 inline std::uint64_t EightDigits(std::uint64_t x) {
@@ -196,51 +202,15 @@ inline bool GFloatDigits(double a, std::uint32_t magnitudeBits, std::uint32_t& n
     return true;
 }
 
-} // namespace detail
-
-// Why the value is exact: w and 10^|e| (|e| <= 22) are exact doubles, so one
-// multiplication or division gives d, the double nearest to w * 10^e. The
-// float nearest to d is the float nearest to w * 10^e unless d is exactly
-// halfway between two floats: every such midpoint of the normal floats is a
-// double itself, so a midpoint lying strictly between the exact value and d
-// would be a double nearer to the exact value than d. Midpoints, values
-// beyond the normal floats (subnormals, overflow) and larger w or e go to
-// the full conversion.
+// The rest of a quick conversion, from the end of the digits at p: the
+// exponent, and the value of w * 10^(exponent - fraction) with its checks.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline const char*
-QuickDecimalToFloat(const char* p, float& value) {
-    using namespace detail;
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    std::uint64_t v = Load8(p);
-    std::uint64_t other = NonDigitBytes(v);
-    if (other == 0)
-        return nullptr; // eight digits or more before the point
-    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
-    std::uint64_t w = LeadingDigits(v ^ 0x3030303030303030u, whole);
-    p += whole;
-    unsigned fraction = 0;
-    if (*p == '.') {
-        ++p;
-        v = Load8(p);
-        other = NonDigitBytes(v);
-        if (other == 0) {
-            w = w * kTenTo[8] + EightDigits(v ^ 0x3030303030303030u);
-            p += 8;
-            fraction = 8;
-            v = Load8(p);
-            other = NonDigitBytes(v);
-            if (other == 0)
-                return nullptr;
-        }
-        const auto more = static_cast<unsigned>(std::countr_zero(other) >> 3);
-        w = w * kTenTo[more] + LeadingDigits(v ^ 0x3030303030303030u, more);
-        p += more;
-        fraction += more;
-    }
-    if (whole + fraction == 0 || whole + fraction > 19)
+FinishQuickDecimal(const char* p, std::uint64_t w, unsigned digits, unsigned fraction,
+                   bool negative, float& value) {
+    if (digits == 0 || digits > 19)
         return nullptr; // no digit ("-.", "."), or w may have overflowed
     int exponent = -static_cast<int>(fraction);
     if ((*p | 0x20) == 'e') {
@@ -286,6 +256,97 @@ QuickDecimalToFloat(const char* p, float& value) {
     const auto f = static_cast<float>(d);
     value = negative ? -f : f;
     return p;
+}
+
+// The digits of a quick conversion in steps of eight, for the numbers with
+// more digits than the usual ones.
+inline const char* QuickDecimalInSteps(const char* p, float& value) {
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t v = Load8(p);
+    std::uint64_t other = NonDigitBytes(v);
+    if (other == 0)
+        return nullptr; // eight digits or more before the point
+    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
+    std::uint64_t w = LeadingDigits(v ^ 0x3030303030303030u, whole);
+    p += whole;
+    unsigned fraction = 0;
+    if (*p == '.') {
+        ++p;
+        v = Load8(p);
+        other = NonDigitBytes(v);
+        if (other == 0) {
+            w = w * kTenTo[8] + EightDigits(v ^ 0x3030303030303030u);
+            p += 8;
+            fraction = 8;
+            v = Load8(p);
+            other = NonDigitBytes(v);
+            if (other == 0)
+                return nullptr;
+        }
+        const auto more = static_cast<unsigned>(std::countr_zero(other) >> 3);
+        w = w * kTenTo[more] + LeadingDigits(v ^ 0x3030303030303030u, more);
+        p += more;
+        fraction += more;
+    }
+    return FinishQuickDecimal(p, w, whole + fraction, fraction, negative, value);
+}
+
+} // namespace detail
+
+// Why the value is exact: w and 10^|e| (|e| <= 22) are exact doubles, so one
+// multiplication or division gives d, the double nearest to w * 10^e. The
+// float nearest to d is the float nearest to w * 10^e unless d is exactly
+// halfway between two floats: every such midpoint of the normal floats is a
+// double itself, so a midpoint lying strictly between the exact value and d
+// would be a double nearer to the exact value than d. Midpoints, values
+// beyond the normal floats (subnormals, overflow) and larger w or e go to
+// the full conversion.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline const char*
+QuickDecimalToFloat(const char* p, float& value) {
+    using namespace detail;
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t v = Load8(p);
+    std::uint64_t other = NonDigitBytes(v);
+    if (other == 0)
+        return nullptr; // eight digits or more before the point
+    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
+    std::uint64_t w;
+    unsigned fraction = 0;
+    const char* const point = p + whole;
+    if (*point != '.') {
+        w = LeadingDigits(v ^ kZeros, whole);
+        p = point;
+    } else if (whole == 0 || (whole == 1 && (v & 0xff) == '0')) {
+        // "0.000123": the zeros after the point only move it; what follows
+        // them is read in one step.
+        const std::uint64_t after = Load8(point + 1);
+        const auto zeros = static_cast<unsigned>(std::countr_zero(NonZeroDigitBytes(after)) >> 3);
+        const std::uint64_t digits = Load8(point + 1 + zeros);
+        const auto n = static_cast<unsigned>(std::countr_zero(NonDigitBytes(digits)) >> 3);
+        if (zeros == 8 || n == 8)
+            return QuickDecimalInSteps(p - (negative ? 1 : 0), value);
+        w = LeadingDigits(digits ^ kZeros, n);
+        fraction = zeros + n;
+        p = point + 1 + fraction;
+    } else {
+        // The digits before and after the point joined in one word.
+        const std::uint64_t after = Load8(point + 1);
+        const auto n = static_cast<unsigned>(std::countr_zero(NonDigitBytes(after)) >> 3);
+        if (whole + n > 8)
+            return QuickDecimalInSteps(p - (negative ? 1 : 0), value);
+        const std::uint64_t joined =
+            (v & (~std::uint64_t{0} >> (64 - 8 * whole))) | (after << (8 * whole));
+        w = LeadingDigits(joined ^ kZeros, whole + n);
+        fraction = n;
+        p = point + 1 + n;
+    }
+    return FinishQuickDecimal(p, w, whole + fraction, fraction, negative, value);
 }
 
 #if defined(__GNUC__)

@@ -692,6 +692,44 @@ TEST_F(DatFileTest, LongRunsAcrossTheReadWindow) {
     EXPECT_EQ(c.points[2].y, 7.0f);
 }
 
+// Reading again into the picture hands the replaced curves' arrays on to
+// the new ones, cut to what each new curve announces; the points are those
+// of the file, not left over from before.
+TEST_F(DatFileTest, ReadingAgainReusesArraysCutToTheNewCurves) {
+    std::vector<CurvePoint> many, few;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back({static_cast<float>(i), static_cast<float>(-i)});
+    for (int i = 0; i < 7; ++i)
+        few.push_back({static_cast<float>(i) + 0.5f, 2.0f});
+    AddCurve(w.picture, many, "a");
+    AddCurve(w.picture, many, "b");
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 2);
+    EXPECT_EQ(w.picture.curves[1].count, 5000);
+    EXPECT_EQ(w.picture.curves[1].points[4999].y, -4999.0f);
+
+    ClearCurveSet(w.picture);
+    AddCurve(w.picture, few, "c");
+    const std::string smaller = dir.File("SMALL.DAT");
+    w.context.path = smaller;
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    // The picture holds the large curves again, then takes the small file.
+    w.context.path = dat;
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    w.context.path = smaller;
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 1);
+    const Curve& c = w.picture.curves[0];
+    ASSERT_EQ(c.count, 7);
+    EXPECT_EQ(c.capacity, 7) << "the kept array is cut to size";
+    EXPECT_EQ(c.name, "c");
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(c.points[i].x, static_cast<float>(i) + 0.5f);
+        EXPECT_EQ(c.points[i].y, 2.0f);
+    }
+}
+
 TEST(InfoFilePath, ReplacesTheExtension) {
     fakes::FakeHost host;
     Ui ui{host};

@@ -207,7 +207,16 @@ def journal_corpora():
     put("fuzz_journal", "cut_line", body + "P 0 4 3a83")
 
 
+def number_corpora():
+    # The numbers the writer makes, and shapes around them.
+    for i, text in enumerate(["-0.00152197", "-8.45032e-06", "123456", "-0", "1.5e+10",
+                              "0.000123457", "16777217", "1e-45", "+1.5", "0x1p3",
+                              "inf", "12345678901234567890"]):
+        put("fuzz_number", "n%02d" % i, text)
+
+
 if __name__ == "__main__":
+    number_corpora()
     dat_corpora()
     dxb_corpora()
     settings_corpora()

@@ -128,6 +128,8 @@ inline constexpr double kExactTenTo[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+inline constexpr float kExactFloatTenTo[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 // The doubles nearest to 10^-k.
 inline constexpr double kNearTenToMinus[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                              1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
@@ -233,6 +235,15 @@ FinishQuickDecimal(const char* p, std::uint64_t w, unsigned digits, unsigned fra
     }
     if (w == 0) {
         value = negative ? -0.0f : 0.0f;
+        return p;
+    }
+    if (w < (std::uint64_t{1} << 24) && exponent >= -10 && exponent <= 10) {
+        // w and 10^|e| are exact floats: one float operation rounds the
+        // exact value correctly (the result is a normal float).
+        const auto fw = static_cast<float>(w);
+        const float f =
+            exponent >= 0 ? fw * kExactFloatTenTo[exponent] : fw / kExactFloatTenTo[-exponent];
+        value = negative ? -f : f;
         return p;
     }
     if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)

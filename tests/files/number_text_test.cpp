@@ -445,6 +445,13 @@ TEST(QuickDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
         mismatches += QuickMismatches(text, false);
     }
     for (int i = 0; i < 1000000; ++i) {
+        // Integers around 2^24 and exponents around 10, where a single float
+        // operation is exact and where it is not.
+        const std::uint64_t w = (rng() % 2 ? rng() % (1u << 24) : (1u << 24) - 50 + rng() % 100);
+        const int e = static_cast<int>(rng() % 27) - 13;
+        mismatches += QuickMismatches(std::to_string(w) + "e" + std::to_string(e), false);
+    }
+    for (int i = 0; i < 1000000; ++i) {
         // Floats between 1e-20 and 1e20, where the conversion is quick.
         const auto bits = static_cast<std::uint32_t>(0x1e000000u + rng() % 0x42000000u);
         float lo;

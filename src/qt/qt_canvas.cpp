@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QPrinter>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -156,6 +155,11 @@ QRect VisibleRect(const QPainter& painter) {
 
 QtCanvas::QtCanvas(QPainter& painter) : QtCanvas(painter, DefaultArea(painter)) {}
 
+QtCanvas::QtCanvas(QPainter& painter, Colours colours) : QtCanvas(painter, DefaultArea(painter)) {
+    if (colours == Colours::GreyScale)
+        caps_.bitsPixel = 1;
+}
+
 QtCanvas::QtCanvas(QPainter& painter, const platform::Rect& area) : painter_(painter), area_(area) {
     painter_.save();
     if (const QPaintDevice* device = painter_.device()) {
@@ -207,9 +211,6 @@ platform::DeviceCaps QtCanvas::CapsOf(const QPaintDevice& device) {
         caps.vertSizeMm = qRound(caps.vertRes * 25.4 / device.logicalDpiY());
     }
     caps.bitsPixel = device.depth() > 0 ? device.depth() : 24;
-    if (const auto* printer = dynamic_cast<const QPrinter*>(&device);
-        printer && printer->colorMode() == QPrinter::GrayScale)
-        caps.bitsPixel = 1;
     return caps;
 }
 

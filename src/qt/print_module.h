@@ -1,8 +1,8 @@
 // The print module: the print dialog, the printer and the PDF, PNG and SVG
 // export, built as a library of its own (libquorbit-print.so beside the
 // program) that the program opens the first time it prints or exports.
-// Qt Print Support and Qt SVG are linked into the module only, so a start
-// of the program loads neither.
+// Qt Print Support and Qt SVG are linked into the module only, so the
+// program starts without loading them for itself.
 //
 // This header is all the program and the module share. The module exports
 // one C function, kPrintModuleEntry, taking the interface version the

@@ -108,8 +108,10 @@ private:
     platform::Colour textColour_;
     platform::RasterMode mode_ = platform::RasterMode::Copy;
     std::optional<platform::Rect> clip_;
-    // The pixels of thin strokes, kept from one drawing call to the next.
+    // The pixels of thin strokes and the points of a polyline, kept from
+    // one drawing call to the next.
     mutable std::vector<QPoint> pixels_;
+    std::vector<QPoint> path_;
 };
 
 } // namespace quorbit::qt

@@ -6,10 +6,12 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QStyle>
 
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/system_info.h"
+#include "qt/deferred_icon_style.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
 #include "qt/print_loader.h"
@@ -30,6 +32,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     // The exit question decides when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menu bar's icon is read when first shown, not while the window is
+    // made: reading it opens all of Qt's image-format plugins.
+    QApplication::setStyle(new quorbit::qt::DeferredIconStyle(QApplication::style()->name()));
 
     quorbit::qt::QtHost host;
     quorbit::qt::QtFileDialogs fileDialogs(host);

@@ -39,10 +39,7 @@ public:
     }
     // Not null before it is read, or the button would hide its icon.
     bool isNull() override { return loaded_ && real_.isNull(); }
-    QIconEngine* clone() const override {
-        auto* copy = new DeferredIconEngine(*this);
-        return copy;
-    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
 
 private:
     DeferredIconEngine(const DeferredIconEngine&) = default;

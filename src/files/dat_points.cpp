@@ -187,7 +187,11 @@ inline bool StartsQuickNumber(char c) {
 // follows. At least kQuickPointWindow characters must be readable from p.
 // False, with p unchanged, when the point is not like that; the careful
 // reader then takes it.
-inline bool QuickPoint(const char*& p, float& x, float& y) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+QuickPoint(const char*& p, float& x, float& y) {
     const char* const limit = p + (kQuickPointWindow - kQuickDecimalWindow - 16);
     const char* q = SkipQuickly<true>(p, limit);
     if (q >= limit || !StartsQuickNumber(*q))

@@ -161,9 +161,9 @@ inline void Store8(char* p, std::uint64_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 inline void Store16Blanks(char* p) {
-    const std::uint64_t blanks = 0x2020202020202020u;
-    std::memcpy(p, &blanks, 8);
-    std::memcpy(p + 8, &blanks, 8);
+    static constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::memcpy(p, kBlanks, 16);
 }
 
 // The six significant digits of "%g" for a finite, non-zero float of
@@ -391,12 +391,15 @@ WriteGFloatField(char* p, float value, int width) {
         return q + len;
     }
     // The six digits as characters, the first in the lowest byte.
-    std::uint64_t digits = 0;
-    std::memcpy(&digits, kDigitPairs + 2 * (n / 10000), 2);
-    std::uint64_t mid = 0, low = 0;
-    std::memcpy(&mid, kDigitPairs + 2 * (n / 100 % 100), 2);
-    std::memcpy(&low, kDigitPairs + 2 * (n % 100), 2);
-    digits |= (mid << 16) | (low << 32);
+    const std::uint32_t high = n / 10000;
+    const std::uint32_t rest = n - high * 10000;
+    const std::uint32_t mid = rest / 100;
+    std::uint16_t pair[3];
+    std::memcpy(&pair[0], kDigitPairs + 2 * high, 2);
+    std::memcpy(&pair[1], kDigitPairs + 2 * mid, 2);
+    std::memcpy(&pair[2], kDigitPairs + 2 * (rest - mid * 100), 2);
+    const std::uint64_t digits =
+        pair[0] | (std::uint64_t{pair[1]} << 16) | (std::uint64_t{pair[2]} << 32);
     // The last digit that is not a trailing zero of the fraction.
     const std::uint64_t values = digits - 0x0000303030303030u;
     const int last = (63 - std::countl_zero(values)) >> 3;

@@ -73,26 +73,60 @@ inline bool RoundsLikeQuotient(double q) {
 // The binary conversion shared by voltmeters and check inputs: the line
 // through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
 // gains in front of the converter. Samples and gains are single precision,
-// the board voltages double. The division is done by the reciprocal kept
-// for the conversion when that gives the same float, which it nearly always
-// does; else by the division itself.
+// the board voltages double. The division is done by the divisor's
+// reciprocal when that gives the same float, which it nearly always does;
+// else by the division itself.
+inline double LineNumerator(float readingMin, float readingMax, double voltsMin, double voltsMax,
+                            float x) {
+    return static_cast<double>(x - readingMin) * voltsMax +
+           static_cast<double>(readingMax - x) * voltsMin;
+}
+
+inline float Quotient(double numerator, double divisor, double inverse) {
+    const double q = numerator * inverse;
+    if (RoundsLikeQuotient(q)) [[likely]]
+        return static_cast<float>(q);
+    return static_cast<float>(numerator / divisor);
+}
+
+inline float LineDivisor(const BoardInfo& board, float gain1, float gain2, float gain3) {
+    return static_cast<float>(static_cast<int>(board.readingMax) -
+                              static_cast<int>(board.readingMin)) *
+           gain1 * gain2 * gain3;
+}
+
+// The reciprocal kept for the conversion is renewed whenever its divisor
+// changed.
 float LinearVolts(const BoardInfo& board, float x, DaqState::Reciprocal& reciprocal, float gain1,
                   float gain2 = 1.0f, float gain3 = 1.0f) {
     const double numerator =
-        static_cast<double>(x - static_cast<float>(board.readingMin)) * board.voltsMax +
-        static_cast<double>(static_cast<float>(board.readingMax) - x) * board.voltsMin;
-    const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
-                                             static_cast<int>(board.readingMin)) *
-                          gain1 * gain2 * gain3;
-    const auto d = static_cast<double>(divisor);
+        LineNumerator(static_cast<float>(board.readingMin), static_cast<float>(board.readingMax),
+                      board.voltsMin, board.voltsMax, x);
+    const auto d = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
     if (d != reciprocal.divisor) {
         reciprocal.divisor = d;
         reciprocal.inverse = 1.0 / d;
     }
-    const double q = numerator * reciprocal.inverse;
-    if (RoundsLikeQuotient(q))
-        return static_cast<float>(q);
-    return static_cast<float>(numerator / d);
+    return Quotient(numerator, d, reciprocal.inverse);
+}
+
+DaqState::Line MakeLine(const BoardInfo& board, float gain1, float gain2 = 1.0f,
+                        float gain3 = 1.0f) {
+    DaqState::Line line;
+    line.readingMin = static_cast<float>(board.readingMin);
+    line.readingMax = static_cast<float>(board.readingMax);
+    line.voltsMin = board.voltsMin;
+    line.voltsMax = board.voltsMax;
+    line.divisor = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
+    line.inverse = 1.0 / line.divisor;
+    return line;
+}
+
+// The same conversion with the line looked up before.
+inline float OnLine(const DaqState::Line& line, float x) {
+    return Quotient(
+        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x),
+        line.divisor, line.inverse);
 }
 
 DaqState::Reciprocal& VoltsReciprocal(const DaqState& daq, int voltmeter) {
@@ -301,6 +335,35 @@ inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t
     return d != r.target;
 }
 
+// The ramp of a current that moves alone on a plug-in board: the steps
+// of Step, with the reading kept in a register and written back at the
+// end, and the failure record touched only when a write fails or the last
+// one had.
+void RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
+               std::uint16_t target, std::uint16_t maxStep) {
+    const auto i = static_cast<std::size_t>(current);
+    std::uint16_t d = daq.CurrentReadings[i];
+    bool failed = daq.writeFailed[i];
+    for (;;) {
+        const std::uint16_t before = d;
+        d = StepTowards(d, target, maxStep);
+        if (write(f.device, f.chan, static_cast<std::int16_t>(d - f.zeroOffset)) != 0)
+            [[unlikely]] {
+            daq.CurrentReadings[i] = d;
+            Beep(daq);
+            ++daq.failures.currentWrites;
+            NoteDacWrite(daq, current, before, false);
+            failed = true;
+        } else if (failed) [[unlikely]] {
+            daq.writeFailed[i] = false;
+            failed = false;
+        }
+        if (d == target)
+            break;
+    }
+    daq.CurrentReadings[i] = d;
+}
+
 } // namespace
 
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
@@ -317,14 +380,22 @@ int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::in
 void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
     if (!ValidIndex(current))
         return;
-    const VirtualCurrent& commanded = CurrentOf(daq, current);
-    reading = ClampToBoard(DacBoardOf(daq.boards, commanded), reading);
     // A step of 0 would never arrive.
     const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
+    const AoWriteFn write = daq.driver.AO_Write;
+    if (daq.fixed.known) {
+        const DaqState::FixedCurrent& f = daq.fixed.currents[static_cast<std::size_t>(current)];
+        if (f.direct && write != nullptr) {
+            RampAlone(daq, write, current, f, std::clamp(reading, f.readingMin, f.readingMax),
+                      step);
+            return;
+        }
+    }
+    const VirtualCurrent& commanded = CurrentOf(daq, current);
+    reading = ClampToBoard(DacBoardOf(daq.boards, commanded), reading);
 
     const bool defineIc = IsDefineIcKind(commanded.kind);
     const bool sweep2 = IsSweep2Kind(commanded.kind);
-    const AoWriteFn write = daq.driver.AO_Write;
     if (!defineIc && !sweep2) {
         RampedCurrent r;
         Ramped(daq, current, reading, r);
@@ -337,8 +408,8 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
     // then visits them in index order, one step each per pass. Nothing that
     // runs during the ramp changes the channel tables.
     std::uint32_t group = 0;
-    if (daq.sweptGroups.known)
-        group = defineIc ? daq.sweptGroups.defineIc : daq.sweptGroups.sweep2;
+    if (daq.fixed.known)
+        group = defineIc ? daq.fixed.defineIc : daq.fixed.sweep2;
     else
         group = FindGroupMembers(daq.channels, defineIc);
     if (group == std::uint32_t{1} << current) {
@@ -388,14 +459,67 @@ std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc) {
     return group;
 }
 
-SweptGroupsScope::SweptGroupsScope(DaqState& daq) : daq_(daq), saved_(daq.sweptGroups) {
-    daq.sweptGroups.defineIc = FindGroupMembers(daq.channels, true);
-    daq.sweptGroups.sweep2 = FindGroupMembers(daq.channels, false);
-    daq.sweptGroups.known = true;
+namespace {
+
+DaqState::FixedVoltmeter FixVoltmeter(const DaqState& daq, int v) {
+    DaqState::FixedVoltmeter f;
+    const VirtualVoltage& vm = VoltageOf(daq, v);
+    const BoardInfo* board = AdcBoard(daq, vm.ADCSlot);
+    if (vm.kind == VoltageNotConnected || board == nullptr)
+        return f;
+    // The count AverageChannel takes: one sample is read on its own.
+    const std::size_t n = std::min<std::size_t>(daq.averaging.GetVoltageAveragingTimes,
+                                                daq.averagingArray.capacity());
+    if (n > 1)
+        return f;
+    f.ready = true;
+    f.negative = vm.kind == VoltageNegative;
+    f.device = board->device;
+    f.chan = vm.ADCChan;
+    f.gainCode = GainCode(vm.ADCGain);
+    f.zeroOffset = board->zeroOffset;
+    f.readingMid = board->readingMid;
+    f.readingSum = static_cast<std::uint16_t>(board->readingMin + board->readingMax);
+    f.line = MakeLine(*board, vm.ADCGain, vm.extGain);
+    return f;
 }
 
-SweptGroupsScope::~SweptGroupsScope() {
-    daq_.sweptGroups = saved_;
+DaqState::FixedCurrent FixCurrent(const DaqState& daq, int i) {
+    DaqState::FixedCurrent f;
+    const VirtualCurrent& c = CurrentOf(daq, i);
+    const BoardInfo* board = DacBoard(daq, c.DACSlot);
+    if (board == nullptr)
+        return f;
+    const bool defineIc = IsDefineIcKind(c.kind);
+    const bool sweep2 = IsSweep2Kind(c.kind);
+    const std::uint32_t group = defineIc ? daq.fixed.defineIc : sweep2 ? daq.fixed.sweep2 : 0;
+    const bool alone = (!defineIc && !sweep2) || group == std::uint32_t{1} << i;
+    f.direct = alone && board->chassis == 0;
+    f.fromReading = c.kind != CurrentNotConnected && (c.flag & kCurrentCheckInput) == 0;
+    f.device = board->device;
+    f.chan = c.DACChan;
+    f.zeroOffset = board->zeroOffset;
+    f.readingMin = board->readingMin;
+    f.readingMax = std::max(board->readingMin, board->readingMax);
+    f.amps = MakeLine(*board, c.R);
+    return f;
+}
+
+} // namespace
+
+FixedChannelsScope::FixedChannelsScope(DaqState& daq) : daq_(daq), saved_(daq.fixed) {
+    DaqState::Fixed& fixed = daq.fixed;
+    fixed.defineIc = FindGroupMembers(daq.channels, true);
+    fixed.sweep2 = FindGroupMembers(daq.channels, false);
+    for (int k = 0; k < kVirtualChannelCount; ++k) {
+        fixed.voltmeters[static_cast<std::size_t>(k)] = FixVoltmeter(daq, k);
+        fixed.currents[static_cast<std::size_t>(k)] = FixCurrent(daq, k);
+    }
+    fixed.known = true;
+}
+
+FixedChannelsScope::~FixedChannelsScope() {
+    daq_.fixed = saved_;
 }
 
 void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
@@ -430,6 +554,13 @@ float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
 }
 
 double GetCurrent(DaqState& daq, std::int16_t current) {
+    if (daq.fixed.known && ValidIndex(current)) {
+        const auto i = static_cast<std::size_t>(current);
+        const DaqState::FixedCurrent& f = daq.fixed.currents[i];
+        if (f.fromReading)
+            return OnLine(f.amps, static_cast<float>(daq.writeFailed[i] ? daq.lastWritten[i]
+                                                                        : daq.CurrentReadings[i]));
+    }
     if (!ValidIndex(current) || CurrentOf(daq, current).kind == CurrentNotConnected) {
         Beep(daq);
         return 0.0;
@@ -450,6 +581,29 @@ double GetCurrent(DaqState& daq, std::int16_t current) {
 
 VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
     VoltageSample result;
+    const AiReadFn read = daq.driver.AI_Read;
+    if (daq.fixed.known && ValidIndex(voltmeter) && read != nullptr) {
+        const DaqState::FixedVoltmeter& f =
+            daq.fixed.voltmeters[static_cast<std::size_t>(voltmeter)];
+        if (f.ready) {
+            // AverageChannel's path for one sample, step by step.
+            daq.averaging.AveragingStatus = kNoAcquisition;
+            std::int16_t value = 0;
+            std::uint16_t reading = f.readingMid;
+            if (read(f.device, f.chan, f.gainCode, &value) == 0) [[likely]] {
+                reading =
+                    static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
+            } else {
+                Beep(daq);
+                ++daq.failures.voltageReads;
+            }
+            const float volts = OnLine(f.line, static_cast<float>(reading));
+            result.volts = f.negative ? -volts : volts;
+            result.reading =
+                f.negative ? static_cast<std::uint16_t>(f.readingSum - reading) : reading;
+            return result;
+        }
+    }
     if (!ValidIndex(voltmeter) || VoltageOf(daq, voltmeter).kind == VoltageNotConnected) {
         Beep(daq);
         return result;

@@ -62,16 +62,56 @@ struct DaqState {
     AveragingArray averagingArray;
     // The global mark of MarkTime and WaitSinceMark.
     std::uint32_t mark = 0;
-    // The members of the two swept groups, one bit per virtual current,
-    // known once for the length of a measurement (SweptGroupsScope) so that
-    // a ramp step does not search the 32 currents again. Outside a
-    // measurement the channel tables may change at any time, and the ramp
-    // looks the members up itself.
-    struct SweptGroups {
+    // A conversion of a binary reading: the line through (readingMin,
+    // voltsMin) and (readingMax, voltsMax) of a board, divided by the gains
+    // in front of the converter (divisor), with the divisor's reciprocal.
+    struct Line {
+        float readingMin = 0.0f;
+        float readingMax = 0.0f;
+        double voltsMin = 0.0;
+        double voltsMax = 0.0;
+        double divisor = 0.0;
+        double inverse = 0.0;
+    };
+    // What the hardware layer looks up once while a measurement procedure
+    // runs (FixedChannelsScope), so that a point does not look up the
+    // channel, its board and its conversion again for every driver call.
+    // Outside a measurement the channel tables may change at any time, and
+    // every call looks everything up itself.
+    struct FixedVoltmeter {
+        // Read by one plain sample of AI_Read on a board that exists; else
+        // the voltmeter takes the general path.
+        bool ready = false;
+        bool negative = false;
+        std::int16_t device = 0;
+        std::int16_t chan = 0;
+        std::int16_t gainCode = 0;
+        std::uint16_t zeroOffset = 0;
+        std::uint16_t readingMid = 0;
+        std::uint16_t readingSum = 0; // readingMin + readingMax: the mirror of a reading
+        Line line;
+    };
+    struct FixedCurrent {
+        // Ramped alone (no other member in its swept group) on a plug-in
+        // board, straight through AO_Write.
+        bool direct = false;
+        // Its amperes come from the reading last written (no check input).
+        bool fromReading = false;
+        std::int16_t device = 0;
+        std::int16_t chan = 0;
+        std::uint16_t zeroOffset = 0;
+        std::uint16_t readingMin = 0; // the board's range a reading is held to
+        std::uint16_t readingMax = 0;
+        Line amps;
+    };
+    struct Fixed {
         bool known = false;
+        // The members of the two swept groups, one bit per virtual current.
         std::uint32_t defineIc = 0;
         std::uint32_t sweep2 = 0;
-    } sweptGroups;
+        std::array<FixedVoltmeter, kVirtualChannelCount> voltmeters{};
+        std::array<FixedCurrent, kVirtualChannelCount> currents{};
+    } fixed;
     // The reciprocal of the last divisor of each conversion, voltmeters
     // first, then currents: a multiplication stands in for the division
     // whenever it rounds to the same single-precision value.
@@ -91,18 +131,20 @@ struct DaqState {
 // The members of a group: Define Ic (kinds 2, 3) or Sweep 2 (kinds 4, 5).
 std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc);
 
-// Keeps the swept groups known while a measurement procedure runs; nothing
-// changes the channel tables meanwhile.
-class SweptGroupsScope {
+// Keeps the channels looked up (DaqState::fixed) while a measurement
+// procedure runs: nothing changes the channel tables, the boards or the
+// averaging counts meanwhile. Scopes may nest; each gives back what was
+// known before it.
+class FixedChannelsScope {
 public:
-    explicit SweptGroupsScope(DaqState& daq);
-    ~SweptGroupsScope();
-    SweptGroupsScope(const SweptGroupsScope&) = delete;
-    SweptGroupsScope& operator=(const SweptGroupsScope&) = delete;
+    explicit FixedChannelsScope(DaqState& daq);
+    ~FixedChannelsScope();
+    FixedChannelsScope(const FixedChannelsScope&) = delete;
+    FixedChannelsScope& operator=(const FixedChannelsScope&) = delete;
 
 private:
     DaqState& daq_;
-    DaqState::SweptGroups saved_;
+    DaqState::Fixed saved_;
 };
 
 // "N voltage reads and M current writes failed; those points are not

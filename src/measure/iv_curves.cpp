@@ -307,7 +307,7 @@ int MeasureIVF(MeasureContext& c, platform::Dialog& dialog) {
         return 0;
     }
     const std::uint32_t startTick = host.TickCount();
-    const daq::SweptGroupsScope groups(c.daq);
+    const daq::FixedChannelsScope fixedChannels(c.daq);
     Family family(c, dialog, s1, s2, nv, voltages);
     return family.Run(startTick);
 }
@@ -334,7 +334,7 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
     }
 
     const std::uint32_t startTick = host.TickCount();
-    const daq::SweptGroupsScope groups(daq);
+    const daq::FixedChannelsScope fixedChannels(daq);
     SweepRange sweep = st.sweeps[kWorkingSweep1];
     ConvertSweepToReadings(channels, s, sweep);
     const bool both = sweep.twoDirections != 0;

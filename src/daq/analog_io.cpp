@@ -9,10 +9,12 @@
 
 namespace quorbit::daq {
 
-namespace {
+using detail::kNoAcquisition;
+using detail::LineNumerator;
+using detail::OnLine;
+using detail::Quotient;
 
-// Status of an averaged reading before any buffered acquisition was tried.
-constexpr std::int16_t kNoAcquisition = -13;
+namespace {
 
 bool ValidIndex(int i) {
     return i >= 0 && i < kVirtualChannelCount;
@@ -57,38 +59,12 @@ std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
     return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
 }
 
-// True when q, within a few units in the last place of the double quotient
-// it stands for, rounds to the same float as that quotient: q is a normal
-// float's size and not near a point halfway between two floats.
-inline bool RoundsLikeQuotient(double q) {
-    const auto bits = std::bit_cast<std::uint64_t>(q);
-    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    if (exponent < -120 || exponent > 120)
-        return false;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
-    const std::uint64_t below = bits & ((kHalf << 1) - 1);
-    return below - (kHalf - 8) > 16;
-}
-
 // The binary conversion shared by voltmeters and check inputs: the line
 // through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
 // gains in front of the converter. Samples and gains are single precision,
 // the board voltages double. The division is done by the divisor's
 // reciprocal when that gives the same float, which it nearly always does;
 // else by the division itself.
-inline double LineNumerator(float readingMin, float readingMax, double voltsMin, double voltsMax,
-                            float x) {
-    return static_cast<double>(x - readingMin) * voltsMax +
-           static_cast<double>(readingMax - x) * voltsMin;
-}
-
-inline float Quotient(double numerator, double divisor, double inverse) {
-    const double q = numerator * inverse;
-    if (RoundsLikeQuotient(q)) [[likely]]
-        return static_cast<float>(q);
-    return static_cast<float>(numerator / divisor);
-}
-
 inline float LineDivisor(const BoardInfo& board, float gain1, float gain2, float gain3) {
     return static_cast<float>(static_cast<int>(board.readingMax) -
                               static_cast<int>(board.readingMin)) *
@@ -120,13 +96,6 @@ DaqState::Line MakeLine(const BoardInfo& board, float gain1, float gain2 = 1.0f,
     line.divisor = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
     line.inverse = 1.0 / line.divisor;
     return line;
-}
-
-// The same conversion with the line looked up before.
-inline float OnLine(const DaqState::Line& line, float x) {
-    return Quotient(
-        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x),
-        line.divisor, line.inverse);
 }
 
 DaqState::Reciprocal& VoltsReciprocal(const DaqState& daq, int voltmeter) {
@@ -335,12 +304,14 @@ inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t
     return d != r.target;
 }
 
+} // namespace
+
 // The ramp of a current that moves alone on a plug-in board: the steps
 // of Step, with the reading kept in a register and written back at the
 // end, and the failure record touched only when a write fails or the last
 // one had.
-void RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
-               std::uint16_t target, std::uint16_t maxStep) {
+void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
+                       std::uint16_t target, std::uint16_t maxStep) {
     const auto i = static_cast<std::size_t>(current);
     std::uint16_t d = daq.CurrentReadings[i];
     bool failed = daq.writeFailed[i];
@@ -364,8 +335,6 @@ void RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::Fixe
     daq.CurrentReadings[i] = d;
 }
 
-} // namespace
-
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
     if (!ValidIndex(current))
         return 0;
@@ -377,20 +346,9 @@ int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::in
     return d != target ? 1 : 0;
 }
 
-void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
-    if (!ValidIndex(current))
-        return;
-    // A step of 0 would never arrive.
-    const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
+void detail::RampLookingUp(DaqState& daq, std::int16_t current, std::uint16_t reading,
+                           std::uint16_t step) {
     const AoWriteFn write = daq.driver.AO_Write;
-    if (daq.fixed.known) {
-        const DaqState::FixedCurrent& f = daq.fixed.currents[static_cast<std::size_t>(current)];
-        if (f.direct && write != nullptr) {
-            RampAlone(daq, write, current, f, std::clamp(reading, f.readingMin, f.readingMax),
-                      step);
-            return;
-        }
-    }
     const VirtualCurrent& commanded = CurrentOf(daq, current);
     reading = ClampToBoard(DacBoardOf(daq.boards, commanded), reading);
 
@@ -522,10 +480,6 @@ FixedChannelsScope::~FixedChannelsScope() {
     daq_.fixed = saved_;
 }
 
-void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
-    SetCurrentRaw(daq, current, OutputReading(daq.channels, current, reading));
-}
-
 float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter) {
     if (!ValidIndex(voltmeter))
         return 0.0f;
@@ -553,14 +507,7 @@ float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
     return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R);
 }
 
-double GetCurrent(DaqState& daq, std::int16_t current) {
-    if (daq.fixed.known && ValidIndex(current)) {
-        const auto i = static_cast<std::size_t>(current);
-        const DaqState::FixedCurrent& f = daq.fixed.currents[i];
-        if (f.fromReading)
-            return OnLine(f.amps, static_cast<float>(daq.writeFailed[i] ? daq.lastWritten[i]
-                                                                        : daq.CurrentReadings[i]));
-    }
+double detail::CurrentLookingUp(DaqState& daq, std::int16_t current) {
     if (!ValidIndex(current) || CurrentOf(daq, current).kind == CurrentNotConnected) {
         Beep(daq);
         return 0.0;
@@ -579,31 +526,8 @@ double GetCurrent(DaqState& daq, std::int16_t current) {
     return ReadingToAmps(daq, mean, current);
 }
 
-VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
+VoltageSample detail::VoltageLookingUp(DaqState& daq, std::int16_t voltmeter) {
     VoltageSample result;
-    const AiReadFn read = daq.driver.AI_Read;
-    if (daq.fixed.known && ValidIndex(voltmeter) && read != nullptr) {
-        const DaqState::FixedVoltmeter& f =
-            daq.fixed.voltmeters[static_cast<std::size_t>(voltmeter)];
-        if (f.ready) {
-            // AverageChannel's path for one sample, step by step.
-            daq.averaging.AveragingStatus = kNoAcquisition;
-            std::int16_t value = 0;
-            std::uint16_t reading = f.readingMid;
-            if (read(f.device, f.chan, f.gainCode, &value) == 0) [[likely]] {
-                reading =
-                    static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
-            } else {
-                Beep(daq);
-                ++daq.failures.voltageReads;
-            }
-            const float volts = OnLine(f.line, static_cast<float>(reading));
-            result.volts = f.negative ? -volts : volts;
-            result.reading =
-                f.negative ? static_cast<std::uint16_t>(f.readingSum - reading) : reading;
-            return result;
-        }
-    }
     if (!ValidIndex(voltmeter) || VoltageOf(daq, voltmeter).kind == VoltageNotConnected) {
         Beep(daq);
         return result;
@@ -625,6 +549,12 @@ VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
                 static_cast<std::uint16_t>(board->readingMin + board->readingMax - result.reading);
     }
     return result;
+}
+
+std::uint16_t detail::VoltageReadFailed(DaqState& daq, const DaqState::FixedVoltmeter& f) {
+    Beep(daq);
+    ++daq.failures.voltageReads;
+    return f.readingMid;
 }
 
 int ResizeAveragingArray(DaqState& daq) {

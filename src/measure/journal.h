@@ -46,7 +46,9 @@ public:
     // Starts a journal of the picture (replacing any old file); false when
     // the file cannot be made, and the measurement then runs without one.
     bool Begin(const CurveSet& picture, daq::DaqState& daq, std::uint32_t now);
-    // Point `index` of curve `curve` as the picture now holds it.
+    // Point `index` of curve `curve` as the picture now holds it. It is
+    // kept as it is and written out as text with the next flush: a point
+    // costs the measurement no more than a copy.
     void Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
                std::uint32_t now);
     // The measurement ended (normally or not): the file is removed.
@@ -63,7 +65,15 @@ private:
     int fd_ = -1;
     std::string pending_;
     std::uint32_t lastFlush_ = 0;
-    std::size_t pointsPending_ = 0; // points journalled since the last flush
+    // The points journalled since the last flush, with their values' bits.
+    struct HeldPoint {
+        std::uint16_t curve;
+        std::uint16_t index;
+        std::uint32_t x;
+        std::uint32_t y;
+    };
+    std::vector<HeldPoint> held_;
+    std::uint16_t lastIndex_ = 0; // the index of the point journalled last
     std::vector<std::string> names_;
     std::string info_;
 };
@@ -84,7 +94,12 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out);
 void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState& daq);
 
 // The hook of the procedures: journals point `index` of curve `curve` of
-// CurrentPicture when a journal is open.
+// CurrentPicture when a journal is open. The first form reads the host's
+// clock for the flush cadence, the second takes the tick count the
+// procedure read for this point.
 void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index);
+void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index, std::uint32_t now);
+// Whether points go into a journal now.
+bool Journalling(const MeasureContext& c);
 
 } // namespace quorbit::measure

@@ -306,33 +306,56 @@ inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t
 
 } // namespace
 
-// The ramp of a current that moves alone on a plug-in board: the steps
-// of Step, with the reading kept in a register and written back at the
-// end, and the failure record touched only when a write fails or the last
-// one had.
+namespace {
+
+// A write of a lone ramp failed: the reading it was to give is kept, and
+// the one before it is what the board still holds.
+[[gnu::noinline]] void RampWriteFailed(DaqState& daq, int current, std::uint16_t reading,
+                                       std::uint16_t before) {
+    daq.CurrentReadings[static_cast<std::size_t>(current)] = reading;
+    Beep(daq);
+    ++daq.failures.currentWrites;
+    NoteDacWrite(daq, current, before, false);
+}
+
+} // namespace
+
+// The ramp of a current that moves alone on a plug-in board: the steps of
+// Step, counted out in advance and written as driver values, with the
+// reading stored once at the end and the failure record touched only when
+// a write fails or the last one had.
 void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
                        std::uint16_t target, std::uint16_t maxStep) {
     const auto i = static_cast<std::size_t>(current);
-    std::uint16_t d = daq.CurrentReadings[i];
+    const std::uint16_t start = daq.CurrentReadings[i];
+    const std::int16_t device = f.device;
+    const std::int16_t chan = f.chan;
+    const std::uint16_t zero = f.zeroOffset;
+    // Full steps up to the last one, which lands on the target; a reading
+    // that does not change is written once.
+    const int distance = std::abs(static_cast<int>(target) - static_cast<int>(start));
+    const int writes = std::max(1, (distance + maxStep - 1) / maxStep);
+    const auto step = static_cast<std::uint16_t>(target >= start ? maxStep : -maxStep);
+    auto value = static_cast<std::uint16_t>(start - zero);
     bool failed = daq.writeFailed[i];
-    for (;;) {
-        const std::uint16_t before = d;
-        d = StepTowards(d, target, maxStep);
-        if (write(f.device, f.chan, static_cast<std::int16_t>(d - f.zeroOffset)) != 0)
-            [[unlikely]] {
-            daq.CurrentReadings[i] = d;
-            Beep(daq);
-            ++daq.failures.currentWrites;
-            NoteDacWrite(daq, current, before, false);
+    for (int k = 1; k < writes; ++k) {
+        value = static_cast<std::uint16_t>(value + step);
+        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
+            const auto reading = static_cast<std::uint16_t>(value + zero);
+            RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
             failed = true;
         } else if (failed) [[unlikely]] {
             daq.writeFailed[i] = false;
             failed = false;
         }
-        if (d == target)
-            break;
     }
-    daq.CurrentReadings[i] = d;
+    const auto before = static_cast<std::uint16_t>(value + zero);
+    if (write(device, chan, static_cast<std::int16_t>(target - zero)) != 0) [[unlikely]] {
+        RampWriteFailed(daq, current, target, before);
+    } else if (failed) [[unlikely]] {
+        daq.writeFailed[i] = false;
+    }
+    daq.CurrentReadings[i] = target;
 }
 
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {

@@ -73,11 +73,11 @@ struct PointTaker {
         daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
         const bool decay = delays.SystemDecayTime > 0;
         const bool progress = delays.InteractionTime >= 0;
-        const bool journal = Journalling(c);
+        MeasurementJournal* const journal = Journalling(c) ? c.journal : nullptr;
         if (decay) {
             now = c.ui.host.TickCount();
             daq.mark = now;
-        } else if ((delays.InteractionTime > 0 || journal) && --countdown == 0) {
+        } else if ((delays.InteractionTime > 0 || journal != nullptr) && --countdown == 0) {
             ReadClock();
         }
         if (progress && now - lastUpdate >= static_cast<std::uint32_t>(delays.InteractionTime)) {
@@ -100,8 +100,8 @@ struct PointTaker {
             CurvePoint& point = PointAt(CurveAt(picture, curve), n, c.ui.host);
             point.x = x;
             point.y = static_cast<float>(volts);
-            if (journal)
-                JournalPoint(c, curve, n, now);
+            if (journal != nullptr)
+                journal->Point(picture, curve, n, now);
         }
         return c.ui.host.EscapePressed();
     }

@@ -23,7 +23,6 @@ constexpr std::string_view kMagic = "Quorbit measurement journal 1\n";
 // The settings are written and read through a profile session on a name
 // that is never a file: the session is never committed.
 constexpr std::string_view kSettingsName = "\x01journal settings";
-constexpr std::uint32_t kFlushEveryMs = 1000;
 
 // Texts go on one line: backslash, tab and the line ends are escaped.
 void AppendEscaped(std::string& out, std::string_view s) {
@@ -193,10 +192,8 @@ void MeasurementJournal::WriteNamesAndInfo(const CurveSet& picture) {
     }
 }
 
-void MeasurementJournal::Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
-                               std::uint32_t now) {
-    if (fd_ < 0 || curve >= picture.count || index >= picture.curves[curve].count)
-        return;
+void MeasurementJournal::PointFlushing(const CurveSet& picture, std::uint16_t curve,
+                                       std::uint16_t index, std::uint32_t now) {
     const CurvePoint& p = picture.curves[curve].points[index];
     // The first point of a round of curves (index 0 after a later index)
     // means the curves before it have ended: what they hold goes to the

@@ -11,6 +11,7 @@
 // around the procedure, so procedures do nothing else.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,7 +51,19 @@ public:
     // kept as it is and written out as text with the next flush: a point
     // costs the measurement no more than a copy.
     void Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
-               std::uint32_t now);
+               std::uint32_t now) {
+        if (fd_ < 0 || curve >= picture.count || index >= picture.curves[curve].count)
+            return;
+        if ((index == 0 && lastIndex_ > 0) || now - lastFlush_ >= kFlushEveryMs ||
+            held_.size() == held_.capacity()) [[unlikely]] {
+            PointFlushing(picture, curve, index, now);
+            return;
+        }
+        const CurvePoint& p = picture.curves[curve].points[index];
+        held_.push_back(
+            {curve, index, std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y)});
+        lastIndex_ = index;
+    }
     // The measurement ended (normally or not): the file is removed.
     void End();
     bool active() const { return fd_ >= 0; }
@@ -58,7 +71,12 @@ public:
     // Flushes what was journalled so far (tests and the end of a curve).
     void Flush(const CurveSet& picture);
 
+    static constexpr std::uint32_t kFlushEveryMs = 1000;
+
 private:
+    // Point when a flush may be due or the held points need more room.
+    void PointFlushing(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
+                       std::uint32_t now);
     void WriteNamesAndInfo(const CurveSet& picture);
 
     std::string path_;

@@ -306,19 +306,13 @@ inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t
 
 } // namespace
 
-namespace {
-
-// A write of a lone ramp failed: the reading it was to give is kept, and
-// the one before it is what the board still holds.
-[[gnu::noinline]] void RampWriteFailed(DaqState& daq, int current, std::uint16_t reading,
-                                       std::uint16_t before) {
+void detail::RampWriteFailed(DaqState& daq, int current, std::uint16_t reading,
+                             std::uint16_t before) {
     daq.CurrentReadings[static_cast<std::size_t>(current)] = reading;
     Beep(daq);
     ++daq.failures.currentWrites;
     NoteDacWrite(daq, current, before, false);
 }
-
-} // namespace
 
 // The ramp of a current that moves alone on a plug-in board: the steps of
 // Step, counted out in advance and written as driver values, with the

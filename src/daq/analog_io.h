@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -216,6 +217,9 @@ inline float OnLine(const DaqState::Line& line, float x) {
 // already held to its board.
 void RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
                std::uint16_t target, std::uint16_t maxStep);
+// A write of a lone ramp failed: the reading it was to give is kept, and
+// the one before it is what the board still holds.
+void RampWriteFailed(DaqState& daq, int current, std::uint16_t reading, std::uint16_t before);
 // Every other ramp, every other current and voltmeter: the channels
 // looked up at the call.
 void RampLookingUp(DaqState& daq, std::int16_t current, std::uint16_t reading,
@@ -244,8 +248,20 @@ inline void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t rea
     if (daq.fixed.known) {
         const DaqState::FixedCurrent& f = daq.fixed.currents[static_cast<std::size_t>(current)];
         if (f.direct && write != nullptr) {
-            detail::RampAlone(daq, write, current, f,
-                              std::clamp(reading, f.readingMin, f.readingMax), step);
+            const std::uint16_t target = std::clamp(reading, f.readingMin, f.readingMax);
+            const auto i = static_cast<std::size_t>(current);
+            const std::uint16_t before = daq.CurrentReadings[i];
+            // One step lands on the target: the usual point of a fine sweep.
+            if (std::abs(static_cast<int>(target) - static_cast<int>(before)) <= step &&
+                !daq.writeFailed[i]) {
+                if (write(f.device, f.chan, static_cast<std::int16_t>(target - f.zeroOffset)) == 0)
+                    [[likely]]
+                    daq.CurrentReadings[i] = target;
+                else
+                    detail::RampWriteFailed(daq, current, target, before);
+                return;
+            }
+            detail::RampAlone(daq, write, current, f, target, step);
             return;
         }
     }

@@ -55,6 +55,8 @@ struct PointTaker {
     std::uint32_t now = 0;
     std::uint32_t stride = 1;    // points between readings of the clock
     std::uint32_t countdown = 1; // points until the next reading
+    // The journal, when one is kept: opened before the procedure runs.
+    MeasurementJournal* journal = Journalling(c) ? c.journal : nullptr;
 
     void ReadClock() {
         const std::uint32_t t = c.ui.host.TickCount();
@@ -73,7 +75,6 @@ struct PointTaker {
         daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
         const bool decay = delays.SystemDecayTime > 0;
         const bool progress = delays.InteractionTime >= 0;
-        MeasurementJournal* const journal = Journalling(c) ? c.journal : nullptr;
         if (decay) {
             now = c.ui.host.TickCount();
             daq.mark = now;

@@ -101,9 +101,10 @@ struct PointTaker {
             CurvePoint& point = PointAt(CurveAt(picture, curve), n, c.ui.host);
             point.x = x;
             point.y = static_cast<float>(volts);
-            if (journal != nullptr)
-                journal->Point(picture, curve, n, now);
         }
+        if (journal != nullptr)
+            journal->Points(picture, static_cast<std::uint16_t>(firstCurve),
+                            static_cast<std::uint16_t>(nv), n, now);
         return c.ui.host.EscapePressed();
     }
 };

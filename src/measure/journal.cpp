@@ -192,9 +192,9 @@ void MeasurementJournal::WriteNamesAndInfo(const CurveSet& picture) {
     }
 }
 
-void MeasurementJournal::PointFlushing(const CurveSet& picture, std::uint16_t curve,
-                                       std::uint16_t index, std::uint32_t now) {
-    const CurvePoint& p = picture.curves[curve].points[index];
+void MeasurementJournal::PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve,
+                                        std::uint16_t count, std::uint16_t index,
+                                        std::uint32_t now) {
     // The first point of a round of curves (index 0 after a later index)
     // means the curves before it have ended: what they hold goes to the
     // disk now. Curves taken side by side (one per voltmeter) start
@@ -204,7 +204,7 @@ void MeasurementJournal::PointFlushing(const CurveSet& picture, std::uint16_t cu
         lastFlush_ = now;
         Flush(picture);
     }
-    held_.push_back({curve, index, Bits(p.x), Bits(p.y)});
+    held_.push_back({firstCurve, count, index});
     lastIndex_ = index;
     if (now - lastFlush_ >= kFlushEveryMs) {
         lastFlush_ = now;
@@ -239,12 +239,24 @@ void MeasurementJournal::Flush(const CurveSet& picture) {
     if (fd_ < 0)
         return;
     if (!held_.empty()) {
+        std::size_t lines = 0;
+        for (const HeldRow& h : held_)
+            lines += h.count;
         const std::size_t start = pending_.size();
         constexpr std::size_t kLongestLine = 2 + 5 + 1 + 5 + 2 * 9 + 1;
-        pending_.resize(start + held_.size() * kLongestLine);
+        pending_.resize(start + lines * kLongestLine);
         char* out = pending_.data() + start;
-        for (const HeldPoint& h : held_)
-            out = PointLine(out, h.curve, h.index, h.x, h.y);
+        for (const HeldRow& h : held_) {
+            for (std::uint32_t curve = h.firstCurve; curve < std::uint32_t{h.firstCurve} + h.count;
+                 ++curve) {
+                // A point the picture no longer holds is not journalled.
+                if (curve >= picture.count || h.index >= picture.curves[curve].count)
+                    continue;
+                const CurvePoint& p = picture.curves[curve].points[h.index];
+                out = PointLine(out, static_cast<std::uint16_t>(curve), h.index, Bits(p.x),
+                                Bits(p.y));
+            }
+        }
         pending_.resize(static_cast<std::size_t>(out - pending_.data()));
         held_.clear();
     }

@@ -11,7 +11,6 @@
 // around the procedure, so procedures do nothing else.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,21 +46,27 @@ public:
     // Starts a journal of the picture (replacing any old file); false when
     // the file cannot be made, and the measurement then runs without one.
     bool Begin(const CurveSet& picture, daq::DaqState& daq, std::uint32_t now);
-    // Point `index` of curve `curve` as the picture now holds it. It is
-    // kept as it is and written out as text with the next flush: a point
-    // costs the measurement no more than a copy.
+    // Point `index` of curve `curve`. What is journalled is the point as
+    // the picture holds it at the next flush (a point taken again is
+    // written as it was taken last); until then the journal only notes
+    // which point it was, so that a point costs the measurement next to
+    // nothing.
     void Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
                std::uint32_t now) {
-        if (fd_ < 0 || curve >= picture.count || index >= picture.curves[curve].count)
+        Points(picture, curve, 1, index, now);
+    }
+    // Point `index` of `count` curves from `firstCurve` on, taken side by
+    // side (one per voltmeter), in the order of the curves.
+    void Points(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
+                std::uint16_t index, std::uint32_t now) {
+        if (fd_ < 0)
             return;
         if ((index == 0 && lastIndex_ > 0) || now - lastFlush_ >= kFlushEveryMs ||
             held_.size() == held_.capacity()) [[unlikely]] {
-            PointFlushing(picture, curve, index, now);
+            PointsFlushing(picture, firstCurve, count, index, now);
             return;
         }
-        const CurvePoint& p = picture.curves[curve].points[index];
-        held_.push_back(
-            {curve, index, std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(p.y)});
+        held_.push_back({firstCurve, count, index});
         lastIndex_ = index;
     }
     // The measurement ended (normally or not): the file is removed.
@@ -74,23 +79,23 @@ public:
     static constexpr std::uint32_t kFlushEveryMs = 1000;
 
 private:
-    // Point when a flush may be due or the held points need more room.
-    void PointFlushing(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
-                       std::uint32_t now);
+    // Points when a flush may be due or the held rows need more room.
+    void PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
+                        std::uint16_t index, std::uint32_t now);
     void WriteNamesAndInfo(const CurveSet& picture);
 
     std::string path_;
     int fd_ = -1;
     std::string pending_;
     std::uint32_t lastFlush_ = 0;
-    // The points journalled since the last flush, with their values' bits.
-    struct HeldPoint {
-        std::uint16_t curve;
+    // The points journalled since the last flush: point `index` of `count`
+    // curves from `firstCurve` on.
+    struct HeldRow {
+        std::uint16_t firstCurve;
+        std::uint16_t count;
         std::uint16_t index;
-        std::uint32_t x;
-        std::uint32_t y;
     };
-    std::vector<HeldPoint> held_;
+    std::vector<HeldRow> held_;
     std::uint16_t lastIndex_ = 0; // the index of the point journalled last
     std::vector<std::string> names_;
     std::string info_;

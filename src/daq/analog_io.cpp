@@ -332,13 +332,27 @@ void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqSta
     const auto step = static_cast<std::uint16_t>(target >= start ? maxStep : -maxStep);
     auto value = static_cast<std::uint16_t>(start - zero);
     bool failed = daq.writeFailed[i];
-    for (int k = 1; k < writes; ++k) {
+    int k = 1;
+    // While the writes succeed there is nothing to note.
+    if (!failed) {
+        for (; k < writes; ++k) {
+            value = static_cast<std::uint16_t>(value + step);
+            if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
+                const auto reading = static_cast<std::uint16_t>(value + zero);
+                RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
+                failed = true;
+                ++k;
+                break;
+            }
+        }
+    }
+    for (; k < writes; ++k) {
         value = static_cast<std::uint16_t>(value + step);
-        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
+        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) {
             const auto reading = static_cast<std::uint16_t>(value + zero);
             RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
             failed = true;
-        } else if (failed) [[unlikely]] {
+        } else if (failed) {
             daq.writeFailed[i] = false;
             failed = false;
         }

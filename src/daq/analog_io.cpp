@@ -325,28 +325,26 @@ void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqSta
     const std::int16_t device = f.device;
     const std::int16_t chan = f.chan;
     const std::uint16_t zero = f.zeroOffset;
-    // Full steps up to the last one, which lands on the target; a reading
-    // that does not change is written once.
-    const int distance = std::abs(static_cast<int>(target) - static_cast<int>(start));
-    const int writes = std::max(1, (distance + maxStep - 1) / maxStep);
+    // Full steps while more than one is left, then the last one, which
+    // lands on the target; a reading that does not change is written once.
+    int left = std::abs(static_cast<int>(target) - static_cast<int>(start));
     const auto step = static_cast<std::uint16_t>(target >= start ? maxStep : -maxStep);
     auto value = static_cast<std::uint16_t>(start - zero);
     bool failed = daq.writeFailed[i];
-    int k = 1;
     // While the writes succeed there is nothing to note.
     if (!failed) {
-        for (; k < writes; ++k) {
+        for (; left > maxStep; left -= maxStep) {
             value = static_cast<std::uint16_t>(value + step);
             if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
                 const auto reading = static_cast<std::uint16_t>(value + zero);
                 RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
                 failed = true;
-                ++k;
+                left -= maxStep;
                 break;
             }
         }
     }
-    for (; k < writes; ++k) {
+    for (; left > maxStep; left -= maxStep) {
         value = static_cast<std::uint16_t>(value + step);
         if (write(device, chan, static_cast<std::int16_t>(value)) != 0) {
             const auto reading = static_cast<std::uint16_t>(value + zero);

@@ -102,9 +102,11 @@ struct PointTaker {
             point.x = x;
             point.y = static_cast<float>(volts);
         }
+        // A point that waited for the decay is slow anyway: the journal
+        // takes the time it was measured by.
         if (journal != nullptr)
             journal->Points(picture, static_cast<std::uint16_t>(firstCurve),
-                            static_cast<std::uint16_t>(nv), n, now);
+                            static_cast<std::uint16_t>(nv), n, decay ? c.ui.host.TickCount() : now);
         return c.ui.host.EscapePressed();
     }
 };

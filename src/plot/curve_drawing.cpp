@@ -102,17 +102,7 @@ public:
             return;
         }
         if (Fits(from) && Fits(to)) {
-            const Point a = ToPoint(from);
-            const Point b = ToPoint(to);
-            if (!chain_) {
-                canvas_.Line(a, b);
-                return;
-            }
-            if (run_.empty() || run_.back() != a) {
-                Flush();
-                run_.push_back(a);
-            }
-            run_.push_back(b);
+            AddOnDevice(ToPoint(from), ToPoint(to));
             return;
         }
         // A far end: this segment cannot share its end pixel with the next.
@@ -127,6 +117,19 @@ public:
             a = TowardsInfinity(b, a);
         if (ClipToFarBox(a, b))
             canvas_.Line(ToPoint(a), ToPoint(b));
+    }
+
+    // A segment whose ends are known to lie on the device.
+    void AddOnDevice(Point a, Point b) {
+        if (!chain_) {
+            canvas_.Line(a, b);
+            return;
+        }
+        if (run_.empty() || run_.back() != a) {
+            Flush();
+            run_.push_back(a);
+        }
+        run_.push_back(b);
     }
 
     void Flush() {
@@ -152,6 +155,32 @@ private:
 bool MayChain(const CurveStroke& stroke) {
     return stroke.pen.style == platform::LineStyle::Solid && stroke.pen.width <= 1 &&
            !(stroke.symbols && stroke.symbol == 1);
+}
+
+// True when every point lies within the axis limits (the frame's edges
+// included; a NaN point never does) and the frame's corners map onto the
+// device. The mapping is monotonic, so every point then maps onto the
+// device as well, and its pixel needs no NaN test, no cut at the far box
+// and no rounding.
+bool WhollyInFrame(const CurveMapping& m, const Curve& curve) {
+    const Place corner{m.plotLeft + std::trunc((m.maxX - m.minX) / m.xPerPixel),
+                       m.plotBottom - std::trunc((m.maxY - m.minY) / m.yPerPixel), true};
+    if (!Fits({static_cast<double>(m.plotLeft), static_cast<double>(m.plotBottom), true}) ||
+        !Fits(corner))
+        return false;
+    bool within = true;
+    for (std::uint16_t i = 0; i < curve.count; ++i) {
+        const CurvePoint& p = curve.points[i];
+        within &= m.minX <= p.x && p.x <= m.maxX && m.minY <= p.y && p.y <= m.maxY;
+    }
+    return within;
+}
+
+// The pixel of a point within the frame: the same quotients as PlaceOf,
+// which fit an int there.
+Point PixelOf(const CurveMapping& m, const CurvePoint& p) {
+    return {m.plotLeft + static_cast<int>((p.x - m.minX) / m.xPerPixel),
+            m.plotBottom - static_cast<int>((p.y - m.minY) / m.yPerPixel)};
 }
 
 } // namespace
@@ -211,6 +240,26 @@ void DrawCurve(Canvas& canvas, const Curve& curve, const CurveMapping& mapping,
     };
 
     SegmentSink sink(canvas, batching == SegmentBatching::Polyline && MayChain(stroke));
+    if (WhollyInFrame(mapping, curve)) {
+        Point current = PixelOf(mapping, curve.points[0]);
+        bool wasInside = Inside(mapping, curve.points[0]);
+        if (wasInside && !noSymbol)
+            DrawPointSymbol(canvas, current, stroke.symbol, stroke.symbolSize, stroke.pen.colour);
+        for (std::uint16_t i = 1; i < curve.count; ++i) {
+            const CurvePoint& p = curve.points[i];
+            const Point pixel = PixelOf(mapping, p);
+            const bool inside = Inside(mapping, p);
+            if (inside && !noSymbol)
+                DrawPointSymbol(canvas, pixel, stroke.symbol, stroke.symbolSize, stroke.pen.colour);
+            if (stroke.joined && (inside || wasInside))
+                sink.AddOnDevice(current, pixel);
+            else
+                sink.Flush();
+            wasInside = inside;
+            current = pixel;
+        }
+        return;
+    }
     Place current = PlaceOf(mapping, curve.points[0]);
     bool wasInside = Inside(mapping, curve.points[0]);
     if (wasInside)

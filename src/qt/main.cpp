@@ -6,16 +6,17 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QStyle>
 
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/system_info.h"
+#include "qt/deferred_icon_style.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
-#include "qt/plot_export.h"
+#include "qt/print_loader.h"
 #include "qt/qt_file_dialog.h"
 #include "qt/qt_host.h"
-#include "qt/qt_print.h"
 #include "qt/text_window.h"
 #include "shell/entry.h"
 
@@ -31,12 +32,19 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     // The exit question decides when the program ends, not the last window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The menu bar's icon is read when first shown, not while the window is
+    // made: reading it opens all of Qt's image-format plugins.
+    QApplication::setStyle(new quorbit::qt::DeferredIconStyle(QApplication::style()->name()));
 
     quorbit::qt::QtHost host;
     quorbit::qt::QtFileDialogs fileDialogs(host);
     quorbit::app::ProcSystemInfo systemInfo;
-    quorbit::qt::QtPrintDialog printDialog(host);
-    quorbit::qt::QtPlotExporter plotExporter;
+    // Printing and export live in a module beside the program, opened the
+    // first time one of them is asked for.
+    quorbit::qt::PrintModuleLoader printModule(
+        quorbit::qt::PrintModulePathBeside(quorbit::ExecutablePath()));
+    quorbit::qt::ModulePrintDialog printDialog(host, printModule);
+    quorbit::qt::ModulePlotExporter plotExporter(printModule);
     quorbit::qt::QtTextViewer textViewer(host);
     quorbit::app::Program program(entry, {.host = host,
                                           .fileDialogs = fileDialogs,
@@ -48,6 +56,9 @@ int main(int argc, char** argv) {
     program.AttachWindow(window);
     window.SetProgram(program);
     window.SetDestroyHandler([] { QCoreApplication::exit(0); });
+    window.SetCommandGate([&](int command) {
+        return quorbit::qt::PrintModuleReadyFor(command, printModule, host, window.Handle());
+    });
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
 

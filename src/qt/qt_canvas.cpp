@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
-#include <QPrinter>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -156,6 +155,11 @@ QRect VisibleRect(const QPainter& painter) {
 
 QtCanvas::QtCanvas(QPainter& painter) : QtCanvas(painter, DefaultArea(painter)) {}
 
+QtCanvas::QtCanvas(QPainter& painter, Colours colours) : QtCanvas(painter, DefaultArea(painter)) {
+    if (colours == Colours::GreyScale)
+        caps_.bitsPixel = 1;
+}
+
 QtCanvas::QtCanvas(QPainter& painter, const platform::Rect& area) : painter_(painter), area_(area) {
     painter_.save();
     if (const QPaintDevice* device = painter_.device()) {
@@ -207,9 +211,6 @@ platform::DeviceCaps QtCanvas::CapsOf(const QPaintDevice& device) {
         caps.vertSizeMm = qRound(caps.vertRes * 25.4 / device.logicalDpiY());
     }
     caps.bitsPixel = device.depth() > 0 ? device.depth() : 24;
-    if (const auto* printer = dynamic_cast<const QPrinter*>(&device);
-        printer && printer->colorMode() == QPrinter::GrayScale)
-        caps.bitsPixel = 1;
     return caps;
 }
 
@@ -487,6 +488,32 @@ void QtCanvas::DrawThinPixels(QPainter& p, std::span<const QPoint> points) const
             period != 0
                 ? static_cast<std::size_t>((phase + first) % static_cast<std::int64_t>(period))
                 : 0;
+        // The longer-axis position is on the surface for every step kept;
+        // the other axis is checked per pixel.
+        const std::int64_t minorLo = xMajor ? box.top() : box.left();
+        const std::int64_t minorHi = xMajor ? box.bottom() : box.right();
+        if (bits != nullptr && period == 0) {
+            // A solid stroke on a bare image: each pixel is one store,
+            // walked along the scanlines by index.
+            const qsizetype majorDelta = xMajor ? majorStep : majorStep * stride;
+            const qsizetype minorDelta = xMajor ? minorStep * stride : minorStep;
+            std::int64_t m = minorStart + minorStep * quotient;
+            const std::int64_t M = majorStart + majorStep * first;
+            qsizetype at = xMajor ? m * stride + M : M * stride + m;
+            for (std::int64_t i = first; i <= last; ++i) {
+                if (m >= minorLo && m <= minorHi)
+                    bits[at] = colour;
+                at += majorDelta;
+                remainder += 2 * minor;
+                if (remainder >= twoMajor) {
+                    remainder -= twoMajor;
+                    m += minorStep;
+                    at += minorDelta;
+                }
+            }
+            phase += major;
+            continue;
+        }
         for (std::int64_t i = first; i <= last; ++i) {
             const std::int64_t offset = quotient;
             const bool on = period == 0 || mask[dash];
@@ -500,10 +527,10 @@ void QtCanvas::DrawThinPixels(QPainter& p, std::span<const QPoint> points) const
             if (!on)
                 continue;
             const std::int64_t m = minorStart + minorStep * offset;
+            if (m < minorLo || m > minorHi)
+                continue;
             const std::int64_t M = majorStart + majorStep * i;
             const QPoint pt = xMajor ? QPoint(int(M), int(m)) : QPoint(int(m), int(M));
-            if (!box.contains(pt))
-                continue;
             if (bits != nullptr) {
                 bits[static_cast<qsizetype>(pt.y()) * stride + pt.x()] = colour;
             } else if (pt != previous) {
@@ -553,7 +580,8 @@ void QtCanvas::Polyline(std::span<const platform::Point> points) {
         return;
     // Repeated points add strokes of no length, which would put a pixel on
     // the final point.
-    std::vector<QPoint> path;
+    std::vector<QPoint>& path = path_; // kept between calls: no allocation per figure
+    path.clear();
     path.reserve(points.size());
     for (const platform::Point& pt : points) {
         const QPoint q(pt.x, pt.y);

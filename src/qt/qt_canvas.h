@@ -33,13 +33,18 @@ public:
     explicit QtCanvas(QPainter& painter);
     // The same with an explicit drawing area, for a part of a larger surface.
     QtCanvas(QPainter& painter, const platform::Rect& area);
+    // What the device cannot say about itself: a printer set to grey scale
+    // looks like any colour device to the painter, so whoever opens the
+    // printer says so, and the canvas reports one bit per pixel (plots on it
+    // are drawn in black).
+    enum class Colours { AsDevice, GreyScale };
+    QtCanvas(QPainter& painter, Colours colours);
     ~QtCanvas() override;
     QtCanvas(const QtCanvas&) = delete;
     QtCanvas& operator=(const QtCanvas&) = delete;
 
     // The size and colour depth of a device. A widget reports the whole
-    // screen it is on; a printer set to grey scale reports one bit per pixel,
-    // so plots on it are drawn in black.
+    // screen it is on.
     static platform::DeviceCaps CapsOf(const QPaintDevice& device);
 
     // The drawing state as selected through the canvas.
@@ -103,8 +108,10 @@ private:
     platform::Colour textColour_;
     platform::RasterMode mode_ = platform::RasterMode::Copy;
     std::optional<platform::Rect> clip_;
-    // The pixels of thin strokes, kept from one drawing call to the next.
+    // The pixels of thin strokes and the points of a polyline, kept from
+    // one drawing call to the next.
     mutable std::vector<QPoint> pixels_;
+    std::vector<QPoint> path_;
 };
 
 } // namespace quorbit::qt

@@ -20,7 +20,9 @@ bool QtPrintTarget::Start(std::string_view jobName) {
     // that cannot be reached or a file that cannot be made refuses here.
     if (!painter_.begin(printer_.get()))
         return false;
-    page_.emplace(painter_);
+    page_.emplace(painter_, printer_->colorMode() == QPrinter::GrayScale
+                                ? QtCanvas::Colours::GreyScale
+                                : QtCanvas::Colours::AsDevice);
     return true;
 }
 
@@ -50,15 +52,13 @@ std::unique_ptr<QtPrintTarget> PdfPrintTarget(const QString& path) {
     return std::make_unique<QtPrintTarget>(std::move(printer));
 }
 
-QtPrintDialog::QtPrintDialog(QtHost& host, std::function<void(QPrinter&)> prepare)
-    : host_(host), prepare_(std::move(prepare)) {}
-
-std::unique_ptr<PrintTarget> QtPrintDialog::ChoosePrinter(platform::WindowHandle owner) {
+std::unique_ptr<QtPrintTarget>
+ChoosePrinterInDialog(QWidget* parent, const std::function<void(QPrinter&)>& prepare) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setCopyCount(1);
-    if (prepare_)
-        prepare_(*printer);
-    QPrintDialog dialog(printer.get(), host_.WidgetOf(owner));
+    if (prepare)
+        prepare(*printer);
+    QPrintDialog dialog(printer.get(), parent);
     // The picture is one page: nothing to choose but the printer.
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -69,6 +69,13 @@ std::unique_ptr<PrintTarget> QtPrintDialog::ChoosePrinter(platform::WindowHandle
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return std::make_unique<QtPrintTarget>(std::move(printer));
+}
+
+QtPrintDialog::QtPrintDialog(WidgetOf widgetOf, std::function<void(QPrinter&)> prepare)
+    : widgetOf_(std::move(widgetOf)), prepare_(std::move(prepare)) {}
+
+std::unique_ptr<PrintTarget> QtPrintDialog::ChoosePrinter(platform::WindowHandle owner) {
+    return ChoosePrinterInDialog(widgetOf_ ? widgetOf_(owner) : nullptr, prepare_);
 }
 
 } // namespace quorbit::qt

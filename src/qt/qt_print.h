@@ -1,5 +1,6 @@
 // The print dialog and the printer over Qt Print Support. Any printer the
-// dialog offers will do, among them "Print to File (PDF)".
+// dialog offers will do, among them "Print to File (PDF)". This code lives
+// in the print module, which the program loads when it first prints.
 #pragma once
 
 #include <QPainter>
@@ -9,14 +10,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/host.h"
 #include "plot/printing.h"
 #include "qt/qt_canvas.h"
-#include "qt/qt_host.h"
+
+class QWidget;
 
 namespace quorbit::qt {
 
 // One document of one page on a QPrinter. The page is the printer's
-// printable area, so margins of 0 put the plot at its edge.
+// printable area, so margins of 0 put the plot at its edge; a printer set to
+// grey scale gives a page of one bit per pixel.
 class QtPrintTarget : public PrintTarget {
 public:
     explicit QtPrintTarget(std::unique_ptr<QPrinter> printer);
@@ -47,18 +51,24 @@ private:
 // resolution, on the default paper.
 std::unique_ptr<QtPrintTarget> PdfPrintTarget(const QString& path);
 
+// The print dialog over `parent`: one copy, no page numbers, no selection,
+// no current-page choice. `prepare` may preset the printer before the
+// dialog shows it (a file name for "Print to File", the paper). Null when
+// cancelled.
+std::unique_ptr<QtPrintTarget>
+ChoosePrinterInDialog(QWidget* parent, const std::function<void(QPrinter&)>& prepare = {});
+
+// The same as the program's PrintDialog, the owner's widget found by
+// `widgetOf`.
 class QtPrintDialog : public PrintDialog {
 public:
-    // `prepare` may preset the printer before the dialog shows it (a file
-    // name for "Print to File", the paper).
-    explicit QtPrintDialog(QtHost& host, std::function<void(QPrinter&)> prepare = {});
+    using WidgetOf = std::function<QWidget*(platform::WindowHandle)>;
+    explicit QtPrintDialog(WidgetOf widgetOf, std::function<void(QPrinter&)> prepare = {});
 
-    // The dialog owned by the main window: one copy, no page numbers, no
-    // selection, no current-page choice. Null when cancelled.
     std::unique_ptr<PrintTarget> ChoosePrinter(platform::WindowHandle owner) override;
 
 private:
-    QtHost& host_;
+    WidgetOf widgetOf_;
     std::function<void(QPrinter&)> prepare_;
 };
 

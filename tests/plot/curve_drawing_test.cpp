@@ -307,5 +307,63 @@ TEST(CurveDrawingTest, PolylinesDrawTheSamePixelsAsSingleLines) {
     EXPECT_GT(polylines, 20);
 }
 
+// A curve wholly within the limits, some points on them, takes the path
+// that skips the far-box cuts; its strokes and symbols must be those the
+// mapping and the strict-inside rule give, and one point moved out of the
+// frame (the general path) must change only the strokes at that point.
+TEST(CurveDrawingTest, CurvesWithinTheFrameFollowTheSameRules) {
+    const CurveMapping mapping{20, 160, -4.0, 16.0, -4.0, 16.0, 0.125, 0.125};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(-4.0f, 16.0f);
+    std::uniform_int_distribution<int> edge(0, 9);
+    const auto inside = [&](const CurvePoint& p) {
+        return mapping.minX < p.x && p.x < mapping.maxX && mapping.minY < p.y && p.y < mapping.maxY;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<CurvePoint> points;
+        for (int i = 0; i < 50; ++i) {
+            CurvePoint p{coordinate(random), coordinate(random)};
+            switch (edge(random)) {
+            case 0:
+                p.x = -4.0f;
+                break;
+            case 1:
+                p.y = 16.0f;
+                break;
+            case 2:
+                p.x = 16.0f;
+                p.y = -4.0f;
+                break;
+            default:
+                break;
+            }
+            points.push_back(p);
+        }
+        for (const bool moved : {false, true}) {
+            std::vector<CurvePoint> drawn = points;
+            if (moved)
+                drawn[25] = {30.0f, 5.0f}; // to the right of the frame
+            std::vector<std::pair<Point, Point>> strokes;
+            std::vector<Point> symbols;
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                const bool in = inside(drawn[i]);
+                if (in)
+                    symbols.push_back(PixelOf(mapping, drawn[i].x, drawn[i].y));
+                if (i > 0 && (in || inside(drawn[i - 1])))
+                    strokes.emplace_back(PixelOf(mapping, drawn[i - 1].x, drawn[i - 1].y),
+                                         PixelOf(mapping, drawn[i].x, drawn[i].y));
+            }
+            const PointCurve curve(drawn);
+            for (SegmentBatching batching :
+                 {SegmentBatching::Polyline, SegmentBatching::PointByPoint}) {
+                RecordingCanvas canvas;
+                DrawCurve(canvas, curve, mapping, PixelStroke(), batching);
+                ASSERT_EQ(SymbolPixels(canvas), symbols) << "round " << round;
+                ASSERT_EQ(Strokes(canvas), strokes) << "round " << round;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace quorbit

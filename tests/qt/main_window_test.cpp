@@ -22,6 +22,7 @@
 #include "qt/main_window.h"
 #include "qt/picture_widget.h"
 #include "qt/plot_export.h"
+#include "qt/print_loader.h"
 #include "qt/qt_host.h"
 #include "resources/about_pictures.h"
 #include "resources/accelerators.h"
@@ -328,6 +329,46 @@ TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {
     action->trigger();
     EXPECT_EQ(message.toStdString(), "Unable to write " + missing);
     EXPECT_FALSE(testing::FileExists(missing));
+}
+
+TEST_F(MainWindowOnQt, PrintAndExportOpenThePrintModuleBeforeAnythingElse) {
+    testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {1, 1}, {2, 4}});
+    const std::string absent = dir.File("libquorbit-print.so");
+    PrintModuleLoader missing(absent);
+    ModulePrintDialog printDialog(host, missing);
+    ModulePlotExporter exporter(missing);
+    program.printDialog = &printDialog;
+    program.plotExporter = &exporter;
+    PrintModuleLoader* loader = &missing;
+    window.SetCommandGate(
+        [&](int command) { return PrintModuleReadyFor(command, *loader, host, window.Handle()); });
+    for (const int command : {206, int{app::CmdExportPlot}}) {
+        SCOPED_TRACE(command);
+        QString message;
+        AnswerNextMessageBox(QMessageBox::Ok, &message);
+        fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(dir.File("plot.pdf")));
+        window.ActionFor(command)->trigger();
+        EXPECT_EQ(message.toStdString(), "Printing and export need the module " + absent +
+                                             ", which can not be loaded:\ncannot open shared "
+                                             "object file: No such file or directory");
+        // Nothing else: no file dialog asked, no job counted.
+        EXPECT_TRUE(fileDialogs.saveRequests.empty());
+        EXPECT_EQ(program.printJobCounter, 0);
+    }
+    fileDialogs.answers.clear();
+
+    // The program's module: Export As goes on to the file.
+    PrintModuleLoader present(QUORBIT_PRINT_MODULE_PATH);
+    ModulePlotExporter moduleExporter(present);
+    program.plotExporter = &moduleExporter;
+    loader = &present;
+    const std::string path = dir.File("shown.svg");
+    fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(path));
+    AnswerNextExportSize(0, 0);
+    window.ActionFor(app::CmdExportPlot)->trigger();
+    EXPECT_TRUE(present.Loaded());
+    EXPECT_EQ(fileDialogs.saveRequests.size(), 1u);
+    EXPECT_TRUE(testing::FileExists(path));
 }
 
 TEST(PictureControlOnQt, DrawsThePictureInsideItsFrame) {

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QPrinter>
 #include <QScreen>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -615,12 +614,16 @@ TEST(QtCanvasDevice, CapsFollowTheDevice) {
         EXPECT_FALSE(canvas.XorIsExact());
     }
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setColorMode(QPrinter::Color);
-        EXPECT_FALSE(QtCanvas::CapsOf(printer).IsMonochrome());
-        printer.setColorMode(QPrinter::GrayScale);
-        EXPECT_TRUE(QtCanvas::CapsOf(printer).IsMonochrome());
+        // Grey scale is the caller's word: the same device, one bit a pixel.
+        QImage image(40, 30, QImage::Format_RGB32);
+        QPainter painter(&image);
+        const platform::DeviceCaps colour = QtCanvas(painter).Caps();
+        const platform::DeviceCaps grey = QtCanvas(painter, QtCanvas::Colours::GreyScale).Caps();
+        EXPECT_FALSE(colour.IsMonochrome());
+        EXPECT_TRUE(grey.IsMonochrome());
+        EXPECT_EQ(grey.horzRes, colour.horzRes);
+        EXPECT_EQ(grey.vertSizeMm, colour.vertSizeMm);
+        EXPECT_EQ(QtCanvas(painter, QtCanvas::Colours::AsDevice).Caps(), colour);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "fakes/fake_host.h"
 #include "qt/output_files.h"
+#include "qt/qt_host.h"
 
 namespace quorbit::qt {
 namespace {
@@ -122,6 +123,38 @@ TEST_F(QtPrintTest, PageLayoutsPlaceThePlotOnThePaper) {
     }
 }
 
+TEST_F(QtPrintTest, AGreyScalePrinterGetsTheCurvesInBlack) {
+    for (const bool grey : {false, true}) {
+        auto printer = PdfPrintTarget(folder.File("caps.pdf"));
+        printer->Printer().setColorMode(grey ? QPrinter::GrayScale : QPrinter::Color);
+        ASSERT_TRUE(printer->Start("caps"));
+        EXPECT_EQ(printer->Page().Caps().IsMonochrome(), grey);
+        printer->End();
+    }
+    const QString path = folder.File("grey.pdf");
+    {
+        auto printer = PdfPrintTarget(path);
+        printer->Printer().setColorMode(QPrinter::GrayScale);
+        ASSERT_EQ(PrintPicture(context, *printer), 1);
+    }
+    if (!HavePdfToPpm())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is needed to look at the page";
+    const QImage sheet = RasterisePdf(path, 100);
+    ASSERT_FALSE(sheet.isNull());
+    // The printer would turn red and green into mid greys; drawn in black
+    // they are dark, with mid grey only at the smoothed edges.
+    int dark = 0;
+    int midGrey = 0;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+            const int v = qGray(sheet.pixel(x, y));
+            dark += v < 40;
+            midGrey += v >= 50 && v <= 130;
+        }
+    EXPECT_GT(dark, 1000);
+    EXPECT_LT(midGrey, dark / 4);
+}
+
 TEST_F(QtPrintTest, AnEmptyPictureGivesAnEmptyPage) {
     ClearCurveSet(picture);
     const QString path = Print("empty.pdf");
@@ -180,10 +213,11 @@ TEST_F(QtPrintTest, ThePrintDialogChoosesThePrinterOrCancels) {
     const platform::WindowHandle owner = qtHost.HandleOf(&mainWindow);
     const QString path = folder.File("chosen.pdf");
     QFile::remove(path);
-    QtPrintDialog dialog(qtHost, [&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
-    });
+    QtPrintDialog dialog([&](platform::WindowHandle h) { return qtHost.WidgetOf(h); },
+                         [&](QPrinter& printer) {
+                             printer.setOutputFormat(QPrinter::PdfFormat);
+                             printer.setOutputFileName(path);
+                         });
 
     QWidget* parent = nullptr;
     AnswerPrintDialog([&](QPrintDialog& d) {

@@ -1,0 +1,165 @@
+// The start of the program up to its option check, where every library it
+// is linked with has been loaded, relocated and initialised: the program as
+// built now (Qt Print Support and Qt SVG only in the print module, opened
+// at the first print or export) against the same entry linked the way it
+// was before, with both libraries loaded at start. Each iteration starts one
+// process of each, one after the other; "ratio" is the program's time over
+// the baseline's. An empty -u: option ends both at the check, before any
+// window system is asked for, so no display is needed.
+//
+// Then the main window: a process that makes the application and shows the
+// program's main window with its menu bar (offscreen) and ends, with the
+// program's style, which reads the menu bar's icon only when it is drawn,
+// against the same with the default style, whose menu bar reads it at once
+// and with it opens every image-format plugin (and the Qt SVG library).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QStyle>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qt/deferred_icon_style.h"
+#include "qt/main_window.h"
+#include "qt/qt_host.h"
+#include "shell/entry.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds from the start of `argv[0]` to its end; negative when it does not
+// end with `status`.
+double RunOnce(const char* path, std::vector<std::string> args, int status) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1.0;
+    int ended = 0;
+    if (waitpid(pid, &ended, 0) != pid)
+        return -1.0;
+    const auto t1 = Clock::now();
+    if (!WIFEXITED(ended) || WEXITSTATUS(ended) != status)
+        return -1.0;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// The program at its option check (an empty -u: is refused with status 1).
+double RunOnce(const char* path) {
+    return RunOnce(path, {"quorbit", "-u:"}, 1);
+}
+
+void StartupBench(benchmark::State& state) {
+    // The files and the libraries in the page cache for both.
+    for (int i = 0; i < 3; ++i) {
+        RunOnce(QUORBIT_PATH);
+        RunOnce(BASELINE_PATH);
+    }
+    double ours = 0.0, baseline = 0.0;
+    long round = 0;
+    for (auto _ : state) {
+        // Alternating which goes first keeps any drift out of the ratio.
+        const bool oursFirst = round++ % 2 == 0;
+        const double a = RunOnce(oursFirst ? QUORBIT_PATH : BASELINE_PATH);
+        const double b = RunOnce(oursFirst ? BASELINE_PATH : QUORBIT_PATH);
+        const double now = oursFirst ? a : b;
+        const double before = oursFirst ? b : a;
+        if (now < 0 || before < 0) {
+            state.SkipWithError("a program did not end at its option check with status 1");
+            return;
+        }
+        ours += now;
+        baseline += before;
+        state.SetIterationTime(now);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["baseline_ms"] = 1e3 * baseline / n;
+    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["ratio"] = ours / baseline;
+}
+
+BENCHMARK(StartupBench)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string self;
+
+// This program again, showing the main window with or without the style.
+double RunWindow(bool deferred) {
+    return RunOnce(self.c_str(), {self, "--show-window", deferred ? "deferred" : "default"}, 0);
+}
+
+void WindowBench(benchmark::State& state) {
+    for (int i = 0; i < 3; ++i) {
+        RunWindow(true);
+        RunWindow(false);
+    }
+    double ours = 0.0, baseline = 0.0;
+    long round = 0;
+    for (auto _ : state) {
+        const bool oursFirst = round++ % 2 == 0;
+        const double a = RunWindow(oursFirst);
+        const double b = RunWindow(!oursFirst);
+        const double now = oursFirst ? a : b;
+        const double before = oursFirst ? b : a;
+        if (now < 0 || before < 0) {
+            state.SkipWithError("the window did not show");
+            return;
+        }
+        ours += now;
+        baseline += before;
+        state.SetIterationTime(now);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["baseline_ms"] = 1e3 * baseline / n;
+    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["ratio"] = ours / baseline;
+}
+
+BENCHMARK(WindowBench)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The child: the application and the program's main window, shown once.
+int ShowWindow(int argc, char** argv, bool deferred) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (deferred)
+        QApplication::setStyle(new quorbit::qt::DeferredIconStyle(QApplication::style()->name()));
+    quorbit::qt::QtHost host;
+    quorbit::qt::MainWindow window(host);
+    window.resize(800, 600);
+    window.show();
+    QApplication::processEvents();
+    return window.isVisible() ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--show-window") == 0)
+        return ShowWindow(argc, argv, std::strcmp(argv[2], "deferred") == 0);
+    // This program by its own absolute name, whatever the working directory.
+    self = quorbit::ExecutablePath();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

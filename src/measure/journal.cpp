@@ -404,11 +404,6 @@ void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index) {
         c.journal->Point(c.pictures.CurrentPicture, curve, index, c.ui.host.TickCount());
 }
 
-void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index, std::uint32_t now) {
-    if (c.journal != nullptr && c.journal->active())
-        c.journal->Point(c.pictures.CurrentPicture, curve, index, now);
-}
-
 bool Journalling(const MeasureContext& c) {
     return c.journal != nullptr && c.journal->active();
 }

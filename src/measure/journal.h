@@ -7,8 +7,10 @@
 //
 // A procedure attaches with one call per point it stores: JournalPoint(c,
 // curve, index) after writing point `index` of curve `curve` of
-// CurrentPicture. The measurement dialog opens and closes the journal
-// around the procedure, so procedures do nothing else.
+// CurrentPicture (a sweep that takes a row of points side by side, one per
+// voltmeter, hands the row to the journal's Points at once). The
+// measurement dialog opens and closes the journal around the procedure, so
+// procedures do nothing else.
 #pragma once
 
 #include <cstdint>
@@ -117,11 +119,8 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out);
 void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState& daq);
 
 // The hook of the procedures: journals point `index` of curve `curve` of
-// CurrentPicture when a journal is open. The first form reads the host's
-// clock for the flush cadence, the second takes the tick count the
-// procedure read for this point.
+// CurrentPicture when a journal is open, on the host's clock.
 void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index);
-void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index, std::uint32_t now);
 // Whether points go into a journal now.
 bool Journalling(const MeasureContext& c);
 

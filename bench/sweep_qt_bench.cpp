@@ -38,6 +38,7 @@ int TimedIvc(measure::MeasureContext& c, platform::Dialog& dialog) {
 class PaintWatch : public QObject {
 public:
     bool painted = false;
+    int turns = 0; // of the event loop spent waiting for the paint
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Paint)
             painted = true;
@@ -59,7 +60,8 @@ void PressDoItSoon(std::shared_ptr<PaintWatch> watch = nullptr) {
             PressDoItSoon(w);
             return;
         }
-        if (!watch->painted) {
+        // A window system that never paints it gets the press after a while.
+        if (!watch->painted && ++watch->turns < 10000) {
             PressDoItSoon(watch);
             return;
         }

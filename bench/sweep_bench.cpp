@@ -1,12 +1,12 @@
-// An I-V characteristic on Benchsim without a window system, against the
-// same driver calls replayed bare through dlsym, paired in every iteration:
+// An I-V characteristic on Benchsim without a window system, as the
+// command-line tool runs it (its clock, the journal of the points), against
+// the same driver calls replayed bare through dlsym, paired in every iteration:
 // "ratio" is the time of the program's sweep over the time of its driver
 // calls alone. Step 128 is the default sweep (0 ... 65535, MaxDACStep 4:
 // 64 AO_WRITE and 2 AI_READ a point with the ramps to the start and back);
 // step 1 is the finest sweep (about 1.25 AO_WRITE and 2 AI_READ a point).
 #include <benchmark/benchmark.h>
 
-#include "platform/null_host.h"
 #include "sweep_support.h"
 
 namespace {
@@ -15,7 +15,7 @@ using namespace quorbit;
 using Clock = std::chrono::steady_clock;
 
 void SweepBench(benchmark::State& state) {
-    platform::NullHost host;
+    bench::ClockHost host;
     bench::SweepSetup setup(BENCHSIM_PATH, host, static_cast<std::uint16_t>(state.range(0)));
     bench::BareReplay bare(BENCHSIM_PATH);
     if (!setup.ready || !bare.IsLoaded()) {
@@ -27,11 +27,16 @@ void SweepBench(benchmark::State& state) {
     int points = 0;
     double sweepTime = 0.0, bareTime = 0.0;
     for (auto _ : state) {
+        if (!setup.BeginJournal()) {
+            state.SkipWithError("the journal cannot be opened");
+            break;
+        }
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(bare.Run(calls));
         const auto t1 = Clock::now();
         points = setup.Run(dialog);
         const auto t2 = Clock::now();
+        setup.EndJournal();
         bareTime += bench::Seconds(t1 - t0);
         sweepTime += bench::Seconds(t2 - t1);
         state.SetIterationTime(bench::Seconds(t2 - t1));

@@ -1,13 +1,17 @@
 // The default I-V characteristic as the program runs it: the measurement
 // dialog built by the Qt host (offscreen unless a platform is chosen),
-// "Do It" pressed, the procedure polling Escape through the host. Paired in
-// every iteration with the same driver calls replayed bare through dlsym;
-// "ratio" is the procedure's time over theirs.
+// "Do It" pressed once the dialog is on the screen, as a user presses it,
+// the procedure polling Escape through the host, the points journalled.
+// Paired in every iteration with the same driver calls replayed bare
+// through dlsym; "ratio" is the procedure's time over theirs.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include "measure/measure_dialog.h"
 #include "qt/qt_host.h"
@@ -28,14 +32,40 @@ int TimedIvc(measure::MeasureContext& c, platform::Dialog& dialog) {
     return result;
 }
 
-// Presses "Do It" of the dialog that is about to open.
-void PressDoItSoon() {
-    QTimer::singleShot(0, [] {
+// Presses "Do It" of the dialog that is about to open, once it has been
+// painted: a user sees the dialog before pressing, and the first painting
+// of a new window is no part of the measurement.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    int turns = 0; // of the event loop spent waiting for the paint
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+void PressDoItSoon(std::shared_ptr<PaintWatch> watch = nullptr) {
+    QTimer::singleShot(0, [watch] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
-            PressDoItSoon();
+            PressDoItSoon(watch);
             return;
         }
+        if (watch == nullptr) {
+            auto w = std::make_shared<PaintWatch>();
+            modal->installEventFilter(w.get());
+            modal->update();
+            PressDoItSoon(w);
+            return;
+        }
+        // A window system that never paints it gets the press after a while.
+        if (!watch->painted && ++watch->turns < 10000) {
+            PressDoItSoon(watch);
+            return;
+        }
+        modal->removeEventFilter(watch.get());
         for (QPushButton* b : modal->findChildren<QPushButton*>())
             if (b->text() == "&Do It") {
                 b->click();

@@ -1,14 +1,19 @@
 // What the sweep benchmarks share: Benchsim loaded the way the program loads
 // it, an I-V characteristic set up on its junction with the default delays
-// and averaging, and the baseline: the very driver calls of one sweep,
+// and averaging and with the journal the program keeps of every
+// measurement, and the baseline: the very driver calls of one sweep,
 // recorded through a wrapper table and then replayed bare through the
 // functions dlsym gives, with nothing of the program in between.
 #pragma once
 
 #include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +23,11 @@
 #include "daq/discovery.h"
 #include "daq/driver_loader.h"
 #include "measure/iv_curves.h"
+#include "measure/journal.h"
 #include "measure/measurement.h"
 #include "platform/dialog.h"
 #include "platform/host.h"
+#include "platform/null_host.h"
 #include "settings/program_options.h"
 
 namespace quorbit::bench {
@@ -88,6 +95,18 @@ private:
     void* handle_ = nullptr;
     AoWriteFn aoWrite_ = nullptr;
     AiReadFn aiRead_ = nullptr;
+};
+
+// The host of the command-line tool without its terminal: the monotonic
+// clock in milliseconds, as the tool reads it, and no Escape.
+class ClockHost : public platform::NullHost {
+public:
+    std::uint32_t TickCount() override {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                          static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+    }
 };
 
 // A dialog without a window: the procedure's progress texts go nowhere.
@@ -168,8 +187,30 @@ struct SweepSetup {
         daq::InitCurrentReadings(state);
         active = real;
         measure.sweeps[measure::kWorkingSweep1] = {0, 65535, step, 0, &daq::FindDefineIcCurrent};
+        char pattern[] = "/tmp/quorbit-sweep-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            error = "no folder for the journal";
+            return;
+        }
+        folder = pattern;
+        journal.SetPath(folder + "/kyn.journal");
+        context.journal = &journal;
         ready = true;
     }
+    ~SweepSetup() {
+        journal.End();
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    SweepSetup(const SweepSetup&) = delete;
+    SweepSetup& operator=(const SweepSetup&) = delete;
+
+    // The journal is opened before the procedure runs and closed after it,
+    // as the measurement dialog does.
+    bool BeginJournal() {
+        return journal.Begin(pictures.CurrentPicture, state, ui.host.TickCount());
+    }
+    void EndJournal() { journal.End(); }
 
     // One whole characteristic; the number of points measured.
     int Run(platform::Dialog& dialog) {
@@ -181,7 +222,9 @@ struct SweepSetup {
         std::vector<DriverCall> calls;
         Recorder::calls = &calls;
         active = recording;
+        BeginJournal();
         Run(dialog);
+        EndJournal();
         active = real;
         Recorder::calls = nullptr;
         return calls;
@@ -201,6 +244,8 @@ struct SweepSetup {
     ProgramOptions options;
     measure::MeasureState measure;
     measure::MeasureContext context{ui, state, pictures, options, measure};
+    std::string folder;
+    measure::MeasurementJournal journal;
 };
 
 inline double Seconds(std::chrono::steady_clock::duration d) {

@@ -9,10 +9,12 @@
 
 namespace quorbit::daq {
 
-namespace {
+using detail::kNoAcquisition;
+using detail::LineNumerator;
+using detail::OnLine;
+using detail::Quotient;
 
-// Status of an averaged reading before any buffered acquisition was tried.
-constexpr std::int16_t kNoAcquisition = -13;
+namespace {
 
 bool ValidIndex(int i) {
     return i >= 0 && i < kVirtualChannelCount;
@@ -57,42 +59,43 @@ std::uint16_t ClampToBoard(const BoardInfo* board, std::uint16_t reading) {
     return std::clamp(reading, board->readingMin, std::max(board->readingMin, board->readingMax));
 }
 
-// True when q, within a few units in the last place of the double quotient
-// it stands for, rounds to the same float as that quotient: q is a normal
-// float's size and not near a point halfway between two floats.
-inline bool RoundsLikeQuotient(double q) {
-    const auto bits = std::bit_cast<std::uint64_t>(q);
-    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-    if (exponent < -120 || exponent > 120)
-        return false;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
-    const std::uint64_t below = bits & ((kHalf << 1) - 1);
-    return below - (kHalf - 8) > 16;
-}
-
 // The binary conversion shared by voltmeters and check inputs: the line
 // through (readingMin, voltsMin) and (readingMax, voltsMax), divided by the
 // gains in front of the converter. Samples and gains are single precision,
-// the board voltages double. The division is done by the reciprocal kept
-// for the conversion when that gives the same float, which it nearly always
-// does; else by the division itself.
+// the board voltages double. The division is done by the divisor's
+// reciprocal when that gives the same float, which it nearly always does;
+// else by the division itself.
+inline float LineDivisor(const BoardInfo& board, float gain1, float gain2, float gain3) {
+    return static_cast<float>(static_cast<int>(board.readingMax) -
+                              static_cast<int>(board.readingMin)) *
+           gain1 * gain2 * gain3;
+}
+
+// The reciprocal kept for the conversion is renewed whenever its divisor
+// changed.
 float LinearVolts(const BoardInfo& board, float x, DaqState::Reciprocal& reciprocal, float gain1,
                   float gain2 = 1.0f, float gain3 = 1.0f) {
     const double numerator =
-        static_cast<double>(x - static_cast<float>(board.readingMin)) * board.voltsMax +
-        static_cast<double>(static_cast<float>(board.readingMax) - x) * board.voltsMin;
-    const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
-                                             static_cast<int>(board.readingMin)) *
-                          gain1 * gain2 * gain3;
-    const auto d = static_cast<double>(divisor);
+        LineNumerator(static_cast<float>(board.readingMin), static_cast<float>(board.readingMax),
+                      board.voltsMin, board.voltsMax, x);
+    const auto d = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
     if (d != reciprocal.divisor) {
         reciprocal.divisor = d;
         reciprocal.inverse = 1.0 / d;
     }
-    const double q = numerator * reciprocal.inverse;
-    if (RoundsLikeQuotient(q))
-        return static_cast<float>(q);
-    return static_cast<float>(numerator / d);
+    return Quotient(numerator, d, reciprocal.inverse);
+}
+
+DaqState::Line MakeLine(const BoardInfo& board, float gain1, float gain2 = 1.0f,
+                        float gain3 = 1.0f) {
+    DaqState::Line line;
+    line.readingMin = static_cast<float>(board.readingMin);
+    line.readingMax = static_cast<float>(board.readingMax);
+    line.voltsMin = board.voltsMin;
+    line.voltsMax = board.voltsMax;
+    line.divisor = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
+    line.inverse = 1.0 / line.divisor;
+    return line;
 }
 
 DaqState::Reciprocal& VoltsReciprocal(const DaqState& daq, int voltmeter) {
@@ -303,6 +306,64 @@ inline bool Step(DaqState& daq, AoWriteFn write, RampedCurrent& r, std::uint16_t
 
 } // namespace
 
+void detail::RampWriteFailed(DaqState& daq, int current, std::uint16_t reading,
+                             std::uint16_t before) {
+    daq.CurrentReadings[static_cast<std::size_t>(current)] = reading;
+    Beep(daq);
+    ++daq.failures.currentWrites;
+    NoteDacWrite(daq, current, before, false);
+}
+
+// The ramp of a current that moves alone on a plug-in board: the steps of
+// Step, counted out in advance and written as driver values, with the
+// reading stored once at the end and the failure record touched only when
+// a write fails or the last one had.
+void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
+                       std::uint16_t target, std::uint16_t maxStep) {
+    const auto i = static_cast<std::size_t>(current);
+    const std::uint16_t start = daq.CurrentReadings[i];
+    const std::int16_t device = f.device;
+    const std::int16_t chan = f.chan;
+    const std::uint16_t zero = f.zeroOffset;
+    // Full steps while more than one is left, then the last one, which
+    // lands on the target; a reading that does not change is written once.
+    int left = std::abs(static_cast<int>(target) - static_cast<int>(start));
+    const auto step = static_cast<std::uint16_t>(target >= start ? maxStep : -maxStep);
+    auto value = static_cast<std::uint16_t>(start - zero);
+    bool failed = daq.writeFailed[i];
+    // While the writes succeed there is nothing to note.
+    if (!failed) {
+        for (; left > maxStep; left -= maxStep) {
+            value = static_cast<std::uint16_t>(value + step);
+            if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
+                const auto reading = static_cast<std::uint16_t>(value + zero);
+                RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
+                failed = true;
+                left -= maxStep;
+                break;
+            }
+        }
+    }
+    for (; left > maxStep; left -= maxStep) {
+        value = static_cast<std::uint16_t>(value + step);
+        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) {
+            const auto reading = static_cast<std::uint16_t>(value + zero);
+            RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
+            failed = true;
+        } else if (failed) {
+            daq.writeFailed[i] = false;
+            failed = false;
+        }
+    }
+    const auto before = static_cast<std::uint16_t>(value + zero);
+    if (write(device, chan, static_cast<std::int16_t>(target - zero)) != 0) [[unlikely]] {
+        RampWriteFailed(daq, current, target, before);
+    } else if (failed) [[unlikely]] {
+        daq.writeFailed[i] = false;
+    }
+    daq.CurrentReadings[i] = target;
+}
+
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current) {
     if (!ValidIndex(current))
         return 0;
@@ -314,17 +375,14 @@ int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::in
     return d != target ? 1 : 0;
 }
 
-void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
-    if (!ValidIndex(current))
-        return;
+void detail::RampLookingUp(DaqState& daq, std::int16_t current, std::uint16_t reading,
+                           std::uint16_t step) {
+    const AoWriteFn write = daq.driver.AO_Write;
     const VirtualCurrent& commanded = CurrentOf(daq, current);
     reading = ClampToBoard(DacBoardOf(daq.boards, commanded), reading);
-    // A step of 0 would never arrive.
-    const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
 
     const bool defineIc = IsDefineIcKind(commanded.kind);
     const bool sweep2 = IsSweep2Kind(commanded.kind);
-    const AoWriteFn write = daq.driver.AO_Write;
     if (!defineIc && !sweep2) {
         RampedCurrent r;
         Ramped(daq, current, reading, r);
@@ -337,8 +395,8 @@ void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
     // then visits them in index order, one step each per pass. Nothing that
     // runs during the ramp changes the channel tables.
     std::uint32_t group = 0;
-    if (daq.sweptGroups.known)
-        group = defineIc ? daq.sweptGroups.defineIc : daq.sweptGroups.sweep2;
+    if (daq.fixed.known)
+        group = defineIc ? daq.fixed.defineIc : daq.fixed.sweep2;
     else
         group = FindGroupMembers(daq.channels, defineIc);
     if (group == std::uint32_t{1} << current) {
@@ -388,18 +446,67 @@ std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc) {
     return group;
 }
 
-SweptGroupsScope::SweptGroupsScope(DaqState& daq) : daq_(daq), saved_(daq.sweptGroups) {
-    daq.sweptGroups.defineIc = FindGroupMembers(daq.channels, true);
-    daq.sweptGroups.sweep2 = FindGroupMembers(daq.channels, false);
-    daq.sweptGroups.known = true;
+namespace {
+
+DaqState::FixedVoltmeter FixVoltmeter(const DaqState& daq, int v) {
+    DaqState::FixedVoltmeter f;
+    const VirtualVoltage& vm = VoltageOf(daq, v);
+    const BoardInfo* board = AdcBoard(daq, vm.ADCSlot);
+    if (vm.kind == VoltageNotConnected || board == nullptr)
+        return f;
+    // The count AverageChannel takes: one sample is read on its own.
+    const std::size_t n = std::min<std::size_t>(daq.averaging.GetVoltageAveragingTimes,
+                                                daq.averagingArray.capacity());
+    if (n > 1)
+        return f;
+    f.ready = true;
+    f.negative = vm.kind == VoltageNegative;
+    f.device = board->device;
+    f.chan = vm.ADCChan;
+    f.gainCode = GainCode(vm.ADCGain);
+    f.zeroOffset = board->zeroOffset;
+    f.readingMid = board->readingMid;
+    f.readingSum = static_cast<std::uint16_t>(board->readingMin + board->readingMax);
+    f.line = MakeLine(*board, vm.ADCGain, vm.extGain);
+    return f;
 }
 
-SweptGroupsScope::~SweptGroupsScope() {
-    daq_.sweptGroups = saved_;
+DaqState::FixedCurrent FixCurrent(const DaqState& daq, int i) {
+    DaqState::FixedCurrent f;
+    const VirtualCurrent& c = CurrentOf(daq, i);
+    const BoardInfo* board = DacBoard(daq, c.DACSlot);
+    if (board == nullptr)
+        return f;
+    const bool defineIc = IsDefineIcKind(c.kind);
+    const bool sweep2 = IsSweep2Kind(c.kind);
+    const std::uint32_t group = defineIc ? daq.fixed.defineIc : sweep2 ? daq.fixed.sweep2 : 0;
+    const bool alone = (!defineIc && !sweep2) || group == std::uint32_t{1} << i;
+    f.direct = alone && board->chassis == 0;
+    f.fromReading = c.kind != CurrentNotConnected && (c.flag & kCurrentCheckInput) == 0;
+    f.device = board->device;
+    f.chan = c.DACChan;
+    f.zeroOffset = board->zeroOffset;
+    f.readingMin = board->readingMin;
+    f.readingMax = std::max(board->readingMin, board->readingMax);
+    f.amps = MakeLine(*board, c.R);
+    return f;
 }
 
-void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
-    SetCurrentRaw(daq, current, OutputReading(daq.channels, current, reading));
+} // namespace
+
+FixedChannelsScope::FixedChannelsScope(DaqState& daq) : daq_(daq), saved_(daq.fixed) {
+    DaqState::Fixed& fixed = daq.fixed;
+    fixed.defineIc = FindGroupMembers(daq.channels, true);
+    fixed.sweep2 = FindGroupMembers(daq.channels, false);
+    for (int k = 0; k < kVirtualChannelCount; ++k) {
+        fixed.voltmeters[static_cast<std::size_t>(k)] = FixVoltmeter(daq, k);
+        fixed.currents[static_cast<std::size_t>(k)] = FixCurrent(daq, k);
+    }
+    fixed.known = true;
+}
+
+FixedChannelsScope::~FixedChannelsScope() {
+    daq_.fixed = saved_;
 }
 
 float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter) {
@@ -429,7 +536,7 @@ float ReadingToAmps(const DaqState& daq, float meanReading, int current) {
     return LinearVolts(*board, meanReading, AmpsReciprocal(daq, current), c.R);
 }
 
-double GetCurrent(DaqState& daq, std::int16_t current) {
+double detail::CurrentLookingUp(DaqState& daq, std::int16_t current) {
     if (!ValidIndex(current) || CurrentOf(daq, current).kind == CurrentNotConnected) {
         Beep(daq);
         return 0.0;
@@ -448,7 +555,7 @@ double GetCurrent(DaqState& daq, std::int16_t current) {
     return ReadingToAmps(daq, mean, current);
 }
 
-VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
+VoltageSample detail::VoltageLookingUp(DaqState& daq, std::int16_t voltmeter) {
     VoltageSample result;
     if (!ValidIndex(voltmeter) || VoltageOf(daq, voltmeter).kind == VoltageNotConnected) {
         Beep(daq);
@@ -471,6 +578,12 @@ VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
                 static_cast<std::uint16_t>(board->readingMin + board->readingMax - result.reading);
     }
     return result;
+}
+
+std::uint16_t detail::VoltageReadFailed(DaqState& daq, const DaqState::FixedVoltmeter& f) {
+    Beep(daq);
+    ++daq.failures.voltageReads;
+    return f.readingMid;
 }
 
 int ResizeAveragingArray(DaqState& daq) {

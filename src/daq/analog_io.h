@@ -6,8 +6,11 @@
 // busy-wait timers that pace the procedures live here too.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -62,16 +65,56 @@ struct DaqState {
     AveragingArray averagingArray;
     // The global mark of MarkTime and WaitSinceMark.
     std::uint32_t mark = 0;
-    // The members of the two swept groups, one bit per virtual current,
-    // known once for the length of a measurement (SweptGroupsScope) so that
-    // a ramp step does not search the 32 currents again. Outside a
-    // measurement the channel tables may change at any time, and the ramp
-    // looks the members up itself.
-    struct SweptGroups {
+    // A conversion of a binary reading: the line through (readingMin,
+    // voltsMin) and (readingMax, voltsMax) of a board, divided by the gains
+    // in front of the converter (divisor), with the divisor's reciprocal.
+    struct Line {
+        float readingMin = 0.0f;
+        float readingMax = 0.0f;
+        double voltsMin = 0.0;
+        double voltsMax = 0.0;
+        double divisor = 0.0;
+        double inverse = 0.0;
+    };
+    // What the hardware layer looks up once while a measurement procedure
+    // runs (FixedChannelsScope), so that a point does not look up the
+    // channel, its board and its conversion again for every driver call.
+    // Outside a measurement the channel tables may change at any time, and
+    // every call looks everything up itself.
+    struct FixedVoltmeter {
+        // Read by one plain sample of AI_Read on a board that exists; else
+        // the voltmeter takes the general path.
+        bool ready = false;
+        bool negative = false;
+        std::int16_t device = 0;
+        std::int16_t chan = 0;
+        std::int16_t gainCode = 0;
+        std::uint16_t zeroOffset = 0;
+        std::uint16_t readingMid = 0;
+        std::uint16_t readingSum = 0; // readingMin + readingMax: the mirror of a reading
+        Line line;
+    };
+    struct FixedCurrent {
+        // Ramped alone (no other member in its swept group) on a plug-in
+        // board, straight through AO_Write.
+        bool direct = false;
+        // Its amperes come from the reading last written (no check input).
+        bool fromReading = false;
+        std::int16_t device = 0;
+        std::int16_t chan = 0;
+        std::uint16_t zeroOffset = 0;
+        std::uint16_t readingMin = 0; // the board's range a reading is held to
+        std::uint16_t readingMax = 0;
+        Line amps;
+    };
+    struct Fixed {
         bool known = false;
+        // The members of the two swept groups, one bit per virtual current.
         std::uint32_t defineIc = 0;
         std::uint32_t sweep2 = 0;
-    } sweptGroups;
+        std::array<FixedVoltmeter, kVirtualChannelCount> voltmeters{};
+        std::array<FixedCurrent, kVirtualChannelCount> currents{};
+    } fixed;
     // The reciprocal of the last divisor of each conversion, voltmeters
     // first, then currents: a multiplication stands in for the division
     // whenever it rounds to the same single-precision value.
@@ -91,18 +134,20 @@ struct DaqState {
 // The members of a group: Define Ic (kinds 2, 3) or Sweep 2 (kinds 4, 5).
 std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc);
 
-// Keeps the swept groups known while a measurement procedure runs; nothing
-// changes the channel tables meanwhile.
-class SweptGroupsScope {
+// Keeps the channels looked up (DaqState::fixed) while a measurement
+// procedure runs: nothing changes the channel tables, the boards or the
+// averaging counts meanwhile. Scopes may nest; each gives back what was
+// known before it.
+class FixedChannelsScope {
 public:
-    explicit SweptGroupsScope(DaqState& daq);
-    ~SweptGroupsScope();
-    SweptGroupsScope(const SweptGroupsScope&) = delete;
-    SweptGroupsScope& operator=(const SweptGroupsScope&) = delete;
+    explicit FixedChannelsScope(DaqState& daq);
+    ~FixedChannelsScope();
+    FixedChannelsScope(const FixedChannelsScope&) = delete;
+    FixedChannelsScope& operator=(const FixedChannelsScope&) = delete;
 
 private:
     DaqState& daq_;
-    DaqState::SweptGroups saved_;
+    DaqState::Fixed saved_;
 };
 
 // "N voltage reads and M current writes failed; those points are not
@@ -125,18 +170,147 @@ bool WriteDac(DaqState& daq, int dacBoard, int channel, std::uint16_t reading);
 // One step of current i towards the target, written to its DAC also when it
 // did not change. Returns 1 while the target is not yet reached, else 0.
 int RampStep(DaqState& daq, std::uint16_t target, std::uint16_t maxStep, std::int16_t current);
+
+// What the calls below share with their inline fast paths, which take what
+// FixedChannelsScope looked up.
+namespace detail {
+
+// Status of an averaged reading before any buffered acquisition was tried.
+constexpr std::int16_t kNoAcquisition = -13;
+
+// True when q, within a few units in the last place of the double quotient
+// it stands for, rounds to the same float as that quotient: q is a normal
+// float's size and not near a point halfway between two floats.
+inline bool RoundsLikeQuotient(double q) {
+    const auto bits = std::bit_cast<std::uint64_t>(q);
+    const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+    if (exponent < -120 || exponent > 120)
+        return false;
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
+    const std::uint64_t below = bits & ((kHalf << 1) - 1);
+    return below - (kHalf - 8) > 16;
+}
+
+// The conversion of a binary reading x: the line through (readingMin,
+// voltsMin) and (readingMax, voltsMax) divided by the gains in front of the
+// converter. Samples and gains are single precision, the board voltages
+// double. The division is done by the divisor's reciprocal when that gives
+// the same float, which it nearly always does; else by the division itself.
+inline double LineNumerator(float readingMin, float readingMax, double voltsMin, double voltsMax,
+                            float x) {
+    return static_cast<double>(x - readingMin) * voltsMax +
+           static_cast<double>(readingMax - x) * voltsMin;
+}
+inline float Quotient(double numerator, double divisor, double inverse) {
+    const double q = numerator * inverse;
+    if (RoundsLikeQuotient(q)) [[likely]]
+        return static_cast<float>(q);
+    return static_cast<float>(numerator / divisor);
+}
+inline float OnLine(const DaqState::Line& line, float x) {
+    return Quotient(
+        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x),
+        line.divisor, line.inverse);
+}
+
+// The ramp of a current that moves alone on a plug-in board, to a target
+// already held to its board.
+void RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqState::FixedCurrent& f,
+               std::uint16_t target, std::uint16_t maxStep);
+// A write of a lone ramp failed: the reading it was to give is kept, and
+// the one before it is what the board still holds.
+void RampWriteFailed(DaqState& daq, int current, std::uint16_t reading, std::uint16_t before);
+// Every other ramp, every other current and voltmeter: the channels
+// looked up at the call.
+void RampLookingUp(DaqState& daq, std::int16_t current, std::uint16_t reading,
+                   std::uint16_t maxStep);
+double CurrentLookingUp(DaqState& daq, std::int16_t current);
+VoltageSample VoltageLookingUp(DaqState& daq, std::int16_t voltmeter);
+// A fixed voltmeter's read failed: the beep, the count and the reading
+// that stands in.
+std::uint16_t VoltageReadFailed(DaqState& daq, const DaqState::FixedVoltmeter& f);
+
+inline bool ValidChannel(int i) {
+    return i >= 0 && i < kVirtualChannelCount;
+}
+
+} // namespace detail
+
 // Brings current i to the reading, given as the current's own DAC reading,
 // ramping by MaxDACStep; a current of a swept group takes its whole group
 // along in lock-step. Returns when every affected current has arrived.
-void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading);
+inline void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t reading) {
+    if (!detail::ValidChannel(current))
+        return;
+    // A step of 0 would never arrive.
+    const std::uint16_t step = std::max<std::uint16_t>(daq.MaxDACStep, 1);
+    const AoWriteFn write = daq.driver.AO_Write;
+    if (daq.fixed.known) {
+        const DaqState::FixedCurrent& f = daq.fixed.currents[static_cast<std::size_t>(current)];
+        if (f.direct && write != nullptr) {
+            const std::uint16_t target = std::clamp(reading, f.readingMin, f.readingMax);
+            const auto i = static_cast<std::size_t>(current);
+            const std::uint16_t before = daq.CurrentReadings[i];
+            // One step lands on the target: the usual point of a fine sweep.
+            if (std::abs(static_cast<int>(target) - static_cast<int>(before)) <= step &&
+                !daq.writeFailed[i]) {
+                if (write(f.device, f.chan, static_cast<std::int16_t>(target - f.zeroOffset)) == 0)
+                    [[likely]]
+                    daq.CurrentReadings[i] = target;
+                else
+                    detail::RampWriteFailed(daq, current, target, before);
+                return;
+            }
+            detail::RampAlone(daq, write, current, f, target, step);
+            return;
+        }
+    }
+    detail::RampLookingUp(daq, current, reading, step);
+}
 // The same with the reading given in the polarity of a positive member.
-void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading);
+inline void SetCurrent(DaqState& daq, std::int16_t current, std::uint16_t reading) {
+    SetCurrentRaw(daq, current, OutputReading(daq.channels, current, reading));
+}
 
 // Amperes of current i: from its check input when bit 0 of its flag is set,
 // else from the reading last written.
-double GetCurrent(DaqState& daq, std::int16_t current);
+inline double GetCurrent(DaqState& daq, std::int16_t current) {
+    if (daq.fixed.known && detail::ValidChannel(current)) {
+        const auto i = static_cast<std::size_t>(current);
+        const DaqState::FixedCurrent& f = daq.fixed.currents[i];
+        if (f.fromReading)
+            return detail::OnLine(f.amps,
+                                  static_cast<float>(daq.writeFailed[i] ? daq.lastWritten[i]
+                                                                        : daq.CurrentReadings[i]));
+    }
+    return detail::CurrentLookingUp(daq, current);
+}
 // The averaged reading of voltmeter v.
-VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter);
+inline VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
+    const AiReadFn read = daq.driver.AI_Read;
+    if (daq.fixed.known && detail::ValidChannel(voltmeter) && read != nullptr) {
+        const DaqState::FixedVoltmeter& f =
+            daq.fixed.voltmeters[static_cast<std::size_t>(voltmeter)];
+        if (f.ready) {
+            // The averaging of one sample, step by step.
+            daq.averaging.AveragingStatus = detail::kNoAcquisition;
+            std::int16_t value = 0;
+            std::uint16_t reading = 0;
+            if (read(f.device, f.chan, f.gainCode, &value) == 0) [[likely]]
+                reading =
+                    static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
+            else
+                reading = detail::VoltageReadFailed(daq, f);
+            const float volts = detail::OnLine(f.line, static_cast<float>(reading));
+            VoltageSample result;
+            result.volts = f.negative ? -volts : volts;
+            result.reading =
+                f.negative ? static_cast<std::uint16_t>(f.readingSum - reading) : reading;
+            return result;
+        }
+    }
+    return detail::VoltageLookingUp(daq, voltmeter);
+}
 
 float ReadingToVolts(const DaqState& daq, float meanReading, int voltmeter);
 float ReadingToAmps(const DaqState& daq, float meanReading, int current);

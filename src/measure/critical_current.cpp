@@ -240,7 +240,7 @@ int RunFieldSweep(MeasureContext& c, platform::Dialog& dialog, Target target) {
     }
     static const IcHSettings kBuiltIn{};
     const IcHSettings& settings = c.icH != nullptr ? *c.icH : kBuiltIn;
-    const daq::SweptGroupsScope groups(c.daq);
+    const daq::FixedChannelsScope fixedChannels(c.daq);
     FieldSweep sweep(c, dialog, target, f, s, nv, voltages, settings);
     return sweep.Run();
 }

@@ -37,6 +37,13 @@ std::string LevelName(int voltage, double amps) {
 // One point of a sweep: set, wait for the decay, read the current and every
 // voltage (less its zero) into point n of the curves from `firstCurve`.
 // True when Escape was pressed meanwhile.
+//
+// The clock marks the point for the decay wait, and times the progress
+// display and the journal's flushes. The wait needs it at every point; the
+// other two only to within a few milliseconds, so while points come faster
+// than the clock advances it is read at every second, fourth ... up to
+// every 64th point, and again at every point once they slow down. With
+// both delays 0 and no journal nothing needs it.
 struct PointTaker {
     MeasureContext& c;
     platform::Dialog& dialog;
@@ -45,19 +52,34 @@ struct PointTaker {
     const VoltageList& voltages;
     std::uint32_t& lastUpdate;
     double amps = 0.0; // the current measured at the last point
+    std::uint32_t now = 0;
+    std::uint32_t stride = 1;    // points between readings of the clock
+    std::uint32_t countdown = 1; // points until the next reading
+    // The journal, when one is kept: opened before the procedure runs.
+    MeasurementJournal* journal = Journalling(c) ? c.journal : nullptr;
+
+    void ReadClock() {
+        const std::uint32_t t = c.ui.host.TickCount();
+        if (t == now && stride < 64)
+            stride *= 2;
+        else if (t - now > 1 && stride > 1)
+            stride /= 2;
+        now = t;
+        c.daq.mark = t;
+        countdown = stride;
+    }
 
     bool Take(std::uint32_t p, std::uint16_t n, int firstCurve, int percent = -1) {
         auto& daq = c.daq;
         const auto& delays = c.options.delays;
         daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
-        // One reading of the clock marks the point for the decay wait and
-        // times the progress display; with both delays 0 neither needs it.
         const bool decay = delays.SystemDecayTime > 0;
         const bool progress = delays.InteractionTime >= 0;
-        std::uint32_t now = 0;
-        if (decay || delays.InteractionTime > 0) {
+        if (decay) {
             now = c.ui.host.TickCount();
             daq.mark = now;
+        } else if ((delays.InteractionTime > 0 || journal != nullptr) && --countdown == 0) {
+            ReadClock();
         }
         if (progress && now - lastUpdate >= static_cast<std::uint32_t>(delays.InteractionTime)) {
             lastUpdate = now;
@@ -69,17 +91,22 @@ struct PointTaker {
         if (decay)
             daq::WaitSinceMark(daq, delays.SystemDecayTime);
         amps = daq::GetCurrent(daq, static_cast<std::int16_t>(current));
+        const auto x = static_cast<float>(amps);
         CurveSet& picture = c.pictures.CurrentPicture;
         for (int k = 0; k < nv; ++k) {
             const int v = voltages[static_cast<std::size_t>(k)];
             const double volts = daq::GetVoltage(daq, static_cast<std::int16_t>(v)).volts -
                                  daq.VoltageZeros[static_cast<std::size_t>(v)].volts;
-            CurvePoint& point =
-                PointAt(CurveAt(picture, static_cast<std::uint16_t>(firstCurve + k)), n, c.ui.host);
-            point.x = static_cast<float>(amps);
+            const auto curve = static_cast<std::uint16_t>(firstCurve + k);
+            CurvePoint& point = PointAt(CurveAt(picture, curve), n, c.ui.host);
+            point.x = x;
             point.y = static_cast<float>(volts);
-            JournalPoint(c, static_cast<std::uint16_t>(firstCurve + k), n);
         }
+        // A point that waited for the decay is slow anyway: the journal
+        // takes the time it was measured by.
+        if (journal != nullptr)
+            journal->Points(picture, static_cast<std::uint16_t>(firstCurve),
+                            static_cast<std::uint16_t>(nv), n, decay ? c.ui.host.TickCount() : now);
         return c.ui.host.EscapePressed();
     }
 };
@@ -307,7 +334,7 @@ int MeasureIVF(MeasureContext& c, platform::Dialog& dialog) {
         return 0;
     }
     const std::uint32_t startTick = host.TickCount();
-    const daq::SweptGroupsScope groups(c.daq);
+    const daq::FixedChannelsScope fixedChannels(c.daq);
     Family family(c, dialog, s1, s2, nv, voltages);
     return family.Run(startTick);
 }
@@ -334,7 +361,7 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
     }
 
     const std::uint32_t startTick = host.TickCount();
-    const daq::SweptGroupsScope groups(daq);
+    const daq::FixedChannelsScope fixedChannels(daq);
     SweepRange sweep = st.sweeps[kWorkingSweep1];
     ConvertSweepToReadings(channels, s, sweep);
     const bool both = sweep.twoDirections != 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -22,7 +23,6 @@ constexpr std::string_view kMagic = "Quorbit measurement journal 1\n";
 // The settings are written and read through a profile session on a name
 // that is never a file: the session is never committed.
 constexpr std::string_view kSettingsName = "\x01journal settings";
-constexpr std::uint32_t kFlushEveryMs = 1000;
 
 // Texts go on one line: backslash, tab and the line ends are escaped.
 void AppendEscaped(std::string& out, std::string_view s) {
@@ -166,6 +166,8 @@ bool MeasurementJournal::Begin(const CurveSet& picture, daq::DaqState& daq, std:
     pending_ += "\n";
     names_.clear();
     info_.clear();
+    held_.clear();
+    lastIndex_ = 0;
     lastFlush_ = now;
     Flush(picture);
     return fd_ >= 0;
@@ -190,32 +192,74 @@ void MeasurementJournal::WriteNamesAndInfo(const CurveSet& picture) {
     }
 }
 
-void MeasurementJournal::Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
-                               std::uint32_t now) {
-    if (fd_ < 0 || curve >= picture.count || index >= picture.curves[curve].count)
-        return;
-    const CurvePoint& p = picture.curves[curve].points[index];
-    char line[64];
-    std::snprintf(line, sizeof line, "P %u %u %08x %08x\n", unsigned{curve}, unsigned{index},
-                  static_cast<unsigned>(Bits(p.x)), static_cast<unsigned>(Bits(p.y)));
-    // The first point of a curve means the curves before it have ended:
-    // what they hold goes to the disk now.
-    const bool curveEnded = index == 0 && pointsPending_ > 0;
+void MeasurementJournal::PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve,
+                                        std::uint16_t count, std::uint16_t index,
+                                        std::uint32_t now) {
+    // The first point of a round of curves (index 0 after a later index)
+    // means the curves before it have ended: what they hold goes to the
+    // disk now. Curves taken side by side (one per voltmeter) start
+    // together, and the second one's first point ends nothing.
+    const bool curveEnded = index == 0 && lastIndex_ > 0 && !held_.empty();
     if (curveEnded) {
         lastFlush_ = now;
         Flush(picture);
     }
-    pending_ += line;
-    ++pointsPending_;
+    held_.push_back({firstCurve, count, index});
+    lastIndex_ = index;
     if (now - lastFlush_ >= kFlushEveryMs) {
         lastFlush_ = now;
         Flush(picture);
     }
 }
 
+namespace {
+
+// "P curve index xxxxxxxx yyyyyyyy\n": the indices in decimal, the bits of
+// the values in eight lower-case hexadecimal digits.
+char* PointLine(char* out, std::uint16_t curve, std::uint16_t index, std::uint32_t x,
+                std::uint32_t y) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = 'P';
+    *out++ = ' ';
+    out = std::to_chars(out, out + 5, curve).ptr;
+    *out++ = ' ';
+    out = std::to_chars(out, out + 5, index).ptr;
+    for (const std::uint32_t bits : {x, y}) {
+        *out++ = ' ';
+        for (int shift = 28; shift >= 0; shift -= 4)
+            *out++ = kHex[(bits >> shift) & 0xf];
+    }
+    *out++ = '\n';
+    return out;
+}
+
+} // namespace
+
 void MeasurementJournal::Flush(const CurveSet& picture) {
     if (fd_ < 0)
         return;
+    if (!held_.empty()) {
+        std::size_t lines = 0;
+        for (const HeldRow& h : held_)
+            lines += h.count;
+        const std::size_t start = pending_.size();
+        constexpr std::size_t kLongestLine = 2 + 5 + 1 + 5 + 2 * 9 + 1;
+        pending_.resize(start + lines * kLongestLine);
+        char* out = pending_.data() + start;
+        for (const HeldRow& h : held_) {
+            for (std::uint32_t curve = h.firstCurve; curve < std::uint32_t{h.firstCurve} + h.count;
+                 ++curve) {
+                // A point the picture no longer holds is not journalled.
+                if (curve >= picture.count || h.index >= picture.curves[curve].count)
+                    continue;
+                const CurvePoint& p = picture.curves[curve].points[h.index];
+                out = PointLine(out, static_cast<std::uint16_t>(curve), h.index, Bits(p.x),
+                                Bits(p.y));
+            }
+        }
+        pending_.resize(static_cast<std::size_t>(out - pending_.data()));
+        held_.clear();
+    }
     WriteNamesAndInfo(picture);
     // A journal that cannot be written is given up: the measurement goes
     // on, as it would have without one.
@@ -224,7 +268,6 @@ void MeasurementJournal::Flush(const CurveSet& picture) {
         fd_ = -1;
     }
     pending_.clear();
-    pointsPending_ = 0;
 }
 
 void MeasurementJournal::End() {
@@ -234,6 +277,8 @@ void MeasurementJournal::End() {
         ::unlink(path_.c_str());
     }
     pending_.clear();
+    held_.clear();
+    lastIndex_ = 0;
 }
 
 bool ReadJournal(const std::string& path, RecoveredMeasurement& out) {
@@ -357,6 +402,10 @@ void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState
 void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index) {
     if (c.journal != nullptr && c.journal->active())
         c.journal->Point(c.pictures.CurrentPicture, curve, index, c.ui.host.TickCount());
+}
+
+bool Journalling(const MeasureContext& c) {
+    return c.journal != nullptr && c.journal->active();
 }
 
 } // namespace quorbit::measure

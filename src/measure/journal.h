@@ -7,8 +7,10 @@
 //
 // A procedure attaches with one call per point it stores: JournalPoint(c,
 // curve, index) after writing point `index` of curve `curve` of
-// CurrentPicture. The measurement dialog opens and closes the journal
-// around the procedure, so procedures do nothing else.
+// CurrentPicture (a sweep that takes a row of points side by side, one per
+// voltmeter, hands the row to the journal's Points at once). The
+// measurement dialog opens and closes the journal around the procedure, so
+// procedures do nothing else.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +48,29 @@ public:
     // Starts a journal of the picture (replacing any old file); false when
     // the file cannot be made, and the measurement then runs without one.
     bool Begin(const CurveSet& picture, daq::DaqState& daq, std::uint32_t now);
-    // Point `index` of curve `curve` as the picture now holds it.
+    // Point `index` of curve `curve`. What is journalled is the point as
+    // the picture holds it at the next flush (a point taken again is
+    // written as it was taken last); until then the journal only notes
+    // which point it was, so that a point costs the measurement next to
+    // nothing.
     void Point(const CurveSet& picture, std::uint16_t curve, std::uint16_t index,
-               std::uint32_t now);
+               std::uint32_t now) {
+        Points(picture, curve, 1, index, now);
+    }
+    // Point `index` of `count` curves from `firstCurve` on, taken side by
+    // side (one per voltmeter), in the order of the curves.
+    void Points(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
+                std::uint16_t index, std::uint32_t now) {
+        if (fd_ < 0)
+            return;
+        if ((index == 0 && lastIndex_ > 0) || now - lastFlush_ >= kFlushEveryMs ||
+            held_.size() == held_.capacity()) [[unlikely]] {
+            PointsFlushing(picture, firstCurve, count, index, now);
+            return;
+        }
+        held_.push_back({firstCurve, count, index});
+        lastIndex_ = index;
+    }
     // The measurement ended (normally or not): the file is removed.
     void End();
     bool active() const { return fd_ >= 0; }
@@ -56,14 +78,27 @@ public:
     // Flushes what was journalled so far (tests and the end of a curve).
     void Flush(const CurveSet& picture);
 
+    static constexpr std::uint32_t kFlushEveryMs = 1000;
+
 private:
+    // Points when a flush may be due or the held rows need more room.
+    void PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
+                        std::uint16_t index, std::uint32_t now);
     void WriteNamesAndInfo(const CurveSet& picture);
 
     std::string path_;
     int fd_ = -1;
     std::string pending_;
     std::uint32_t lastFlush_ = 0;
-    std::size_t pointsPending_ = 0; // points journalled since the last flush
+    // The points journalled since the last flush: point `index` of `count`
+    // curves from `firstCurve` on.
+    struct HeldRow {
+        std::uint16_t firstCurve;
+        std::uint16_t count;
+        std::uint16_t index;
+    };
+    std::vector<HeldRow> held_;
+    std::uint16_t lastIndex_ = 0; // the index of the point journalled last
     std::vector<std::string> names_;
     std::string info_;
 };
@@ -84,7 +119,9 @@ bool ReadJournal(const std::string& path, RecoveredMeasurement& out);
 void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState& daq);
 
 // The hook of the procedures: journals point `index` of curve `curve` of
-// CurrentPicture when a journal is open.
+// CurrentPicture when a journal is open, on the host's clock.
 void JournalPoint(MeasureContext& c, std::uint16_t curve, std::uint16_t index);
+// Whether points go into a journal now.
+bool Journalling(const MeasureContext& c);
 
 } // namespace quorbit::measure

@@ -67,10 +67,6 @@ std::int32_t RowScrollSpan(std::int32_t readings) {
     return r > 0 ? r : 1;
 }
 
-bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop) {
-    return (start <= p && p <= stop) || (stop <= p && p <= start);
-}
-
 std::int32_t SignedStep(const SweepRange& sweep) {
     return sweep.start < sweep.stop ? sweep.step : -static_cast<std::int32_t>(sweep.step);
 }

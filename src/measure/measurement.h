@@ -155,7 +155,9 @@ std::int32_t RowScrollSpan(std::int32_t readings);
 
 // Positions of a running sweep, held in 32 bits so that one that ran below
 // 0 or above 65535 falls outside.
-bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop);
+inline bool InsideSweep(std::uint32_t p, std::uint16_t start, std::uint16_t stop) {
+    return (start <= p && p <= stop) || (stop <= p && p <= start);
+}
 // The next position: p plus a signed step, in 32 bits, so that a sweep
 // running below 0 leaves it rather than wrapping to its top.
 inline std::uint32_t Advance(std::uint32_t p, std::int32_t step) {

@@ -146,7 +146,7 @@ int MeasureIcT(MeasureContext& c, platform::Dialog& dialog) {
                 mb::Ok | mb::IconAsterisk);
 
     ProgressGuard guard(c.state);
-    const daq::SweptGroupsScope groups(daq);
+    const daq::FixedChannelsScope fixedChannels(daq);
     const std::uint32_t startTick = host.TickCount();
     const std::uint16_t N = c.state.PointCount;
     const auto bias = static_cast<std::int16_t>(s);

@@ -210,6 +210,26 @@ TEST_F(IvCharacteristic, NegativeInteractionTimeShowsNoProgress) {
     }
 }
 
+// With both delays 0 and no journal nothing needs the clock at a point: a
+// sweep of twice the points reads it no more often. With the display
+// timed, it is read at most once a point.
+TEST_F(IvCharacteristic, ZeroDelaysLeaveTheClockAlone) {
+    const auto clockReads = [&](int step) {
+        state.sweeps[kSweepIv] = {JunctionReading(0), JunctionReading(2000),
+                                  static_cast<std::uint16_t>(16 * step), 0,
+                                  &daq::FindDefineIcCurrent};
+        const std::uint32_t before = host.tick;
+        EXPECT_EQ(Run(), 1);
+        return host.tick - before;
+    };
+    options.delays.InteractionTime = 0;
+    const std::uint32_t fifty = clockReads(40);
+    EXPECT_EQ(clockReads(20), fifty);
+    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 101);
+    options.delays.InteractionTime = 500;
+    EXPECT_LE(clockReads(20), fifty + 101);
+}
+
 // The swept current goes back to the reading it had before the run, which
 // is neither the sweep's start nor the board's zero.
 TEST_F(IvCharacteristic, CurrentGoesBackToTheRememberedReading) {

@@ -112,6 +112,58 @@ TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
     std::filesystem::remove_all(folder);
 }
 
+// Curves taken side by side (one per voltmeter) start together: the
+// second one's first point ends no curve, and nothing is flushed until a
+// new round of curves begins, which puts both on the disk. A point is
+// journalled as the picture holds it at the flush.
+TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
+    char pattern[] = "/tmp/quorbit-rows-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string path = folder + "/kyn.journal";
+    CurveSet picture;
+    ASSERT_GE(ResizeCurveSet(picture, 4), 0);
+    for (std::uint16_t c = 0; c < 4; ++c)
+        ASSERT_GE(ResizeCurve(picture.curves[c], 3), 0);
+    fakes::FakeHost host;
+    Ui ui{host};
+    DaqDriver driver{};
+    daq::BoardTables boards;
+    std::uint16_t maxStep = 1;
+    daq::DaqState daq{ui, driver, boards, maxStep};
+    MeasurementJournal journal;
+    journal.SetPath(path);
+    ASSERT_TRUE(journal.Begin(picture, daq, 0));
+    const auto onDisk = [&] {
+        RecoveredMeasurement on;
+        EXPECT_TRUE(ReadJournal(path, on));
+        return on.points;
+    };
+    for (std::uint16_t i = 0; i < 3; ++i) {
+        for (std::uint16_t c = 0; c < 2; ++c)
+            picture.curves[c].points[i] = {float(i), float(10 * c + i)};
+        if (i == 0) {
+            // One voltmeter after the other, and both in one row.
+            journal.Point(picture, 0, 0, 10);
+            journal.Point(picture, 1, 0, 10);
+        } else {
+            journal.Points(picture, 0, 2, i, 10 + i);
+        }
+        EXPECT_EQ(onDisk(), 0u) << "point " << i;
+    }
+    picture.curves[1].points[2].y = -5.0f; // taken again
+    journal.Points(picture, 2, 2, 0, 20);
+    RecoveredMeasurement on;
+    ASSERT_TRUE(ReadJournal(path, on));
+    EXPECT_EQ(on.points, 6u);
+    ASSERT_EQ(on.picture.count, 2);
+    EXPECT_EQ(on.picture.curves[0].count, 3);
+    EXPECT_EQ(on.picture.curves[1].count, 3);
+    EXPECT_EQ(on.picture.curves[1].points[1].y, 11.0f);
+    EXPECT_EQ(on.picture.curves[1].points[2].y, -5.0f);
+    journal.End();
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(JournalTest, NormalEndRemovesTheJournal) {
     ASSERT_EQ(Run(), 1);
     EXPECT_FALSE(std::filesystem::exists(journal.path()));

@@ -206,9 +206,19 @@ TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
     const std::string log = dir.File("ao.log");
     const pid_t child = StartRecordedSweep(dir, dir.File("never.dat"), log);
     ASSERT_GE(child, 0);
-    // Well into the sweep (the journal is flushed every second), then the
-    // kill nothing can catch.
-    for (int i = 0; i < 600 && Writes(log).size() < 256 + 500; ++i)
+    // Once the journal's first flush (within a second of the start) has put
+    // points on the disk, the kill nothing can catch. Waiting for the file
+    // rather than for a count of writes keeps the test independent of how
+    // fast the sweep runs.
+    const auto journalledPoints = [&] {
+        const std::string text = ReadBytes(dir.File("kyn.journal"));
+        std::size_t count = 0;
+        for (std::size_t at = text.find("\nP "); at != std::string::npos;
+             at = text.find("\nP ", at + 1))
+            ++count;
+        return count;
+    };
+    for (int i = 0; i < 600 && journalledPoints() < 6; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;

@@ -70,23 +70,25 @@ double RunOnce(const char* path) {
     return RunOnce(path, {"quorbit", "-u:"}, 1);
 }
 
-void StartupBench(benchmark::State& state) {
-    // The files and the libraries in the page cache for both.
+// Runs `run(true)` (ours) and `run(false)` (the baseline) once each per
+// iteration after three warm-up rounds that bring the files and libraries
+// into the page cache, and reports the ratio of the two totals.
+template <typename Run> void PairedRuns(benchmark::State& state, Run run, const char* failure) {
     for (int i = 0; i < 3; ++i) {
-        RunOnce(QUORBIT_PATH);
-        RunOnce(BASELINE_PATH);
+        run(true);
+        run(false);
     }
     double ours = 0.0, baseline = 0.0;
     long round = 0;
     for (auto _ : state) {
         // Alternating which goes first keeps any drift out of the ratio.
         const bool oursFirst = round++ % 2 == 0;
-        const double a = RunOnce(oursFirst ? QUORBIT_PATH : BASELINE_PATH);
-        const double b = RunOnce(oursFirst ? BASELINE_PATH : QUORBIT_PATH);
+        const double a = run(oursFirst);
+        const double b = run(!oursFirst);
         const double now = oursFirst ? a : b;
         const double before = oursFirst ? b : a;
         if (now < 0 || before < 0) {
-            state.SkipWithError("a program did not end at its option check with status 1");
+            state.SkipWithError(failure);
             return;
         }
         ours += now;
@@ -97,6 +99,12 @@ void StartupBench(benchmark::State& state) {
     state.counters["baseline_ms"] = 1e3 * baseline / n;
     state.counters["ours_ms"] = 1e3 * ours / n;
     state.counters["ratio"] = ours / baseline;
+}
+
+void StartupBench(benchmark::State& state) {
+    PairedRuns(
+        state, [](bool ours) { return RunOnce(ours ? QUORBIT_PATH : BASELINE_PATH); },
+        "a program did not end at its option check with status 1");
 }
 
 BENCHMARK(StartupBench)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -109,30 +117,7 @@ double RunWindow(bool deferred) {
 }
 
 void WindowBench(benchmark::State& state) {
-    for (int i = 0; i < 3; ++i) {
-        RunWindow(true);
-        RunWindow(false);
-    }
-    double ours = 0.0, baseline = 0.0;
-    long round = 0;
-    for (auto _ : state) {
-        const bool oursFirst = round++ % 2 == 0;
-        const double a = RunWindow(oursFirst);
-        const double b = RunWindow(!oursFirst);
-        const double now = oursFirst ? a : b;
-        const double before = oursFirst ? b : a;
-        if (now < 0 || before < 0) {
-            state.SkipWithError("the window did not show");
-            return;
-        }
-        ours += now;
-        baseline += before;
-        state.SetIterationTime(now);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["baseline_ms"] = 1e3 * baseline / n;
-    state.counters["ours_ms"] = 1e3 * ours / n;
-    state.counters["ratio"] = ours / baseline;
+    PairedRuns(state, RunWindow, "the window did not show");
 }
 
 BENCHMARK(WindowBench)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -330,27 +330,16 @@ void detail::RampAlone(DaqState& daq, AoWriteFn write, int current, const DaqSta
     int left = std::abs(static_cast<int>(target) - static_cast<int>(start));
     const auto step = static_cast<std::uint16_t>(target >= start ? maxStep : -maxStep);
     auto value = static_cast<std::uint16_t>(start - zero);
+    // While the writes succeed there is nothing to note; after a failed
+    // one, the next that succeeds clears the failure mark.
     bool failed = daq.writeFailed[i];
-    // While the writes succeed there is nothing to note.
-    if (!failed) {
-        for (; left > maxStep; left -= maxStep) {
-            value = static_cast<std::uint16_t>(value + step);
-            if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
-                const auto reading = static_cast<std::uint16_t>(value + zero);
-                RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
-                failed = true;
-                left -= maxStep;
-                break;
-            }
-        }
-    }
     for (; left > maxStep; left -= maxStep) {
         value = static_cast<std::uint16_t>(value + step);
-        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) {
+        if (write(device, chan, static_cast<std::int16_t>(value)) != 0) [[unlikely]] {
             const auto reading = static_cast<std::uint16_t>(value + zero);
             RampWriteFailed(daq, current, reading, static_cast<std::uint16_t>(reading - step));
             failed = true;
-        } else if (failed) {
+        } else if (failed) [[unlikely]] {
             daq.writeFailed[i] = false;
             failed = false;
         }

@@ -1,7 +1,5 @@
 #include "files/dat_points.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,6 +308,21 @@ std::uint32_t LineCount(const AnnouncedPoints& layout) {
     return lines;
 }
 
+// The counts after a reading that stopped at line `stopLine`: every line
+// before it, and on it the first `onStopLine` curves that still have a
+// point there (those that come before the missing number).
+void SetCountsAtStop(CurveSet& picture, const AnnouncedPoints& layout, std::uint32_t stopLine,
+                     std::size_t onStopLine) {
+    for (std::size_t i = 0; i < layout.counts.size(); ++i) {
+        auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(layout.counts[i], stopLine));
+        if (layout.counts[i] > stopLine && onStopLine > 0) {
+            ++n;
+            --onStopLine;
+        }
+        picture.curves[layout.first + i].count = n;
+    }
+}
+
 // Opens [from, to) of the text; `last` reaches to the text's end.
 std::unique_ptr<TextSource> OpenPiece(const DatText& text, std::uint64_t from, std::uint64_t to,
                                       bool last) {
@@ -339,18 +352,7 @@ int ReadSerially(CurveSet& picture, const AnnouncedPoints& layout, const DatText
                                         points[i][k] = CurvePoint{x, y};
                                         return true;
                                     });
-        // Every line before the stop, and the points stored on the line
-        // where reading stopped (the curves that come first on it).
-        std::size_t onStopLine = stop.complete ? 0 : stop.pointsOnLine;
-        for (std::size_t i = 0; i < layout.counts.size(); ++i) {
-            auto n =
-                static_cast<std::uint16_t>(std::min<std::uint32_t>(layout.counts[i], stop.line));
-            if (!stop.complete && layout.counts[i] > stop.line && onStopLine > 0) {
-                ++n;
-                --onStopLine;
-            }
-            picture.curves[layout.first + i].count = n;
-        }
+        SetCountsAtStop(picture, layout, stop.line, stop.complete ? 0 : stop.pointsOnLine);
         return 0;
     }
     bool refused = false;
@@ -515,17 +517,8 @@ bool ReadInPieces(CurveSet& picture, const AnnouncedPoints& layout, const DatTex
             stopped = &piece;
             break;
         }
-    const std::uint32_t fullLines = stopped != nullptr ? stopped->stop.line : lines;
-    std::size_t onStopLine = stopped != nullptr ? stopped->stop.pointsOnLine : 0;
-    for (std::size_t i = 0; i < layout.counts.size(); ++i) {
-        Curve& curve = picture.curves[layout.first + i];
-        auto n = static_cast<std::uint16_t>(std::min<std::uint32_t>(layout.counts[i], fullLines));
-        if (stopped != nullptr && layout.counts[i] > fullLines && onStopLine > 0) {
-            ++n; // this curve comes before the missing number on that line
-            --onStopLine;
-        }
-        curve.count = n;
-    }
+    SetCountsAtStop(picture, layout, stopped != nullptr ? stopped->stop.line : lines,
+                    stopped != nullptr ? stopped->stop.pointsOnLine : 0);
     return true;
 }
 
@@ -560,40 +553,6 @@ int ReadAnnouncedPoints(CurveSet& picture, const AnnouncedPoints& layout, std::s
     DatText t;
     t.memory = text;
     return ReadAnnouncedPoints(picture, layout, t, threads);
-}
-
-std::optional<std::string> ReadWholeDatFile(const std::string& path, std::size_t maxBytes) {
-    // Not blocking: a FIFO put in a data file's place must not hang the
-    // program before it is seen not to be a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
-        std::string text(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t done = 0;
-        bool ok = true;
-        while (ok && done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ok = false; // shrunk or unreadable
-            else
-                done += static_cast<std::size_t>(n);
-        }
-        char probe = 0;
-        ssize_t more = 0;
-        do
-            more = ok ? ::read(fd, &probe, 1) : 0;
-        while (more < 0 && errno == EINTR);
-        if (ok && more == 0)
-            out = std::move(text);
-    }
-    ::close(fd);
-    return out;
 }
 
 } // namespace quorbit

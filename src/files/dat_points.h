@@ -41,9 +41,4 @@ int ReadAnnouncedPoints(CurveSet& picture, const AnnouncedPoints& layout, const 
 int ReadAnnouncedPoints(CurveSet& picture, const AnnouncedPoints& layout, std::string_view text,
                         unsigned threads);
 
-// The whole of a regular file of at most maxBytes bytes, read in large
-// pieces straight into place; none when it is missing, not a regular file,
-// larger, unreadable or growing while it is read.
-std::optional<std::string> ReadWholeDatFile(const std::string& path, std::size_t maxBytes);
-
 } // namespace quorbit

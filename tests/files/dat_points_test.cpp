@@ -244,27 +244,5 @@ TEST_F(DatPoints, ReservationIsBoundedByTheText) {
     EXPECT_EQ(picture.curves[1].points[0].y, 4.0f);
 }
 
-// The whole-file read takes regular files only, and a FIFO in a data
-// file's place is refused at once instead of waiting for a writer.
-TEST(ReadWholeDatFile, TakesRegularFilesOnly) {
-    char pattern[] = "/tmp/quorbit-datpoints-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
-    const std::string file = dir + "/a.dat", fifo = dir + "/b.dat";
-    {
-        FILE* f = std::fopen(file.c_str(), "wb");
-        std::fputs("1 2\r\n", f);
-        std::fclose(f);
-    }
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReadWholeDatFile(file, 100).value_or("?"), "1 2\r\n");
-    EXPECT_FALSE(ReadWholeDatFile(file, 4).has_value()) << "larger than allowed";
-    EXPECT_FALSE(ReadWholeDatFile(fifo, 100).has_value());
-    EXPECT_FALSE(ReadWholeDatFile(dir, 100).has_value());
-    EXPECT_FALSE(ReadWholeDatFile(dir + "/missing.dat", 100).has_value());
-    std::remove(file.c_str());
-    std::remove(fifo.c_str());
-    ::rmdir(dir.c_str());
-}
-
 } // namespace
 } // namespace quorbit

@@ -78,6 +78,7 @@ enum Command : int {
     CmdDerivativeWindowX = 180,
     CmdDerivativeWindowY = 181,
     CmdTemperature = 134,
+    CmdPrint = 206,
     CmdExportPlot = 207,
 };
 

@@ -7,11 +7,6 @@
 #include "shell/message.h"
 
 namespace quorbit::qt {
-namespace {
-
-constexpr int kPrintCommand = 206; // File > Print
-
-} // namespace
 
 std::string PrintModulePathBeside(std::string_view executablePath) {
     const std::size_t slash = executablePath.rfind('/');
@@ -84,7 +79,7 @@ bool LoadPrintModuleOrTell(PrintModuleLoader& loader, platform::Host& host,
 }
 
 bool NeedsPrintModule(int command) {
-    return command == kPrintCommand || command == app::CmdExportPlot;
+    return command == app::CmdPrint || command == app::CmdExportPlot;
 }
 
 bool PrintModuleReadyFor(int command, PrintModuleLoader& loader, platform::Host& host,

@@ -342,7 +342,7 @@ TEST_F(MainWindowOnQt, PrintAndExportOpenThePrintModuleBeforeAnythingElse) {
     PrintModuleLoader* loader = &missing;
     window.SetCommandGate(
         [&](int command) { return PrintModuleReadyFor(command, *loader, host, window.Handle()); });
-    for (const int command : {206, int{app::CmdExportPlot}}) {
+    for (const int command : {int{app::CmdPrint}, int{app::CmdExportPlot}}) {
         SCOPED_TRACE(command);
         QString message;
         AnswerNextMessageBox(QMessageBox::Ok, &message);

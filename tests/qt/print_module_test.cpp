@@ -33,7 +33,7 @@ namespace {
 using testing::OutputFolder;
 using testing::ReadAll;
 
-constexpr int kPrintCommand = 206;
+constexpr int kPrintCommand = app::CmdPrint;
 
 // The libraries an ELF executable names in its dynamic section (DT_NEEDED),
 // read from the file: what the system loads before main() runs.

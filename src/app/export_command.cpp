@@ -117,6 +117,10 @@ int ExportPlotCommand(Program& program) {
     }
     if (RefuseEmptyPicture(program, "export"))
         return 0;
+    if (std::string why; !program.plotExporter->Ready(why)) {
+        Tell(program, why, mb::IconHand);
+        return 0;
+    }
 
     platform::FileDialogRequest r;
     r.owner = program.ui.mainWindow;

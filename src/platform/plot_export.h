@@ -65,6 +65,12 @@ public:
     // Why the last Export failed ("<path>: <reason>"), when the exporter
     // knows; empty otherwise.
     virtual std::string LastError() const { return {}; }
+    // Whether files can be made now (asked before the user is asked for a
+    // name); when not, `why` says so to the user.
+    virtual bool Ready(std::string& why) {
+        (void)why;
+        return true;
+    }
 };
 
 } // namespace quorbit::platform

@@ -56,9 +56,6 @@ int main(int argc, char** argv) {
     program.AttachWindow(window);
     window.SetProgram(program);
     window.SetDestroyHandler([] { QCoreApplication::exit(0); });
-    window.SetCommandGate([&](int command) {
-        return quorbit::qt::PrintModuleReadyFor(command, printModule, host, window.Handle());
-    });
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
 

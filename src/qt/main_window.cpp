@@ -149,7 +149,7 @@ void MainWindow::AddItems(QMenu* menu, std::span<const resources::MenuItem> item
             action->setData(command);
             actions_[command] = action;
             connect(action, &QAction::triggered, this, [this, command] {
-                if (program_ && (!gate_ || gate_(command)))
+                if (program_)
                     app::DispatchCommand(*program_, command);
                 SyncMenu();
             });
@@ -193,8 +193,7 @@ void MainWindow::BuildShortcuts() {
         shortcut->setContext(Qt::WindowShortcut);
         const int command = a.command;
         connect(shortcut, &QShortcut::activated, this, [this, command] {
-            // A greyed command's keys do nothing, not even the gate's work.
-            if (program_ && !app::MenuItemGrayed(*program_, command) && (!gate_ || gate_(command)))
+            if (program_)
                 app::DispatchAccelerator(*program_, command);
             SyncMenu();
         });

@@ -64,11 +64,6 @@ public:
     // answered Yes): the entry ends the message loop with it.
     void SetDestroyHandler(std::function<void()> handler) { onDestroyed_ = std::move(handler); }
 
-    // Asked before a menu command or a shortcut runs; false leaves the
-    // command out (the gate has told the user why). The program's entry
-    // opens the print module here before printing or exporting.
-    void SetCommandGate(std::function<bool(int command)> gate) { gate_ = std::move(gate); }
-
     // The menu actions by command number, and the shortcuts of the
     // accelerator table in its order.
     QAction* ActionFor(int command) const;
@@ -117,7 +112,6 @@ private:
     bool destroying_ = false;
     bool inCloseEvent_ = false;
     std::function<void()> onDestroyed_;
-    std::function<bool(int)> gate_;
 };
 
 } // namespace quorbit::qt

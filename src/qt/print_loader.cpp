@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include "app/commands.h"
 #include "qt/qt_host.h"
 #include "shell/message.h"
 
@@ -78,15 +77,6 @@ bool LoadPrintModuleOrTell(PrintModuleLoader& loader, platform::Host& host,
     return false;
 }
 
-bool NeedsPrintModule(int command) {
-    return command == app::CmdPrint || command == app::CmdExportPlot;
-}
-
-bool PrintModuleReadyFor(int command, PrintModuleLoader& loader, platform::Host& host,
-                         platform::WindowHandle owner) {
-    return !NeedsPrintModule(command) || LoadPrintModuleOrTell(loader, host, owner);
-}
-
 std::unique_ptr<PrintTarget> ModulePrintDialog::ChoosePrinter(platform::WindowHandle owner) {
     if (!LoadPrintModuleOrTell(loader_, host_, owner))
         return nullptr;
@@ -115,6 +105,13 @@ bool ModulePlotExporter::ExportAtSize(std::string_view path, platform::PlotFileF
                                       const std::function<void(platform::Canvas&)>& draw) {
     platform::PlotExporter* exporter = Exporter();
     return exporter && exporter->ExportAtSize(path, format, pixels, dotsPerInch, draw);
+}
+
+bool ModulePlotExporter::Ready(std::string& why) {
+    if (Exporter() != nullptr)
+        return true;
+    why = loader_.Message();
+    return false;
 }
 
 std::string ModulePlotExporter::LastError() const {

@@ -54,16 +54,6 @@ private:
 bool LoadPrintModuleOrTell(PrintModuleLoader& loader, platform::Host& host,
                            platform::WindowHandle owner);
 
-// True for the commands that need the module: File > Print and File >
-// Export As > PDF, PNG, SVG.
-bool NeedsPrintModule(int command);
-
-// The main window's gate before a command runs: true for any command that
-// does not need the module, or when the module is open; otherwise the error
-// box, and false.
-bool PrintModuleReadyFor(int command, PrintModuleLoader& loader, platform::Host& host,
-                         platform::WindowHandle owner);
-
 // The program's print dialog: the module's, opened at the first print.
 class ModulePrintDialog : public PrintDialog {
 public:
@@ -90,6 +80,8 @@ public:
                       platform::Extent pixels, int dotsPerInch,
                       const std::function<void(platform::Canvas& canvas)>& draw) override;
     std::string LastError() const override;
+    // Opens the module; when it can not be, why (the loader's message).
+    bool Ready(std::string& why) override;
 
 private:
     platform::PlotExporter* Exporter();

@@ -339,9 +339,6 @@ TEST_F(MainWindowOnQt, PrintAndExportOpenThePrintModuleBeforeAnythingElse) {
     ModulePlotExporter exporter(missing);
     program.printDialog = &printDialog;
     program.plotExporter = &exporter;
-    PrintModuleLoader* loader = &missing;
-    window.SetCommandGate(
-        [&](int command) { return PrintModuleReadyFor(command, *loader, host, window.Handle()); });
     for (const int command : {int{app::CmdPrint}, int{app::CmdExportPlot}}) {
         SCOPED_TRACE(command);
         QString message;
@@ -361,7 +358,6 @@ TEST_F(MainWindowOnQt, PrintAndExportOpenThePrintModuleBeforeAnythingElse) {
     PrintModuleLoader present(QUORBIT_PRINT_MODULE_PATH);
     ModulePlotExporter moduleExporter(present);
     program.plotExporter = &moduleExporter;
-    loader = &present;
     const std::string path = dir.File("shown.svg");
     fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(path));
     AnswerNextExportSize(0, 0);

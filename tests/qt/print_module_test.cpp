@@ -21,7 +21,6 @@
 #include <iterator>
 #include <vector>
 
-#include "app/commands.h"
 #include "fakes/fake_host.h"
 #include "plot/plot_export_drawing.h"
 #include "qt/output_files.h"
@@ -32,8 +31,6 @@ namespace {
 
 using testing::OutputFolder;
 using testing::ReadAll;
-
-constexpr int kPrintCommand = app::CmdPrint;
 
 // The libraries an ELF executable names in its dynamic section (DT_NEEDED),
 // read from the file: what the system loads before main() runs.
@@ -135,30 +132,36 @@ TEST(PrintModuleTest, AModuleThatCannotBeUsedIsRefusedWithItsReason) {
     }
 }
 
-TEST(PrintModuleTest, TheCommandsThatNeedTheModuleWaitForIt) {
+// The printer's choice and the exporter open the module first; a missing
+// one is told once, in the program's error box.
+TEST(PrintModuleTest, PrintingAndExportWaitForTheModule) {
     fakes::FakeHost host;
     PrintModuleLoader missing("/nonexistent/libquorbit-print.so");
-    // Other commands pass without trying the module.
-    EXPECT_TRUE(PrintModuleReadyFor(app::CmdOpen, missing, host, 0x42));
-    EXPECT_TRUE(host.messages.empty());
-    for (const int command : {kPrintCommand, int{app::CmdExportPlot}}) {
-        SCOPED_TRACE(command);
+    const std::string expected =
+        "Printing and export need the module /nonexistent/libquorbit-print.so, which "
+        "can not be loaded:\ncannot open shared object file: No such file or directory";
+    ModulePlotExporter exporter(missing);
+    std::string why;
+    EXPECT_FALSE(exporter.Ready(why));
+    EXPECT_EQ(why, expected);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
         host.messages.clear();
-        EXPECT_FALSE(PrintModuleReadyFor(command, missing, host, 0x42));
+        EXPECT_FALSE(LoadPrintModuleOrTell(missing, host, 0x42));
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].owner, 0x42u);
         EXPECT_EQ(host.messages[0].title, "Quorbit");
         EXPECT_EQ(host.messages[0].style & 0xF0u, platform::mb::IconHand);
-        EXPECT_EQ(host.messages[0].text,
-                  "Printing and export need the module /nonexistent/libquorbit-print.so, which "
-                  "can not be loaded:\ncannot open shared object file: No such file or directory");
+        EXPECT_EQ(host.messages[0].text, expected);
     }
     ASSERT_FALSE(host.beeps.empty()); // the error box sounds like one
 
     host.messages.clear();
     PrintModuleLoader real(QUORBIT_PRINT_MODULE_PATH);
-    EXPECT_TRUE(PrintModuleReadyFor(app::CmdExportPlot, real, host, 0x42));
+    ModulePlotExporter realExporter(real);
+    EXPECT_TRUE(realExporter.Ready(why));
     EXPECT_TRUE(real.Loaded());
+    EXPECT_TRUE(LoadPrintModuleOrTell(real, host, 0x42));
     EXPECT_TRUE(host.messages.empty());
     ASSERT_NE(real.Load(), nullptr);
     EXPECT_EQ(real.Load()->Interface(), kPrintModuleInterface);

@@ -71,6 +71,8 @@ int Exit(Program& p, int) {
     }
     if (!ConfirmExit(p.ui))
         return 0;
+    // Saved, or given up by the user: a journal kept for it goes.
+    p.journal.Discard();
     QuitHelp(p);
     // The window goes and takes the message loop with it; settings are
     // written only by the Save Options commands and the dialogs' Save.

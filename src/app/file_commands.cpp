@@ -209,6 +209,8 @@ int SaveCommand(Program& program) {
     }
     ShowCurrentFileInTitle(program);
     program.unsavedMeasurement = false;
+    // The measurement is on disk now: its journal is no longer needed.
+    program.journal.Discard();
     return 1;
 }
 

@@ -77,11 +77,22 @@ void LoadSettingsAndReport(Program& program) {
 
 void OfferInterruptedMeasurement(Program& program) {
     const std::string path = measure::JournalPathFor(program.SettingsPath.view());
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    measure::LeftJournal found;
+    switch (found.Open(path)) {
+    case measure::LeftJournal::State::None:
         return;
+    case measure::LeftJournal::State::InUse:
+        // Another program or tool measures with these settings now: its
+        // journal is its own.
+        ShowMessage(program.host, program.ui.mainWindow,
+                    measure::JournalInUseText(path) + "\nIt is not offered here.", "Quorbit",
+                    platform::mb::Ok | platform::mb::IconAsterisk);
+        return;
+    case measure::LeftJournal::State::Left:
+        break;
+    }
     measure::RecoveredMeasurement recovered;
-    if (measure::ReadJournal(path, recovered) && recovered.points > 0) {
+    if (found.Read(recovered) && recovered.points > 0) {
         const std::string question = "A measurement was interrupted. Its journal\n" + path +
                                      "\nholds " + std::to_string(recovered.points) +
                                      " points.\nRestore that picture?";
@@ -91,9 +102,14 @@ void OfferInterruptedMeasurement(Program& program) {
             measure::RestoreJournalSettings(recovered, program.daq);
             program.unsavedMeasurement = true;
             program.AutoScale = true;
+            // The journal now keeps the restored picture until it is saved.
+            program.journal.SetPath(path);
+            program.journal.Keep(found);
+            return;
         }
     }
-    ::unlink(path.c_str());
+    // Declined, or nothing in it that could be restored.
+    found.Remove();
 }
 
 int LoadWindowPositionCommand(Program& program) {

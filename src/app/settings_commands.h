@@ -34,7 +34,9 @@ void LoadSettingsAndReport(Program& program);
 
 // At start-up: a measurement journal left beside the settings file by a
 // crash is offered for restoring (picture, picture info, channel and
-// averaging settings), then removed whatever the answer.
+// averaging settings). A restored picture keeps its journal until it is
+// saved; a declined or unreadable journal is removed, and one that another
+// process measures into is only mentioned.
 void OfferInterruptedMeasurement(Program& program);
 
 // SettingsPath becomes the path, cut (and reported) when it does not fit.

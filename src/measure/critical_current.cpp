@@ -117,6 +117,9 @@ int FieldSweep::Run() {
         Finish(startTick);
         return 1;
     }
+    // The graph's name, units and curve names are there for the live plot
+    // and the journal from the first point on; the end stamps them again.
+    Finish(startTick);
 
     // The initial reset: every voltmeter's search starts at zero voltage (or
     // reset) below the bias the user left the current at.

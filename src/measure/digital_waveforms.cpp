@@ -63,6 +63,24 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
                     mb::Ok | mb::IconHand);
         return 1;
     }
+    // The graph's name, units and curve names are there for the live plot
+    // and the journal from the first sample on; the end stamps them again.
+    const auto label = [&] {
+        PictureInfo& info = picture.info;
+        info.graphName.Assign("WaveForm");
+        info.xUnit.Assign("Clk");
+        info.yUnit.Assign("V");
+        info.designer.Assign(c.options.UserName.view());
+        info.date = static_cast<std::int32_t>(std::time(nullptr));
+        info.timeSpent = static_cast<float>((host.TickCount() - startTick) * 0.001);
+        for (int k = 0; k < nv && k < picture.count; ++k)
+            CurveAt(picture, static_cast<std::uint16_t>(k))
+                .name.Assign(channels
+                                 .VirtualVoltages[static_cast<std::size_t>(
+                                     voltages[static_cast<std::size_t>(k)])]
+                                 .comment.view());
+    };
+    label();
     const int first = daq::FirstWaveformCurrent(channels);
     // A settings file may hold a clock of 0 samples per unit: time then
     // counts in samples.
@@ -92,19 +110,7 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
         }
     }
 
-    PictureInfo& info = picture.info;
-    info.graphName.Assign("WaveForm");
-    info.xUnit.Assign("Clk");
-    info.yUnit.Assign("V");
-    info.designer.Assign(c.options.UserName.view());
-    info.date = static_cast<std::int32_t>(std::time(nullptr));
-    info.timeSpent = static_cast<float>((host.TickCount() - startTick) * 0.001);
-    for (int k = 0; k < nv && k < picture.count; ++k)
-        CurveAt(picture, static_cast<std::uint16_t>(k))
-            .name.Assign(channels
-                             .VirtualVoltages[static_cast<std::size_t>(
-                                 voltages[static_cast<std::size_t>(k)])]
-                             .comment.view());
+    label();
     return 1;
 }
 

@@ -27,6 +27,21 @@ void StampPictureInfo(MeasureContext& c, const char* graph, std::uint32_t startT
     info.timeSpent = static_cast<float>((c.ui.host.TickCount() - startTick) * 0.001);
 }
 
+// The characteristic's picture info, and each curve named after its
+// voltmeter.
+void LabelCharacteristic(MeasureContext& c, const VoltageList& voltages, int nv,
+                         std::uint32_t startTick) {
+    StampPictureInfo(c, "IVC", startTick);
+    CurveSet& picture = c.pictures.CurrentPicture;
+    const auto& channels = c.daq.channels;
+    for (int k = 0; k < nv && k < picture.count; ++k)
+        CurveAt(picture, static_cast<std::uint16_t>(k))
+            .name.Assign(channels
+                             .VirtualVoltages[static_cast<std::size_t>(
+                                 voltages[static_cast<std::size_t>(k)])]
+                             .comment.view());
+}
+
 std::string LevelName(int voltage, double amps) {
     char name[21];
     std::snprintf(name, sizeof name, "V_%d(%s)", voltage,
@@ -239,6 +254,9 @@ int Family::Run(std::uint32_t startTick) {
         ShowMessage(host, dialog_.Handle(), "Not Enough Memory", "Can not Measure",
                     mb::Ok | mb::IconHand);
     } else {
+        // The graph's name and units are there for the live plot and the
+        // journal from the first point on (each curve is named at its step).
+        StampPictureInfo(c_, "IVF", startTick);
         total_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(nv_) * st.CurveCount *
                                                 st.PointCount);
         done_ = 0;
@@ -382,6 +400,9 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
         return 1;
     }
 
+    // The live plot and the journal show the graph's own names from the
+    // first point on; the end stamps them again with the time spent.
+    LabelCharacteristic(c, voltages, nv, startTick);
     daq::SetCurrent(daq, static_cast<std::int16_t>(s), sweep.start);
     daq::Delay(daq, c.options.delays.DelayAfterJumpToStart);
     st.sweep1StartAmps = daq::GetCurrent(daq, static_cast<std::int16_t>(s));
@@ -442,13 +463,7 @@ int MeasureIVC(MeasureContext& c, platform::Dialog& dialog) {
     }
 
     daq::SetCurrentRaw(daq, static_cast<std::int16_t>(s), remembered);
-    StampPictureInfo(c, "IVC", startTick);
-    for (int k = 0; k < nv && k < picture.count; ++k)
-        CurveAt(picture, static_cast<std::uint16_t>(k))
-            .name.Assign(channels
-                             .VirtualVoltages[static_cast<std::size_t>(
-                                 voltages[static_cast<std::size_t>(k)])]
-                             .comment.view());
+    LabelCharacteristic(c, voltages, nv, startTick);
     return 1;
 }
 

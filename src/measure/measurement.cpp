@@ -84,11 +84,10 @@ void ConvertSweepToReadings(const daq::VirtualChannels& channels, int i, SweepRa
         sweep.step = 1;
 }
 
-void ReportDriverFailures(MeasureContext& c) {
-    const std::string text = daq::DriverFailureText(c.daq.failures);
+void AddDriverFailureNote(PictureInfo& info, const daq::DriverFailures& failures) {
+    const std::string text = daq::DriverFailureText(failures);
     if (text.empty())
         return;
-    PictureInfo& info = c.pictures.CurrentPicture.info;
     std::string comment(info.comment.view());
     if (!comment.empty() && comment.back() != '\n')
         comment += "\r\n";
@@ -98,6 +97,13 @@ void ReportDriverFailures(MeasureContext& c) {
     if (comment.size() > limit)
         comment = comment.substr(0, limit - text.size() - 2) + text + "\r\n";
     info.comment.Assign(comment);
+}
+
+void ReportDriverFailures(MeasureContext& c) {
+    const std::string text = daq::DriverFailureText(c.daq.failures);
+    if (text.empty())
+        return;
+    AddDriverFailureNote(c.pictures.CurrentPicture.info, c.daq.failures);
     ShowMessage(c.ui.host, c.ui.mainWindow, text, "Quorbit",
                 platform::mb::Ok | platform::mb::IconExclamation);
 }

@@ -138,6 +138,9 @@ struct MeasureContext {
 // into the picture's comment (and so into the info file) and the user is
 // told that the points measured with substitutes are not measured values.
 void ReportDriverFailures(MeasureContext& c);
+// The counts of failed driver calls at the end of the comment (a full
+// comment gives way at its end); nothing when none failed.
+void AddDriverFailureNote(PictureInfo& info, const daq::DriverFailures& failures);
 
 // --- sweep units ---
 

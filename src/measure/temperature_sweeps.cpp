@@ -158,6 +158,16 @@ int MeasureIcT(MeasureContext& c, platform::Dialog& dialog) {
 
     std::array<std::uint16_t, daq::kVirtualChannelCount> searchBias{}, resetBias{};
     bool reset = SizePicture(c, dialog, nv, N);
+    // The graph's name, units and curve names are there for the live plot
+    // and the journal from the first point on; the end stamps them again.
+    const auto label = [&] {
+        StampPictureInfo(c, "Ic(T) graph", "A", startTick);
+        const auto& comment = channels.VirtualCurrents[static_cast<std::size_t>(s)].comment;
+        for (std::uint16_t k = 0; k < picture.count; ++k)
+            CurveAt(picture, k).name.Assign(comment.view());
+    };
+    if (reset)
+        label();
     for (int k = 0; reset && k < nv; ++k) {
         std::uint16_t R = search.PresentPosition();
         if (search.FindZeroVoltage(R, voltages[static_cast<std::size_t>(k)]) == 0) {
@@ -219,10 +229,7 @@ int MeasureIcT(MeasureContext& c, platform::Dialog& dialog) {
     else if (reset)
         host.Beep(BeepForStyle(mb::IconExclamation));
 
-    StampPictureInfo(c, "Ic(T) graph", "A", startTick);
-    const auto& comment = channels.VirtualCurrents[static_cast<std::size_t>(s)].comment;
-    for (std::uint16_t k = 0; k < picture.count; ++k)
-        CurveAt(picture, k).name.Assign(comment.view());
+    label();
     daq::SetCurrentRaw(daq, bias, remembered);
     return 1;
 }
@@ -248,6 +255,8 @@ int MeasureVT(MeasureContext& c, platform::Dialog& dialog) {
     const std::uint16_t N = c.state.PointCount;
     const std::uint16_t delay = c.vt != nullptr ? c.vt->Delay : VTSettings{}.Delay;
     bool completed = SizePicture(c, dialog, nv, N);
+    if (completed)
+        StampPictureInfo(c, "V(T)", "V", startTick); // for the live plot and the journal
     std::uint16_t n = 0;
     while (completed && n < N) {
         ShowProgress(dialog, n, N);

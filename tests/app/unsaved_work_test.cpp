@@ -148,8 +148,8 @@ TEST_F(UnsavedWorkTest, FailedSaveKeepsTheTitleAndTheUnsavedMark) {
     ASSERT_EQ(f.host.messages.size(), 1u);
 }
 
-// A journal left by a crash, found at start: offered, restored on Yes, and
-// removed whatever the answer.
+// A journal left by a crash, found at start: offered; removed on No; on Yes
+// the restored picture keeps it until the picture is saved.
 TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
     p.SettingsPath.Assign(f.dir.File("kyn.ini"));
     const std::string path = measure::JournalPathFor(p.SettingsPath.view());
@@ -174,7 +174,7 @@ TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
         f.host.messages.clear();
         f.host.answers = {answer};
         OfferInterruptedMeasurement(p);
-        EXPECT_FALSE(testing::FileExists(path));
+        EXPECT_EQ(testing::FileExists(path), answer == platform::AnswerYes);
         ASSERT_EQ(f.host.messages.size(), 1u);
         EXPECT_EQ(f.host.messages[0].text, "A measurement was interrupted. Its journal\n" + path +
                                                "\nholds 3 points.\nRestore that picture?");
@@ -191,8 +191,39 @@ TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
             EXPECT_EQ(curve.name.view(), "Junction");
             EXPECT_EQ(picture.info.graphName.view(), "IVC");
             EXPECT_TRUE(p.unsavedMeasurement);
+            // Saved: the journal has done its work.
+            f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("restored.dat")));
+            EXPECT_EQ(DispatchCommand(p, CmdSave), 1);
+            EXPECT_FALSE(testing::FileExists(path));
         }
     }
+    // A journal that another process measures into is only mentioned, and
+    // left alone.
+    {
+        CurveSet measuring;
+        measure::MeasurementJournal running;
+        running.SetPath(path);
+        ASSERT_TRUE(running.Begin(measuring, p.daq, 0));
+        f.host.messages.clear();
+        OfferInterruptedMeasurement(p);
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_EQ(f.host.messages[0].text, measure::JournalInUseText(path) +
+                                               "\nIt is not offered here.");
+        EXPECT_TRUE(testing::FileExists(path));
+        running.Discard();
+    }
+    // A journal without a point is removed without a word.
+    {
+        CurveSet empty;
+        measure::MeasurementJournal left;
+        left.SetPath(path);
+        ASSERT_TRUE(left.Begin(empty, p.daq, 0));
+    }
+    ASSERT_TRUE(testing::FileExists(path));
+    f.host.messages.clear();
+    OfferInterruptedMeasurement(p);
+    EXPECT_TRUE(f.host.messages.empty());
+    EXPECT_FALSE(testing::FileExists(path));
     // Nothing found: nothing asked.
     f.host.messages.clear();
     OfferInterruptedMeasurement(p);

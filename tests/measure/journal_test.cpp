@@ -9,7 +9,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include <sys/wait.h>
@@ -23,6 +27,30 @@ namespace quorbit::measure {
 namespace {
 
 using testing::JunctionReading;
+
+// The same curves: count, names and every point's bits.
+bool SameCurves(const CurveSet& a, const CurveSet& b) {
+    if (a.count != b.count)
+        return false;
+    for (std::uint16_t c = 0; c < a.count; ++c) {
+        const Curve& x = a.curves[c];
+        const Curve& y = b.curves[c];
+        if (x.count != y.count || x.name.view() != y.name.view() ||
+            (x.count > 0 && std::memcmp(x.points, y.points, sizeof(CurvePoint) * x.count) != 0))
+            return false;
+    }
+    return true;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteText(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 // Ends the process without any clean-up after a number of voltage reads,
 // as a crash or a kill would.
@@ -107,15 +135,19 @@ TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
     ASSERT_TRUE(ReadJournal(path, on));
     ASSERT_GE(on.picture.count, 1);
     EXPECT_EQ(on.picture.curves[0].count, 100);
+    // The end keeps the finished picture until it is saved.
     journal.End();
+    ASSERT_TRUE(ReadJournal(path, on));
+    EXPECT_EQ(on.points, 101u);
+    journal.Discard();
     EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::remove_all(folder);
 }
 
 // Curves taken side by side (one per voltmeter) start together: the
 // second one's first point ends no curve, and nothing is flushed until a
-// new round of curves begins, which puts both on the disk. A point is
-// journalled as the picture holds it at the flush.
+// new round of curves begins, which puts both on the disk. A point
+// journalled twice is recovered as it was taken last.
 TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
     char pattern[] = "/tmp/quorbit-rows-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
@@ -150,7 +182,8 @@ TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
         }
         EXPECT_EQ(onDisk(), 0u) << "point " << i;
     }
-    picture.curves[1].points[2].y = -5.0f; // taken again
+    picture.curves[1].points[2].y = -5.0f; // taken again: the last one counts
+    journal.Point(picture, 1, 2, 15);
     journal.Points(picture, 2, 2, 0, 20);
     RecoveredMeasurement on;
     ASSERT_TRUE(ReadJournal(path, on));
@@ -164,10 +197,27 @@ TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(JournalTest, NormalEndRemovesTheJournal) {
+// A measurement that ends keeps its journal, replaced by the finished
+// picture (names, units, every point as the picture holds it), until the
+// picture is saved; then it goes.
+TEST_F(JournalTest, NormalEndKeepsTheFinishedPictureUntilDiscarded) {
     ASSERT_EQ(Run(), 1);
+    const CurveSet& whole = pictures.CurrentPicture;
+    EXPECT_EQ(CurveAt(whole, 0).count, 501);
+    RecoveredMeasurement kept;
+    ASSERT_TRUE(ReadJournal(journal.path(), kept));
+    EXPECT_TRUE(SameCurves(kept.picture, whole));
+    EXPECT_EQ(kept.picture.info.graphName.view(), "IVC");
+    EXPECT_EQ(kept.picture.info.xUnit.view(), "A");
+    EXPECT_EQ(kept.picture.info.yUnit.view(), "V");
+    EXPECT_EQ(kept.picture.info.date, whole.info.date);
+    EXPECT_EQ(kept.picture.info.timeSpent, whole.info.timeSpent);
+    EXPECT_EQ(kept.picture.curves[0].name.view(), "Junction");
+    // Locked while this process keeps it: nothing else may take it.
+    LeftJournal other;
+    EXPECT_EQ(other.Open(journal.path()), LeftJournal::State::InUse);
+    journal.Discard();
     EXPECT_FALSE(std::filesystem::exists(journal.path()));
-    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 501);
 }
 
 TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
@@ -218,13 +268,332 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
         if (killAt > 1000) {
             EXPECT_GT(total, 0u);
         }
-        EXPECT_EQ(recovered.picture.info.graphName.view(), "before the crash");
+        // The measurement's own picture info, not the picture's before it.
+        EXPECT_EQ(recovered.picture.info.graphName.view(), "IVC");
+        EXPECT_EQ(recovered.picture.info.yUnit.view(), "V");
+        if (recovered.picture.count > 0) {
+            EXPECT_EQ(recovered.picture.curves[0].name.view(), daq.channels.VirtualVoltages[0].comment.view());
+        }
         // The channel settings of the measurement come back with it.
         daq.channels.VirtualCurrents[0].comment.Assign("changed since");
         RestoreJournalSettings(recovered, daq);
         EXPECT_EQ(daq.channels.VirtualCurrents[0].comment, "bias line");
         std::filesystem::remove(journal.path());
     }
+}
+
+// The failed driver calls so far go into the journal at every flush and
+// with the finished picture, and a recovered picture's comment notes them
+// as a finished measurement's does.
+TEST(MeasurementJournalRecords, FailureCountsComeBackInTheComment) {
+    char pattern[] = "/tmp/quorbit-failures-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string path = folder + "/kyn.journal";
+    CurveSet picture;
+    ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+    picture.info.comment.Assign("cooled down twice");
+    fakes::FakeHost host;
+    Ui ui{host};
+    DaqDriver driver{};
+    daq::BoardTables boards;
+    std::uint16_t maxStep = 1;
+    daq::DaqState daq{ui, driver, boards, maxStep};
+    MeasurementJournal journal;
+    journal.SetPath(path);
+    ASSERT_TRUE(journal.Begin(picture, daq, 0));
+    for (std::uint16_t i = 0; i < 8; ++i) {
+        ASSERT_GE(AppendPoint(picture.curves[0], i, -i), 0);
+        journal.Point(picture, 0, i, i);
+    }
+    daq.failures = {3, 1};
+    const std::string note = daq::DriverFailureText(daq.failures);
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended);
+        if (ended)
+            journal.End();
+        else
+            journal.Flush(picture);
+        RecoveredMeasurement recovered;
+        ASSERT_TRUE(ReadJournal(path, recovered));
+        EXPECT_EQ(recovered.points, 8u);
+        EXPECT_EQ(recovered.failures.voltageReads, 3u);
+        EXPECT_EQ(recovered.failures.currentWrites, 1u);
+        EXPECT_EQ(recovered.picture.info.comment.view(), "cooled down twice\r\n" + note + "\r\n");
+    }
+    journal.Discard();
+    std::filesystem::remove_all(folder);
+}
+
+// A journal cut at any byte of its last lines (the crash came in the middle
+// of a write) gives exactly the points of its complete lines, and the
+// reader takes the bytes in any pieces.
+TEST(MeasurementJournalRecords, ACutJournalRecoversExactlyItsCompleteLines) {
+    char pattern[] = "/tmp/quorbit-cut-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string path = folder + "/kyn.journal";
+    CurveSet picture;
+    ASSERT_GE(ResizeCurveSet(picture, 2), 0);
+    fakes::FakeHost host;
+    Ui ui{host};
+    DaqDriver driver{};
+    daq::BoardTables boards;
+    std::uint16_t maxStep = 1;
+    daq::DaqState daq{ui, driver, boards, maxStep};
+    MeasurementJournal journal;
+    journal.SetPath(path);
+    ASSERT_TRUE(journal.Begin(picture, daq, 0));
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        for (std::uint16_t c = 0; c < 2; ++c)
+            ASSERT_GE(AppendPoint(picture.curves[c], 0.5f * i, c - 1.25f * i), 0);
+        journal.Points(picture, 0, 2, i, 1);
+    }
+    journal.Flush(picture);
+    const std::string text = FileText(path);
+    // The cuts fall anywhere in the last eight lines: points, then the
+    // names and the picture info.
+    std::size_t tail = text.size() - 1;
+    for (int lines = 0; lines < 8; ++lines)
+        tail = text.rfind('\n', tail - 1);
+    ASSERT_EQ(text.compare(tail, 3, "\nP "), 0) << "the cuts begin in the point lines";
+    const std::string cutPath = folder + "/cut.journal";
+    for (std::size_t size = tail; size <= text.size(); ++size) {
+        SCOPED_TRACE(size);
+        const std::string cut = text.substr(0, size);
+        WriteText(cutPath, cut);
+        std::uint32_t complete = 0;
+        for (std::size_t at = cut.find("\nP "); at != std::string::npos;
+             at = cut.find("\nP ", at + 1))
+            complete += cut.find('\n', at + 1) != std::string::npos;
+        RecoveredMeasurement recovered;
+        ASSERT_TRUE(ReadJournal(cutPath, recovered));
+        ASSERT_EQ(recovered.points, complete);
+        std::uint32_t held = 0;
+        for (std::uint16_t c = 0; c < recovered.picture.count; ++c) {
+            const Curve& curve = recovered.picture.curves[c];
+            for (std::uint16_t i = 0; i < curve.count; ++i, ++held) {
+                ASSERT_EQ(curve.points[i].x, picture.curves[c].points[i].x);
+                ASSERT_EQ(curve.points[i].y, picture.curves[c].points[i].y);
+            }
+        }
+        EXPECT_EQ(held, complete);
+    }
+    // In pieces of any size: the same as the whole file.
+    RecoveredMeasurement whole;
+    ASSERT_TRUE(ReadJournal(path, whole));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{33}, std::size_t{4096}}) {
+        SCOPED_TRACE(piece);
+        JournalReader reader;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            reader.Feed(std::string_view(text).substr(at, piece));
+        RecoveredMeasurement pieces;
+        ASSERT_TRUE(reader.Finish(pieces));
+        EXPECT_EQ(pieces.points, whole.points);
+        EXPECT_TRUE(SameCurves(pieces.picture, whole.picture));
+    }
+    journal.Discard();
+    std::filesystem::remove_all(folder);
+}
+
+// A second measurement on the same journal while the first one keeps it
+// (another program or tool on the same settings file): the first one's
+// journal is left alone, the second is told once and measures without one.
+TEST_F(JournalTest, AJournalInUseIsNeverTakenOver) {
+    MeasurementJournal first;
+    first.SetPath(journal.path());
+    CurveSet other;
+    ASSERT_TRUE(first.Begin(other, daq, 0));
+    ASSERT_EQ(Run(), 1);
+    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 501);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.rfind("A measurement is running with these settings", 0), 0u)
+        << host.messages[0].text;
+    EXPECT_FALSE(journal.holdsFile());
+    LeftJournal found;
+    EXPECT_EQ(found.Open(journal.path()), LeftJournal::State::InUse);
+    RecoveredMeasurement mine;
+    EXPECT_TRUE(ReadJournal(journal.path(), mine));
+    EXPECT_EQ(mine.points, 0u);
+    // Once the first process is gone (its lock with it), the journal is one
+    // that was left.
+    first.~MeasurementJournal();
+    new (&first) MeasurementJournal;
+    EXPECT_EQ(found.Open(journal.path()), LeftJournal::State::Left);
+    found.Remove();
+    EXPECT_FALSE(std::filesystem::exists(journal.path()));
+}
+
+// File calls that fail on demand: writes with "no space left", syncs with
+// an I/O error, from a chosen call on; every call is logged.
+struct FailingCalls {
+    static inline std::mutex mutex;
+    static inline std::string log; // "W" a write, "S" a sync, lower case when it failed
+    static inline int failWritesFrom = 0, failSyncsFrom = 0; // 0: never
+    static inline int writes = 0, syncs = 0;
+    static void Reset(int writesFrom, int syncsFrom) {
+        const std::lock_guard lock(mutex);
+        log.clear();
+        failWritesFrom = writesFrom;
+        failSyncsFrom = syncsFrom;
+        writes = syncs = 0;
+    }
+    static ssize_t Write(int fd, const void* data, std::size_t size) {
+        const std::lock_guard lock(mutex);
+        if (failWritesFrom > 0 && ++writes >= failWritesFrom) {
+            log += 'w';
+            errno = ENOSPC;
+            return -1;
+        }
+        log += 'W';
+        return ::write(fd, data, size);
+    }
+    static int Sync(int fd) {
+        const std::lock_guard lock(mutex);
+        if (failSyncsFrom > 0 && ++syncs >= failSyncsFrom) {
+            log += 's';
+            errno = EIO;
+            return -1;
+        }
+        log += 'S';
+        return ::fdatasync(fd);
+    }
+};
+
+// Every write of the journal is followed by a sync before the journal says
+// its points are on the disk.
+TEST_F(JournalTest, EveryFlushEndsWithASuccessfulSync) {
+    FailingCalls::Reset(0, 0);
+    journal.SetFileCalls({&FailingCalls::Write, &FailingCalls::Sync});
+    host.tickStep = 20;
+    ASSERT_EQ(Run(), 1);
+    const std::string log = FailingCalls::log;
+    ASSERT_GE(log.size(), 4u) << log; // the start, flushes and the finished picture
+    EXPECT_EQ(log.back(), 'S') << log;
+    EXPECT_EQ(log.find("WW"), std::string::npos) << "a write not synced before the next: " << log;
+    EXPECT_EQ(log.find("SS"), std::string::npos) << "a sync without a write: " << log;
+    EXPECT_EQ(log.find_first_of("ws"), std::string::npos) << log;
+    journal.Discard();
+}
+
+// A journal that cannot be made or written: said once, the measurement
+// goes on whole, and no file is left to be offered as the measurement.
+TEST_F(JournalTest, AJournalThatCannotBeWrittenIsSaidOnceAndGivenUp) {
+    struct Case {
+        const char* what;
+        std::string path;
+        int failWritesFrom, failSyncsFrom;
+        const char* message; // the start of the one message
+    };
+    const std::vector<Case> cases = {
+        {"no such folder", folder + "/gone/kyn.journal", 0, 0,
+         "The journal of this measurement cannot be kept in"},
+        {"disk full at the start", folder + "/kyn.journal", 1, 0,
+         "The journal of this measurement cannot be kept in"},
+        {"sync fails at the start", folder + "/kyn.journal", 0, 1,
+         "The journal of this measurement cannot be kept in"},
+        {"disk full later", folder + "/kyn.journal", 2, 0,
+         "The journal of this measurement could not be written"},
+        {"sync fails later", folder + "/kyn.journal", 0, 2,
+         "The journal of this measurement could not be written"},
+    };
+    host.tickStep = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingCalls::Reset(c.failWritesFrom, c.failSyncsFrom);
+        journal.SetFileCalls({&FailingCalls::Write, &FailingCalls::Sync});
+        journal.SetPath(c.path);
+        host.messages.clear();
+        ClearCurveSet(pictures.CurrentPicture);
+        ASSERT_EQ(Run(), 1);
+        ASSERT_EQ(pictures.CurrentPicture.count, 2);
+        EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 501);
+        EXPECT_EQ(CurveAt(pictures.CurrentPicture, 1).count, 501);
+        ASSERT_EQ(host.messages.size(), 1u) << FailingCalls::log;
+        EXPECT_EQ(host.messages[0].text.rfind(c.message, 0), 0u) << host.messages[0].text;
+        EXPECT_FALSE(journal.active());
+        EXPECT_FALSE(journal.holdsFile());
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file is left";
+    }
+}
+
+// A dangling link with the journal's name: the journal takes the name
+// itself and never creates or fills what the link points to; a link is
+// never read as a journal either.
+TEST_F(JournalTest, ALinkInTheJournalsPlaceIsNeverFollowed) {
+    const std::string target = folder + "/elsewhere";
+    ASSERT_EQ(::symlink(target.c_str(), journal.path().c_str()), 0);
+    ASSERT_EQ(Run(), 1);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(journal.path())));
+    const std::string link = folder + "/link.journal";
+    ASSERT_EQ(::symlink(journal.path().c_str(), link.c_str()), 0);
+    RecoveredMeasurement recovered;
+    EXPECT_FALSE(ReadJournal(link, recovered));
+    LeftJournal found;
+    EXPECT_EQ(found.Open(link), LeftJournal::State::None);
+    journal.Discard();
+}
+
+// Two measurements in one session, the second killed: the journal is the
+// second one's, with its own curve names.
+TEST_F(JournalTest, TheSecondMeasurementOfASessionIsTheOneRecovered) {
+    host.tickStep = 20;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (Run() != 1)
+            ::_exit(4);
+        daq.channels.VirtualVoltages[0].comment.Assign("Second junction");
+        daq.channels.VirtualVoltages[1].comment.Assign("Second mirror");
+        KillAfter::limit = KillAfter::reads + 2600;
+        Run();
+        ::_exit(3); // not reached: the kill comes first
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    RecoveredMeasurement recovered;
+    ASSERT_TRUE(ReadJournal(journal.path(), recovered));
+    ASSERT_EQ(recovered.picture.count, 2);
+    EXPECT_EQ(recovered.picture.curves[0].name.view(), "Second junction");
+    EXPECT_EQ(recovered.picture.curves[1].name.view(), "Second mirror");
+    EXPECT_GT(recovered.points, 0u);
+    EXPECT_LT(recovered.points, 2u * 501u);
+}
+
+// A driver call that hangs holds the procedure, not the journal: the
+// points taken before it reach the disk while it hangs.
+struct HangOnce {
+    static inline AiReadFn realRead = nullptr;
+    static inline int reads = 0, hangAt = 0;
+    static inline std::string path;
+    static inline std::uint32_t before = 0, during = 0;
+    static std::uint32_t OnDisk() {
+        RecoveredMeasurement r;
+        return ReadJournal(path, r) ? r.points : 0;
+    }
+    static std::int16_t Read(std::int16_t device, std::int16_t chan, std::int16_t gain,
+                             std::int16_t* reading) {
+        if (++reads == hangAt) {
+            before = OnDisk();
+            // Hangs until the points are on the disk (ten seconds at most:
+            // then the test fails).
+            for (int i = 0; i < 1000 && (during = OnDisk()) <= before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return realRead(device, chan, gain, reading);
+    }
+};
+
+TEST_F(JournalTest, PointsReachTheDiskWhileADriverCallHangs) {
+    HangOnce::realRead = bench.Table().AI_Read;
+    HangOnce::reads = 0;
+    HangOnce::hangAt = 700; // well before the clock asks for a flush
+    HangOnce::path = journal.path();
+    HangOnce::before = HangOnce::during = 0;
+    driverTable.AI_Read = &HangOnce::Read;
+    ASSERT_EQ(Run(), 1);
+    EXPECT_GT(HangOnce::during, HangOnce::before);
+    journal.Discard();
 }
 
 } // namespace

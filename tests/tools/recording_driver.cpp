@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "daq/daq_driver.h"
 
@@ -41,7 +42,6 @@ FILE* Log() {
     }
 
 FORWARD(GET_NI_DAQ_VERSION, GetNiDaqVersionFn, (uint32_t * v), (v))
-FORWARD(AI_READ, AiReadFn, (int16_t d, int16_t c, int16_t g, int16_t* r), (d, c, g, r))
 FORWARD(AO_VSCALE, AoVScaleFn, (int16_t d, int16_t c, double v, int16_t* o), (d, c, v, o))
 FORWARD(DAQ_OP, DaqOpFn, (int16_t d, int16_t c, int16_t g, int16_t* b, uint32_t n, double r),
         (d, c, g, b, n, r))
@@ -67,6 +67,22 @@ FORWARD(SCXI_AO_WRITE, ScxiAoWriteFn,
         (c, s, ch, op, r, v, val, w))
 FORWARD(GET_DAQ_DEVICE_INFO, GetDaqDeviceInfoFn, (int16_t d, uint32_t t, uint32_t* v), (d, t, v))
 FORWARD(SCXI_MODULEID_READ, ScxiModuleIdReadFn, (int16_t c, int16_t s, int32_t* id), (c, s, id))
+
+// With QUORBIT_FAIL_READS_OF=D,C every read of device D's ADC channel C
+// fails, as a board that stopped answering does.
+extern "C" __attribute__((visibility("default"))) int16_t AI_READ(int16_t device, int16_t chan,
+                                                                  int16_t gain, int16_t* reading) {
+    static const AiReadFn fn = Resolve<AiReadFn>("AI_READ");
+    static const auto failing = [] {
+        int d = -1, c = -1;
+        if (const char* spec = std::getenv("QUORBIT_FAIL_READS_OF"))
+            std::sscanf(spec, "%d,%d", &d, &c);
+        return std::pair<int, int>{d, c};
+    }();
+    if (device == failing.first && chan == failing.second)
+        return -10;
+    return fn ? fn(device, chan, gain, reading) : -1;
+}
 
 extern "C" __attribute__((visibility("default"))) int16_t AO_WRITE(int16_t device, int16_t chan,
                                                                    int16_t value) {

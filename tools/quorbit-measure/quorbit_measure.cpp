@@ -59,6 +59,8 @@ constexpr const char* kUsage =
     "  -o FILE.dat      the file to write (its info file goes beside it)\n"
     "  -d:DRIVER        driver library (default libbenchsim.so beside the program)\n"
     "  -i:SETTINGS      settings file (default kyn.ini beside the program)\n"
+    "  -u:NAME          the operator's name, written into the info file as the\n"
+    "                   picture's designer (default: the login name)\n"
     "  --help           show this text\n"
     "\n"
     "Progress goes to standard error: a bar on a terminal, percentage lines\n"
@@ -67,9 +69,25 @@ constexpr const char* kUsage =
     "returns to where it was; a second Ctrl+C ends the tool at once. Questions\n"
     "the program would ask get the safe answer; every message is printed.\n"
     "\n"
+    "While it measures, the points also go into the journal beside the settings\n"
+    "file; it stays until the DAT file is written, so a run whose file cannot be\n"
+    "written (status 3) is written out later with --recover.\n"
+    "\n"
     "Exit status: 0 the file was written, 1 the measurement was refused or\n"
     "measured nothing (the reason on standard error), 2 the driver or the\n"
-    "settings cannot be used, 3 the file cannot be written.\n";
+    "settings cannot be used, 3 the file cannot be written, 4 the file was\n"
+    "written but driver calls failed during the measurement (their counts on\n"
+    "standard error and in the info file's comment: those points are not\n"
+    "measured values).\n";
+
+// The exit statuses the help text names.
+enum Status : int {
+    kWritten = 0,
+    kRefused = 1,
+    kUnusable = 2,
+    kNotWritten = 3,
+    kWrittenWithFailures = 4,
+};
 
 struct Kind {
     std::string_view name;
@@ -215,6 +233,12 @@ public:
         Parse(text, curves_, curveTotal_);
         Show();
     }
+    // The measurement ran to its end: the displays are updated only every
+    // InteractionTime, so the last one shown may be short of the end.
+    void Done() {
+        if (pointTotal_ > 0)
+            ShowPercent(100);
+    }
 
 private:
     static void Parse(std::string_view text, unsigned& done, unsigned& total) {
@@ -230,7 +254,9 @@ private:
         double fraction = static_cast<double>(points_) / pointTotal_;
         if (curveTotal_ > 0)
             fraction = (curves_ + fraction) / curveTotal_;
-        const int percent = std::min(100, static_cast<int>(fraction * 100.0));
+        ShowPercent(std::min(100, static_cast<int>(fraction * 100.0)));
+    }
+    void ShowPercent(int percent) {
         if (percent == shown_)
             return;
         shown_ = percent;
@@ -278,16 +304,36 @@ bool IsMeasurementTemplate(int number) {
 
 } // namespace
 
+// The status of a run whose file was written: the failed driver calls
+// (already in the file's comment) are said once more here, for scripts.
+int WrittenStatus(const daq::DriverFailures& failures) {
+    if (!failures.Any())
+        return kWritten;
+    Fail(daq::DriverFailureText(failures));
+    return kWrittenWithFailures;
+}
+
 // --recover: the journal a killed measurement left (by default beside the
-// settings file) becomes the DAT file, with the channel settings it was measured with.
+// settings file) becomes the DAT file, with the channel settings it was
+// measured with. The journal goes only once the file is on disk.
 int Recover(tools::ToolProgram& tool, const std::string& output, std::string journal) {
     app::Program& program = tool.program;
     if (journal.empty())
         journal = measure::JournalPathFor(program.SettingsPath.view());
+    measure::LeftJournal found;
+    const measure::LeftJournal::State state = found.Open(journal);
+    if (state == measure::LeftJournal::State::InUse) {
+        Fail(measure::JournalInUseText(journal) + "\n(it is not an interrupted one)");
+        return kRefused;
+    }
     measure::RecoveredMeasurement recovered;
-    if (!measure::ReadJournal(journal, recovered) || recovered.points == 0) {
+    if (state == measure::LeftJournal::State::None || !found.Read(recovered) ||
+        recovered.points == 0) {
+        // A journal without a point holds nothing to recover: it goes.
+        if (state == measure::LeftJournal::State::Left)
+            found.Remove();
         Fail("no interrupted measurement in " + journal);
-        return 1;
+        return kRefused;
     }
     SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
     measure::RestoreJournalSettings(recovered, program.daq);
@@ -295,12 +341,35 @@ int Recover(tools::ToolProgram& tool, const std::string& output, std::string jou
     out.path = output;
     if (WriteDatFile(out) != 0) {
         Fail(output + ": cannot be written; the journal stays");
-        return 3;
+        return kNotWritten;
     }
-    ::unlink(journal.c_str());
+    found.Remove();
     std::fprintf(stderr, "quorbit-measure: %u points recovered into %s\n",
                  static_cast<unsigned>(recovered.points), output.c_str());
-    return 0;
+    return WrittenStatus(recovered.failures);
+}
+
+// Before a measurement: a journal beside the settings file that a crash
+// left must be written out first (this run's would replace it), one that
+// another process measures into means that process runs with these
+// settings, and one without a point is only removed.
+bool JournalAllowsMeasuring(const app::Program& program) {
+    const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
+    measure::LeftJournal found;
+    switch (found.Open(journal)) {
+    case measure::LeftJournal::State::None:
+        return true;
+    case measure::LeftJournal::State::InUse:
+        return Fail(measure::JournalInUseText(journal));
+    case measure::LeftJournal::State::Left:
+        break;
+    }
+    measure::RecoveredMeasurement recovered;
+    if (found.Read(recovered) && recovered.points > 0)
+        return Fail("an interrupted measurement waits in " + journal +
+                    "; write it out with --recover first");
+    found.Remove();
+    return true;
 }
 
 int main(int argc, char** argv) {
@@ -308,33 +377,28 @@ int main(int argc, char** argv) {
         return 0;
     Arguments args;
     if (!ParseArguments(argc, argv, args))
-        return 1;
+        return kRefused;
     if (args.recover) {
         tools::ToolProgram tool("quorbit-measure");
         if (!tool.Enter(argc, argv) || !tool.LoadSettings())
-            return 2;
+            return kUnusable;
         return Recover(tool, args.output, args.journal);
     }
     const app::CommandEntry* command = app::FindCommand(args.kind->command);
     if (!command || !command->handler) {
         Fail(std::string(args.kind->name) + " cannot be measured by this build yet");
-        return 1;
+        return kRefused;
     }
 
     tools::ToolProgram tool("quorbit-measure");
     if (!tool.Enter(argc, argv))
-        return 1;
+        return kRefused;
     app::Program& program = tool.program;
     tools::ConsoleHost& host = tool.host;
     if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
-        return 2;
-    // A journal a crash left would be replaced by this measurement's own.
-    if (const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
-        ::access(journal.c_str(), F_OK) == 0) {
-        Fail("an interrupted measurement waits in " + journal +
-             "; write it out with --recover first");
-        return 1;
-    }
+        return kUnusable;
+    if (!JournalAllowsMeasuring(program))
+        return kRefused;
 
     auto& sweeps = program.measure.sweeps;
     if (args.kind->pointCount && args.points >= 0) {
@@ -365,20 +429,28 @@ int main(int argc, char** argv) {
     tools::CatchInterrupts();
     const int result = app::DispatchCommand(program, args.kind->command);
     if (result != 1)
-        return 1; // the procedure said why
+        return kRefused; // the procedure said why
     if (program.pictures.CurrentPicture.count == 0) {
         Fail(tools::Interrupted() ? "stopped before five points were measured; nothing written"
                                   : "nothing was measured; nothing written");
-        return 1;
+        return kRefused;
     }
+    if (!tools::Interrupted())
+        progress.Done();
 
     DataFileContext out = program.MakeDataFileContext();
     out.path = args.output;
     if (WriteDatFile(out) != 0) {
-        Fail(args.output + ": cannot be written");
-        return 3;
+        if (program.journal.holdsFile())
+            Fail(args.output + ": cannot be written; the measurement stays in " +
+                 program.journal.path() + ": write it out with --recover -o OTHER.dat");
+        else
+            Fail(args.output + ": cannot be written");
+        return kNotWritten;
     }
+    // On disk: the journal has done its work.
+    program.journal.Discard();
     if (tools::Interrupted())
         Fail("stopped; the points measured so far are in " + args.output);
-    return 0;
+    return WrittenStatus(program.daq.failures);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -254,6 +255,142 @@ TEST(QuorbitMeasure, KilledMeasurementIsRecoveredFromItsJournal) {
         Measure({"--recover", "-o", dir.File("rec2.dat"), "-i:" + dir.File("kyn.ini")}, dir);
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("no interrupted measurement"), std::string::npos) << again.err;
+}
+
+// A run whose file cannot be written keeps its measurement in the journal,
+// and --recover writes it out later; a --recover whose file cannot be
+// written keeps the journal too.
+TEST(QuorbitMeasure, AFailedSaveKeepsTheMeasurementInItsJournal) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    const std::string settings = "-i:" + dir.File("kyn.ini");
+    const std::string journal = dir.File("kyn.journal");
+    const ToolRun failed = Measure({"iv", "--step", "256", "-o", dir.File("no/folder/a.dat"), settings}, dir);
+    EXPECT_EQ(failed.status, 3) << failed.err;
+    EXPECT_NE(failed.err.find("--recover"), std::string::npos) << failed.err;
+    ASSERT_TRUE(testing::FileExists(journal));
+
+    const ToolRun stillUnwritable =
+        Measure({"--recover", "-o", dir.File("no/folder/b.dat"), settings}, dir);
+    EXPECT_EQ(stillUnwritable.status, 3) << stillUnwritable.err;
+    EXPECT_NE(stillUnwritable.err.find("the journal stays"), std::string::npos);
+    ASSERT_TRUE(testing::FileExists(journal));
+
+    const ToolRun recovered = Measure({"--recover", "-o", dir.File("b.dat"), settings}, dir);
+    ASSERT_EQ(recovered.status, 0) << recovered.err;
+    EXPECT_FALSE(testing::FileExists(journal));
+    // The whole sweep, with the info file a finished run writes.
+    EXPECT_EQ(ReadColumns(dir.File("b.dat")).size(), 256u);
+    const std::string info = ReadBytes(dir.File("b.ini"));
+    for (const char* line : {"GraphName=IVC", "UnitX=A", "UnitY=V", "NameOfCurve0=Junction"})
+        EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+
+    // The same run saved at once gives the same info file, but for its
+    // name, its date and its time spent.
+    const ToolRun direct = Measure({"iv", "--step", "256", "-o", dir.File("c.dat"), settings}, dir);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    EXPECT_FALSE(testing::FileExists(journal));
+    const auto keys = [](const std::string& text) {
+        std::map<std::string, std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (const auto eq = line.find('='); eq != std::string::npos)
+                out[line.substr(0, eq)] = line.substr(eq + 1);
+        for (const char* varying : {"Date", "Time", "TimeSpent", "FileName", "DatFile", "DatSize",
+                                    "DatChecksum"})
+            out.erase(varying);
+        return out;
+    };
+    EXPECT_EQ(keys(info), keys(ReadBytes(dir.File("c.ini"))));
+}
+
+// A journal that a running measurement holds (another process on the same
+// settings file): quorbit-measure says so, measures nothing, recovers
+// nothing and leaves it alone. A journal without a point is only removed.
+TEST(QuorbitMeasure, AJournalInUseIsLeftAloneAndAnEmptyOneRemoved) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"),
+               std::string(kJunctionChannels) + "[Measure]\nSystemDecayTime=2\nMaxDACStep=128\n");
+    const std::string settings = "-i:" + dir.File("kyn.ini");
+    const std::string journal = dir.File("kyn.journal");
+    const pid_t child = StartRecordedSweep(dir, dir.File("first.dat"), dir.File("ao.log"));
+    ASSERT_GE(child, 0);
+    for (int i = 0; i < 600 && !testing::FileExists(journal); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing::FileExists(journal));
+    const std::vector<std::vector<std::string>> second = {
+        {"iv", "-o", dir.File("second.dat"), settings},
+        {"--recover", "-o", dir.File("second.dat"), settings},
+    };
+    for (const auto& args : second) {
+        const ToolRun run = Measure(args, dir);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find("A measurement is running with these settings"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(testing::FileExists(journal));
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    // Killed in its first moment: the journal holds no point.
+    WriteBytes(journal, "Quorbit measurement journal 1\nS 0\n\n");
+    const ToolRun nothing = Measure({"--recover", "-o", dir.File("r.dat"), settings}, dir);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.err.find("no interrupted measurement"), std::string::npos) << nothing.err;
+    EXPECT_FALSE(testing::FileExists(journal));
+    for (const std::string& empty : {std::string(), std::string("Quorbit measurement journal 1\n")}) {
+        WriteBytes(journal, empty);
+        const ToolRun run = Measure({"iv", "--step", "4096", "-o", dir.File("e.dat"), settings}, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(testing::FileExists(journal));
+    }
+}
+
+// Driver calls that failed: the file is written, with their counts in its
+// comment, and the exit status says so.
+TEST(QuorbitMeasure, FailedDriverCallsGiveTheirOwnExitStatus) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
+    ::setenv("QUORBIT_FAIL_READS_OF", "3,1", 1);
+    const ToolRun run = Measure({"iv", "--step", "4096", "-o", dir.File("f.dat"),
+                                 std::string("-d:") + RECORDING_DRIVER_PATH,
+                                 "-i:" + dir.File("kyn.ini")},
+                                dir);
+    ::unsetenv("QUORBIT_FAIL_READS_OF");
+    ::unsetenv("QUORBIT_WRAPPED_DRIVER");
+    EXPECT_EQ(run.status, 4) << run.err;
+    EXPECT_NE(run.err.find("voltage reads and 0 current writes failed"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadColumns(dir.File("f.dat")).size(), 16u);
+    EXPECT_NE(ReadBytes(dir.File("f.ini")).find("current writes failed"), std::string::npos);
+}
+
+// The help names every option of the usage line and every exit status, and
+// a run that ends shows its progress up to 100 %.
+TEST(QuorbitMeasure, HelpAndProgress) {
+    TempDir dir;
+    const ToolRun help = Measure({"--help"}, dir);
+    ASSERT_EQ(help.status, 0);
+    const std::string& text = help.out + help.err;
+    for (const char* part : {"  -o FILE.dat", "  -d:DRIVER", "  -i:SETTINGS", "  -u:NAME",
+                             "3 the file cannot be written, 4 the file was"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    // Progress at every point: the last display before the end is short of it.
+    WriteBytes(dir.File("kyn.ini"),
+               std::string(kJunctionChannels) + "[Measure]\nInteractionTime=0\n");
+    const ToolRun run =
+        Measure({"iv", "--step", "64", "-o", dir.File("p.dat"), "-i:" + dir.File("kyn.ini")}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<int> shown;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.back() == '%')
+            shown.push_back(std::stoi(line));
+    ASSERT_GT(shown.size(), 2u) << run.err;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.err;
+    EXPECT_EQ(shown.back(), 100) << run.err;
 }
 
 TEST(QuorbitMeasure, RefusalsAndExitStatus) {

@@ -235,10 +235,7 @@ public:
     }
     // The measurement ran to its end: the displays are updated only every
     // InteractionTime, so the last one shown may be short of the end.
-    void Done() {
-        if (pointTotal_ > 0)
-            ShowPercent(100);
-    }
+    void Done() { ShowPercent(100); }
 
 private:
     static void Parse(std::string_view text, unsigned& done, unsigned& total) {
@@ -337,6 +334,9 @@ int Recover(tools::ToolProgram& tool, const std::string& output, std::string jou
     }
     SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
     measure::RestoreJournalSettings(recovered, program.daq);
+    // As after a measurement: the view follows the points.
+    if (program.options.axes.RescalePlotAfterMeasurement)
+        program.AutoScale = true;
     DataFileContext out = program.MakeDataFileContext();
     out.path = output;
     if (WriteDatFile(out) != 0) {
@@ -380,7 +380,14 @@ int main(int argc, char** argv) {
         return kRefused;
     if (args.recover) {
         tools::ToolProgram tool("quorbit-measure");
-        if (!tool.Enter(argc, argv) || !tool.LoadSettings())
+        if (!tool.Enter(argc, argv))
+            return kUnusable;
+        // The boards, when the driver answers, confirm the channels of the
+        // recovered settings as they did for the measurement; without them
+        // the file is still written.
+        if (app::StartDriverAndBoards(tool.program) != 1)
+            Fail("the driver does not answer; the channels are written as the journal has them");
+        if (!tool.LoadSettings())
             return kUnusable;
         return Recover(tool, args.output, args.journal);
     }

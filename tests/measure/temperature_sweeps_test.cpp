@@ -188,6 +188,51 @@ TEST_F(TemperatureSweep, AFailedSearchEndsTheRunAndKeepsFiveOrMorePoints) {
     EXPECT_EQ(daq.CurrentReadings[0], kBiasZero) << "the bias goes back";
 }
 
+// With a coarse ForwardStep the search overshoots the switching point by up
+// to a step; the point recorded is the last bias that still gave zero
+// voltage, so within one step below the critical current, never above it.
+TEST_F(TemperatureSweep, IcTRecordsTheLastBiasAtZeroVoltageWithACoarseStep) {
+    icH.ForwardStep = 8;
+    ASSERT_EQ(RunIcT(10), 1);
+    const Curve& curve = CurveAt(pictures.CurrentPicture, 0);
+    ASSERT_EQ(curve.count, 10);
+    for (std::uint16_t i = 0; i < curve.count; ++i) {
+        const CurvePoint& p = curve.points[i];
+        SCOPED_TRACE(::testing::Message() << "point " << i << " at " << p.x << " K");
+        const double critical = CriticalReadings(p.x) * kAmpsPerReading;
+        EXPECT_LT(p.y, critical) << "a bias at which the junction had switched";
+        EXPECT_GE(p.y, critical - 8.5 * kAmpsPerReading) << "more than one step below";
+    }
+}
+
+// The confirmation climbs again from zero voltage; a junction that switched
+// once and then never again reaches the top of the board there. The search
+// says so, the run ends and the bias goes back: it never stays at the top
+// with the full current through the sample.
+TEST_F(TemperatureSweep, IcTConfirmationEndsAtTheTopOfTheBoard) {
+    icH.NumberOfTimes = 2;
+    bool switched = false;
+    long readsSince = 0; // a search that never ends is let out after many
+    UseCryostat({[](long r) { return 4.2 + 0.05 * static_cast<double>(r); }, &SensorVolts,
+                 [&switched, &readsSince](double kelvin) {
+                     const double critical = CriticalReadings(kelvin);
+                     if (switched)
+                         return ++readsSince > 100000 ? 0.0 : 1e9;
+                     if (CryostatBias() - kBiasZero > critical)
+                         switched = true; // this reading still sees the voltage
+                     return critical;
+                 }});
+    const std::uint16_t before = daq.CurrentReadings[0];
+    ASSERT_EQ(RunIcT(10), 1);
+    EXPECT_TRUE(switched);
+    EXPECT_LE(readsSince, 100000) << "the search ran on at the top of the board";
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, IcHMessageText(IcHMessage::NonZero));
+    EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 0) << "no point was measured";
+    EXPECT_EQ(daq.CurrentReadings[0], before) << "the bias goes back";
+    EXPECT_EQ(CryostatBias(), before) << "and so does the board";
+}
+
 TEST_F(TemperatureSweep, VTRecordsTheVoltagesAsMeasured) {
     // A second voltmeter on the thermometer's own channel, and a zero on the
     // junction's that the stored voltages do not take off.

@@ -446,6 +446,45 @@ TEST_F(CriticalCurrent, ConfirmationBelowTheStepEnds) {
     ExpectCurrentsRestored();
 }
 
+// A sample that, biased beyond its step straight from the reset (as each
+// confirmation does), reads below the step for ten readings before it
+// switches. The confirmation retests the position while the sample is below
+// the step, counting the retests in a row from each reset: fewer than
+// sixteen never move it on, so every confirmation finds the sample beyond
+// the step where the climb did, and the top of the step is recorded at
+// every field.
+TEST_F(CriticalCurrent, BelowStepRetestsCountInARowFromEachReset) {
+    settings.NumberOfTimes = 4;
+    SetField(0, 40, 10);
+    struct Settling {
+        int previous = 0, settling = 0, highest = 0;
+        double operator()(std::uint16_t bias, std::uint16_t) {
+            const int i = bias - kSampleZero;
+            highest = std::max(highest, i);
+            if (previous < 50 && i >= 300)
+                settling = 10;
+            previous = i;
+            if (i < 50)
+                return 0.0; // reset
+            if (i < 300)
+                return 0.5; // on the step
+            if (settling > 0) {
+                --settling;
+                return 0.0; // not yet switched
+            }
+            return 2.0;
+        }
+    } sample;
+    ASSERT_EQ(Run(std::ref(sample), &MeasureIcHForStep), 1);
+    EXPECT_TRUE(host.messages.empty());
+    const Curve& curve = Only();
+    ASSERT_EQ(curve.count, 5);
+    for (std::uint16_t k = 0; k < curve.count; ++k)
+        EXPECT_NEAR(curve.points[k].y, Amps(kSampleZero + 299), kAmpsTolerance) << k;
+    EXPECT_EQ(sample.highest, 300) << "a confirmation moved on while the sample settled";
+    ExpectCurrentsRestored();
+}
+
 // The primitives on their own, over the same scripted samples.
 TEST_F(CriticalCurrent, ResetSearchStartsAStabilisationStepHigher) {
     UseSample([](std::uint16_t, std::uint16_t) { return 0.0; }); // always reset

@@ -147,7 +147,7 @@ void RampThrough(DaqState& daq, std::int16_t current, const std::vector<int>& ta
 const std::vector<int> kTargets = {2048, 4000, 3, 3, 65535, 2051, 2050, 0, 4095, 1000};
 
 std::vector<Case> Cases() {
-    return {
+    std::vector<Case> cases = {
         {"voltmeters of both signs on both boards",
          ManyReadings(),
          4,
@@ -261,6 +261,29 @@ std::vector<Case> Cases() {
              RampThrough(daq, 2, {10, 20}, out);
          }},
     };
+    // Few samples a reading: one is read on its own, two or more are
+    // averaged; every count gives the same value and the same reads.
+    struct Averaging {
+        std::uint16_t times, start;
+        const char* name;
+    };
+    for (const Averaging& a : {Averaging{1, 0, "voltmeters averaging one sample"},
+                               Averaging{2, 0, "voltmeters averaging two samples"},
+                               Averaging{2, 1, "voltmeters averaging two samples from 1"},
+                               Averaging{3, 0, "voltmeters averaging three samples"},
+                               Averaging{3, 1, "voltmeters averaging three samples from 1"},
+                               Averaging{4, 0, "voltmeters averaging four samples"},
+                               Averaging{4, 2, "voltmeters averaging four samples from 2"}}) {
+        cases.push_back({a.name, ManyReadings(), 4, {}, {},
+                         [a](DaqState& daq) {
+                             FourVoltmeters(daq);
+                             daq.averaging.GetVoltageAveragingTimes = a.times;
+                             daq.averaging.GetVoltageAveragingStart = a.start;
+                             ASSERT_EQ(ResizeAveragingArray(daq), 1);
+                         },
+                         [](DaqState& daq, Values& out) { ReadVoltmeters(daq, out, 12); }});
+    }
+    return cases;
 }
 
 class FixedChannels : public ::testing::Test {

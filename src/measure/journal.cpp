@@ -222,9 +222,33 @@ void MeasurementJournal::NewChunk(std::size_t bytes) {
 }
 
 void MeasurementJournal::Append(std::string_view text) {
-    char* out = Reserve(text.size());
-    std::memcpy(out, text.data(), text.size());
-    Publish(out + text.size());
+    const auto size = static_cast<std::uint32_t>(text.size());
+    char* out = Reserve(1 + sizeof size + text.size());
+    *out = kTextTag;
+    std::memcpy(out + 1, &size, sizeof size);
+    std::memcpy(out + 1 + sizeof size, text.data(), text.size());
+    Publish(out + 1 + sizeof size + text.size());
+}
+
+void MeasurementJournal::FormatEntries(const char* from, const char* to) {
+    text_.clear();
+    while (from < to) {
+        if (*from == kPointTag) {
+            std::uint16_t curve = 0, index = 0;
+            CurvePoint p;
+            std::memcpy(&curve, from + 1, 2);
+            std::memcpy(&index, from + 3, 2);
+            std::memcpy(&p, from + 5, 8);
+            char line[kLongestPointLine];
+            text_.append(line, PointLine(line, curve, index, p));
+            from += kPointEntry;
+        } else {
+            std::uint32_t size = 0;
+            std::memcpy(&size, from + 1, sizeof size);
+            text_.append(from + 1 + sizeof size, size);
+            from += 1 + sizeof size + size;
+        }
+    }
 }
 
 void MeasurementJournal::ResetBuffers() {
@@ -418,8 +442,8 @@ void MeasurementJournal::WriteOutLocked() {
         Chunk& chunk = *chunks_.front();
         const std::size_t filled = chunk.filled.load(std::memory_order_acquire);
         if (filled > chunk.written) {
-            if (!WriteAllWith(calls_, fd_,
-                              {chunk.data.get() + chunk.written, filled - chunk.written})) {
+            FormatEntries(chunk.data.get() + chunk.written, chunk.data.get() + filled);
+            if (!WriteAllWith(calls_, fd_, text_)) {
                 GiveUpLocked();
                 return;
             }

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -134,13 +135,21 @@ private:
 
     void PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
                         std::uint16_t index, std::uint32_t now);
+    // A point goes into the buffer as it is held (kPointEntry bytes: a tag,
+    // the curve, the index and the two floats); the writer turns it into
+    // its line, so that a point costs the procedure a copy.
     void AppendPoints(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
                       std::uint16_t index) {
-        char* out = Reserve(std::size_t{count} * kLongestPointLine);
+        char* out = Reserve(std::size_t{count} * kPointEntry);
         for (std::uint32_t c = firstCurve; c < std::uint32_t{firstCurve} + count; ++c) {
-            if (c < picture.count && index < picture.curves[c].count) [[likely]]
-                out = PointLine(out, static_cast<std::uint16_t>(c), index,
-                                picture.curves[c].points[index]);
+            if (c < picture.count && index < picture.curves[c].count) [[likely]] {
+                const auto curve = static_cast<std::uint16_t>(c);
+                *out = kPointTag;
+                std::memcpy(out + 1, &curve, 2);
+                std::memcpy(out + 3, &index, 2);
+                std::memcpy(out + 5, &picture.curves[c].points[index], 8);
+                out += kPointEntry;
+            }
         }
         Publish(out);
         lastIndex_ = index;
@@ -156,7 +165,10 @@ private:
         filled_ = static_cast<std::size_t>(end - cur_->data.get());
         cur_->filled.store(filled_, std::memory_order_release);
     }
+    // A text record: a tag, its length, its bytes.
     void Append(std::string_view text);
+    // The lines of the entries in [from, to) of a chunk, into text_.
+    void FormatEntries(const char* from, const char* to);
     void NewChunk(std::size_t bytes);
     void AppendNamesInfoAndFailures(const CurveSet& picture);
     // Writes what is published and syncs; gives the journal up when either
@@ -197,6 +209,9 @@ private:
     std::thread writer_;
 
     static constexpr std::size_t kLongestPointLine = 2 + 5 + 1 + 5 + 2 * 9 + 1;
+    static constexpr char kPointTag = 'p', kTextTag = 't';
+    static constexpr std::size_t kPointEntry = 1 + 2 + 2 + 8;
+    std::string text_; // the writer's lines on their way out (under the mutex)
     static constexpr std::size_t kChunkSize = 64 * 1024;
 };
 

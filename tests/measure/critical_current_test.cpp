@@ -195,6 +195,34 @@ TEST_F(CriticalCurrent, TracksTheSwitchingBiasAlongTheField) {
     ExpectCurrentsRestored();
 }
 
+// While the field sweep runs, the picture already carries the Ic(H) graph's
+// name, units and curve names (what the live plot draws and the journal
+// keeps), not those of the picture before it.
+TEST_F(CriticalCurrent, ThePicturesNamesAreThereWhileItIsMeasured) {
+    CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+    picture.info.graphName.Assign("IVC");
+    picture.info.yUnit.Assign("V");
+    picture.curves[0].name.Assign("Junction");
+    SetField(-100, 100, 10);
+    Junction junction{&Peak};
+    int reads = 0;
+    std::string graph, yUnit, name;
+    ASSERT_EQ(Run([&](std::uint16_t bias, std::uint16_t field) {
+                  if (++reads == 200) {
+                      graph = picture.info.graphName.view();
+                      yUnit = picture.info.yUnit.view();
+                      name = picture.count > 0 ? std::string(picture.curves[0].name.view()) : "";
+                  }
+                  return junction(bias, field);
+              }),
+              1);
+    ASSERT_GT(reads, 200);
+    EXPECT_EQ(graph, "Ic(H) graph");
+    EXPECT_EQ(yUnit, "A");
+    EXPECT_EQ(name, "Junction bias");
+}
+
 TEST_F(CriticalCurrent, TwoDirectionsDoNotMeasureTheTurningPointTwice) {
     SetField(-100, 100, 10, true);
     Junction junction{&Peak};

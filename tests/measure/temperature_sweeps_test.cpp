@@ -233,6 +233,44 @@ TEST_F(TemperatureSweep, IcTConfirmationEndsAtTheTopOfTheBoard) {
     EXPECT_EQ(CryostatBias(), before) << "and so does the board";
 }
 
+// While Ic(T) or V(T) runs, the picture already carries its own graph name,
+// units and curve names (what the live plot draws and the journal keeps):
+// V(T) after Ic(T) is not labelled in amperes.
+TEST_F(TemperatureSweep, ThePicturesNamesAreThereWhileItIsMeasured) {
+    struct Case {
+        bool icT;
+        const char* graph;
+        const char* yUnit;
+        const char* name;
+    };
+    // V(T) names no curve: those that existed keep their names.
+    for (const Case& c :
+         {Case{true, "Ic(T) graph", "A", "Bias"}, Case{false, "V(T)", "V", "stale"}}) {
+        SCOPED_TRACE(c.graph);
+        CurveSet& picture = pictures.CurrentPicture;
+        ClearCurveSet(picture);
+        ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+        picture.info.graphName.Assign(c.icT ? "V(T)" : "Ic(T) graph");
+        picture.info.yUnit.Assign(c.icT ? "V" : "A");
+        picture.curves[0].name.Assign("stale");
+        std::string graph, yUnit, name;
+        UseCryostat({[&](long r) {
+                         if (r == 6) {
+                             graph = picture.info.graphName.view();
+                             yUnit = picture.info.yUnit.view();
+                             name = picture.count > 0 ? std::string(picture.curves[0].name.view())
+                                                      : "";
+                         }
+                         return 4.2 + 0.05 * static_cast<double>(r);
+                     },
+                     &SensorVolts, &CriticalReadings});
+        ASSERT_EQ(c.icT ? RunIcT(10) : RunVT(10), 1);
+        EXPECT_EQ(graph, c.graph);
+        EXPECT_EQ(yUnit, c.yUnit);
+        EXPECT_EQ(name, c.name);
+    }
+}
+
 TEST_F(TemperatureSweep, VTRecordsTheVoltagesAsMeasured) {
     // A second voltmeter on the thermometer's own channel, and a zero on the
     // junction's that the stored voltages do not take off.

@@ -1,9 +1,9 @@
 #include "measure/journal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -172,7 +172,8 @@ std::string FolderOf(const std::string& path) {
 // Whether the descriptor is still the file at path (not replaced or removed
 // since it was opened).
 bool IsFileAt(int fd, const std::string& path) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }

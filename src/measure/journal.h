@@ -204,8 +204,8 @@ private:
     std::atomic<bool> givenUp_{false}; // a write or sync failed
     int givenUpErrno_ = 0;             // under the mutex
     std::deque<std::unique_ptr<Chunk>> chunks_;
-    Chunk* cur_ = nullptr;     // the chunk the procedure fills (its thread only)
-    std::size_t filled_ = 0;   // how far, as published
+    Chunk* cur_ = nullptr;   // the chunk the procedure fills (its thread only)
+    std::size_t filled_ = 0; // how far, as published
     std::thread writer_;
 
     static constexpr std::size_t kLongestPointLine = 2 + 5 + 1 + 5 + 2 * 9 + 1;
@@ -240,8 +240,8 @@ private:
     bool magicSeen_ = false;
     bool notJournal_ = false; // the first line is not the journal's
     bool broken_ = false;     // a record that nothing after can be read past
-    std::string line_;         // the line being gathered
-    bool skipping_ = false;    // inside a line too long to be a record
+    std::string line_;        // the line being gathered
+    bool skipping_ = false;   // inside a line too long to be a record
     std::size_t settingsLeft_ = 0;
     bool inSettings_ = false;
     std::string settings_;

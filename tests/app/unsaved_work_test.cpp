@@ -191,7 +191,11 @@ TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
             EXPECT_EQ(curve.name.view(), "Junction");
             EXPECT_EQ(picture.info.graphName.view(), "IVC");
             EXPECT_TRUE(p.unsavedMeasurement);
-            // Saved: the journal has done its work.
+            // A save that fails keeps it; one that succeeds ends its work.
+            f.fileDialogs.answers.push_back(
+                FakeFileDialogs::Chosen(f.dir.File("no/such/folder/restored.dat")));
+            EXPECT_EQ(DispatchCommand(p, CmdSave), 0);
+            EXPECT_TRUE(testing::FileExists(path));
             f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("restored.dat")));
             EXPECT_EQ(DispatchCommand(p, CmdSave), 1);
             EXPECT_FALSE(testing::FileExists(path));
@@ -207,8 +211,8 @@ TEST_F(UnsavedWorkTest, InterruptedMeasurementIsOfferedAtStart) {
         f.host.messages.clear();
         OfferInterruptedMeasurement(p);
         ASSERT_EQ(f.host.messages.size(), 1u);
-        EXPECT_EQ(f.host.messages[0].text, measure::JournalInUseText(path) +
-                                               "\nIt is not offered here.");
+        EXPECT_EQ(f.host.messages[0].text,
+                  measure::JournalInUseText(path) + "\nIt is not offered here.");
         EXPECT_TRUE(testing::FileExists(path));
         running.Discard();
     }

@@ -274,7 +274,11 @@ std::vector<Case> Cases() {
                                Averaging{3, 1, "voltmeters averaging three samples from 1"},
                                Averaging{4, 0, "voltmeters averaging four samples"},
                                Averaging{4, 2, "voltmeters averaging four samples from 2"}}) {
-        cases.push_back({a.name, ManyReadings(), 4, {}, {},
+        cases.push_back({a.name,
+                         ManyReadings(),
+                         4,
+                         {},
+                         {},
                          [a](DaqState& daq) {
                              FourVoltmeters(daq);
                              daq.averaging.GetVoltageAveragingTimes = a.times;

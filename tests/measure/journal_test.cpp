@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -272,7 +272,8 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
         EXPECT_EQ(recovered.picture.info.graphName.view(), "IVC");
         EXPECT_EQ(recovered.picture.info.yUnit.view(), "V");
         if (recovered.picture.count > 0) {
-            EXPECT_EQ(recovered.picture.curves[0].name.view(), daq.channels.VirtualVoltages[0].comment.view());
+            EXPECT_EQ(recovered.picture.curves[0].name.view(),
+                      daq.channels.VirtualVoltages[0].comment.view());
         }
         // The channel settings of the measurement come back with it.
         daq.channels.VirtualCurrents[0].comment.Assign("changed since");
@@ -380,7 +381,8 @@ TEST(MeasurementJournalRecords, ACutJournalRecoversExactlyItsCompleteLines) {
     // In pieces of any size: the same as the whole file.
     RecoveredMeasurement whole;
     ASSERT_TRUE(ReadJournal(path, whole));
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{33}, std::size_t{4096}}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{33}, std::size_t{4096}}) {
         SCOPED_TRACE(piece);
         JournalReader reader;
         for (std::size_t at = 0; at < text.size(); at += piece)

@@ -265,7 +265,8 @@ TEST(QuorbitMeasure, AFailedSaveKeepsTheMeasurementInItsJournal) {
     WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
     const std::string settings = "-i:" + dir.File("kyn.ini");
     const std::string journal = dir.File("kyn.journal");
-    const ToolRun failed = Measure({"iv", "--step", "256", "-o", dir.File("no/folder/a.dat"), settings}, dir);
+    const ToolRun failed =
+        Measure({"iv", "--step", "256", "-o", dir.File("no/folder/a.dat"), settings}, dir);
     EXPECT_EQ(failed.status, 3) << failed.err;
     EXPECT_NE(failed.err.find("--recover"), std::string::npos) << failed.err;
     ASSERT_TRUE(testing::FileExists(journal));
@@ -296,8 +297,8 @@ TEST(QuorbitMeasure, AFailedSaveKeepsTheMeasurementInItsJournal) {
         for (std::string line; std::getline(in, line);)
             if (const auto eq = line.find('='); eq != std::string::npos)
                 out[line.substr(0, eq)] = line.substr(eq + 1);
-        for (const char* varying : {"Date", "Time", "TimeSpent", "FileName", "DatFile", "DatSize",
-                                    "DatChecksum"})
+        for (const char* varying :
+             {"Date", "Time", "TimeSpent", "FileName", "DatFile", "DatSize", "DatChecksum"})
             out.erase(varying);
         return out;
     };
@@ -339,9 +340,11 @@ TEST(QuorbitMeasure, AJournalInUseIsLeftAloneAndAnEmptyOneRemoved) {
     EXPECT_EQ(nothing.status, 1);
     EXPECT_NE(nothing.err.find("no interrupted measurement"), std::string::npos) << nothing.err;
     EXPECT_FALSE(testing::FileExists(journal));
-    for (const std::string& empty : {std::string(), std::string("Quorbit measurement journal 1\n")}) {
+    for (const std::string& empty :
+         {std::string(), std::string("Quorbit measurement journal 1\n")}) {
         WriteBytes(journal, empty);
-        const ToolRun run = Measure({"iv", "--step", "4096", "-o", dir.File("e.dat"), settings}, dir);
+        const ToolRun run =
+            Measure({"iv", "--step", "4096", "-o", dir.File("e.dat"), settings}, dir);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(testing::FileExists(journal));
     }
@@ -354,10 +357,10 @@ TEST(QuorbitMeasure, FailedDriverCallsGiveTheirOwnExitStatus) {
     WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
     ::setenv("QUORBIT_WRAPPED_DRIVER", BENCHSIM_PATH, 1);
     ::setenv("QUORBIT_FAIL_READS_OF", "3,1", 1);
-    const ToolRun run = Measure({"iv", "--step", "4096", "-o", dir.File("f.dat"),
-                                 std::string("-d:") + RECORDING_DRIVER_PATH,
-                                 "-i:" + dir.File("kyn.ini")},
-                                dir);
+    const ToolRun run =
+        Measure({"iv", "--step", "4096", "-o", dir.File("f.dat"),
+                 std::string("-d:") + RECORDING_DRIVER_PATH, "-i:" + dir.File("kyn.ini")},
+                dir);
     ::unsetenv("QUORBIT_FAIL_READS_OF");
     ::unsetenv("QUORBIT_WRAPPED_DRIVER");
     EXPECT_EQ(run.status, 4) << run.err;

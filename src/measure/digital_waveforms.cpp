@@ -73,12 +73,7 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
         info.designer.Assign(c.options.UserName.view());
         info.date = static_cast<std::int32_t>(std::time(nullptr));
         info.timeSpent = static_cast<float>((host.TickCount() - startTick) * 0.001);
-        for (int k = 0; k < nv && k < picture.count; ++k)
-            CurveAt(picture, static_cast<std::uint16_t>(k))
-                .name.Assign(channels
-                                 .VirtualVoltages[static_cast<std::size_t>(
-                                     voltages[static_cast<std::size_t>(k)])]
-                                 .comment.view());
+        NameCurvesAfterVoltmeters(picture, channels, voltages, nv);
     };
     label();
     const int first = daq::FirstWaveformCurrent(channels);

@@ -32,14 +32,7 @@ void StampPictureInfo(MeasureContext& c, const char* graph, std::uint32_t startT
 void LabelCharacteristic(MeasureContext& c, const VoltageList& voltages, int nv,
                          std::uint32_t startTick) {
     StampPictureInfo(c, "IVC", startTick);
-    CurveSet& picture = c.pictures.CurrentPicture;
-    const auto& channels = c.daq.channels;
-    for (int k = 0; k < nv && k < picture.count; ++k)
-        CurveAt(picture, static_cast<std::uint16_t>(k))
-            .name.Assign(channels
-                             .VirtualVoltages[static_cast<std::size_t>(
-                                 voltages[static_cast<std::size_t>(k)])]
-                             .comment.view());
+    NameCurvesAfterVoltmeters(c.pictures.CurrentPicture, c.daq.channels, voltages, nv);
 }
 
 std::string LevelName(int voltage, double amps) {

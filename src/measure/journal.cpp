@@ -178,6 +178,15 @@ bool IsFileAt(int fd, const std::string& path) {
            a.st_ino == b.st_ino;
 }
 
+// Removes the file at path when it is still the one fd has open (never a
+// file that took its name since), and closes fd.
+void RemoveAndClose(int& fd, const std::string& path) {
+    if (IsFileAt(fd, path))
+        ::unlink(path.c_str());
+    ::close(fd);
+    fd = -1;
+}
+
 std::string FailureRecord(const daq::DriverFailures& f) {
     return "F " + std::to_string(f.voltageReads) + " " + std::to_string(f.currentWrites) + "\n";
 }
@@ -466,10 +475,7 @@ void MeasurementJournal::WriteOutLocked() {
 void MeasurementJournal::GiveUpLocked() {
     givenUpErrno_ = errno != 0 ? errno : EIO;
     givenUp_.store(true);
-    if (IsFileAt(fd_, path_))
-        ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    RemoveAndClose(fd_, path_);
 }
 
 void MeasurementJournal::End() {
@@ -527,12 +533,8 @@ void MeasurementJournal::Discard() {
     recording_ = false;
     begun_ = false;
     ResetBuffers();
-    if (fd_ < 0)
-        return;
-    if (IsFileAt(fd_, path_))
-        ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0)
+        RemoveAndClose(fd_, path_);
 }
 
 void MeasurementJournal::Keep(LeftJournal& found) {
@@ -776,12 +778,8 @@ bool LeftJournal::Read(RecoveredMeasurement& out) {
 }
 
 void LeftJournal::Remove() {
-    if (fd_ < 0)
-        return;
-    if (IsFileAt(fd_, path_))
-        ::unlink(path_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0)
+        RemoveAndClose(fd_, path_);
 }
 
 void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState& daq) {

@@ -84,6 +84,16 @@ void ConvertSweepToReadings(const daq::VirtualChannels& channels, int i, SweepRa
         sweep.step = 1;
 }
 
+void NameCurvesAfterVoltmeters(CurveSet& picture, const daq::VirtualChannels& channels,
+                               const VoltageList& voltages, int nv) {
+    for (int k = 0; k < nv && k < picture.count; ++k)
+        CurveAt(picture, static_cast<std::uint16_t>(k))
+            .name.Assign(channels
+                             .VirtualVoltages[static_cast<std::size_t>(
+                                 voltages[static_cast<std::size_t>(k)])]
+                             .comment.view());
+}
+
 void AddDriverFailureNote(PictureInfo& info, const daq::DriverFailures& failures) {
     const std::string text = daq::DriverFailureText(failures);
     if (text.empty())

@@ -170,6 +170,9 @@ inline std::uint32_t Advance(std::uint32_t p, std::int32_t step) {
 // The virtual voltages a procedure measures, in index order.
 using VoltageList = std::array<std::int16_t, daq::kVirtualChannelCount>;
 std::int32_t SignedStep(const SweepRange& sweep);
+// Curve k of the first nv curves named after the k-th voltmeter of the list.
+void NameCurvesAfterVoltmeters(CurveSet& picture, const daq::VirtualChannels& channels,
+                               const VoltageList& voltages, int nv);
 // |stop - start| / step + 1.
 std::uint32_t SweepPositions(std::uint16_t start, std::uint16_t stop, std::uint16_t step);
 

@@ -96,15 +96,23 @@ protected:
     MeasurementJournal journal;
 };
 
-// The cadence on a clock of its own: after every point, everything
-// journalled more than a second before is on the disk, and the first point
-// of a curve puts the curves before it there at once.
-TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
-    char pattern[] = "/tmp/quorbit-cadence-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string path = folder + "/kyn.journal";
+// A journal on its own, with a picture the test fills by hand and a clock
+// the test passes in.
+class LoneJournal : public ::testing::Test {
+protected:
+    LoneJournal() {
+        char pattern[] = "/tmp/quorbit-lone-journal-XXXXXX";
+        folder = ::mkdtemp(pattern);
+        path = folder + "/kyn.journal";
+        journal.SetPath(path);
+    }
+    ~LoneJournal() override {
+        journal.Discard();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string folder, path;
     CurveSet picture;
-    ASSERT_GE(ResizeCurveSet(picture, 2), 0);
     fakes::FakeHost host;
     Ui ui{host};
     DaqDriver driver{};
@@ -112,7 +120,13 @@ TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
     std::uint16_t maxStep = 1;
     daq::DaqState daq{ui, driver, boards, maxStep};
     MeasurementJournal journal;
-    journal.SetPath(path);
+};
+
+// The cadence on a clock of its own: after every point, everything
+// journalled more than a second before is on the disk, and the first point
+// of a curve puts the curves before it there at once.
+TEST_F(LoneJournal, FlushesEverySecondAndWhenACurveEnds) {
+    ASSERT_GE(ResizeCurveSet(picture, 2), 0);
     ASSERT_TRUE(journal.Begin(picture, daq, 0));
     std::vector<std::uint32_t> when; // the time of each point of curve 0
     std::uint32_t now = 0;
@@ -141,29 +155,16 @@ TEST(MeasurementJournalCadence, FlushesEverySecondAndWhenACurveEnds) {
     EXPECT_EQ(on.points, 101u);
     journal.Discard();
     EXPECT_FALSE(std::filesystem::exists(path));
-    std::filesystem::remove_all(folder);
 }
 
 // Curves taken side by side (one per voltmeter) start together: the
 // second one's first point ends no curve, and nothing is flushed until a
 // new round of curves begins, which puts both on the disk. A point
 // journalled twice is recovered as it was taken last.
-TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
-    char pattern[] = "/tmp/quorbit-rows-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string path = folder + "/kyn.journal";
-    CurveSet picture;
+TEST_F(LoneJournal, SideBySideCurvesEndTogether) {
     ASSERT_GE(ResizeCurveSet(picture, 4), 0);
     for (std::uint16_t c = 0; c < 4; ++c)
         ASSERT_GE(ResizeCurve(picture.curves[c], 3), 0);
-    fakes::FakeHost host;
-    Ui ui{host};
-    DaqDriver driver{};
-    daq::BoardTables boards;
-    std::uint16_t maxStep = 1;
-    daq::DaqState daq{ui, driver, boards, maxStep};
-    MeasurementJournal journal;
-    journal.SetPath(path);
     ASSERT_TRUE(journal.Begin(picture, daq, 0));
     const auto onDisk = [&] {
         RecoveredMeasurement on;
@@ -193,8 +194,6 @@ TEST(MeasurementJournalCadence, SideBySideCurvesEndTogether) {
     EXPECT_EQ(on.picture.curves[1].count, 3);
     EXPECT_EQ(on.picture.curves[1].points[1].y, 11.0f);
     EXPECT_EQ(on.picture.curves[1].points[2].y, -5.0f);
-    journal.End();
-    std::filesystem::remove_all(folder);
 }
 
 // A measurement that ends keeps its journal, replaced by the finished
@@ -286,21 +285,9 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
 // The failed driver calls so far go into the journal at every flush and
 // with the finished picture, and a recovered picture's comment notes them
 // as a finished measurement's does.
-TEST(MeasurementJournalRecords, FailureCountsComeBackInTheComment) {
-    char pattern[] = "/tmp/quorbit-failures-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string path = folder + "/kyn.journal";
-    CurveSet picture;
+TEST_F(LoneJournal, FailureCountsComeBackInTheComment) {
     ASSERT_GE(ResizeCurveSet(picture, 1), 0);
     picture.info.comment.Assign("cooled down twice");
-    fakes::FakeHost host;
-    Ui ui{host};
-    DaqDriver driver{};
-    daq::BoardTables boards;
-    std::uint16_t maxStep = 1;
-    daq::DaqState daq{ui, driver, boards, maxStep};
-    MeasurementJournal journal;
-    journal.SetPath(path);
     ASSERT_TRUE(journal.Begin(picture, daq, 0));
     for (std::uint16_t i = 0; i < 8; ++i) {
         ASSERT_GE(AppendPoint(picture.curves[0], i, -i), 0);
@@ -321,27 +308,13 @@ TEST(MeasurementJournalRecords, FailureCountsComeBackInTheComment) {
         EXPECT_EQ(recovered.failures.currentWrites, 1u);
         EXPECT_EQ(recovered.picture.info.comment.view(), "cooled down twice\r\n" + note + "\r\n");
     }
-    journal.Discard();
-    std::filesystem::remove_all(folder);
 }
 
 // A journal cut at any byte of its last lines (the crash came in the middle
 // of a write) gives exactly the points of its complete lines, and the
 // reader takes the bytes in any pieces.
-TEST(MeasurementJournalRecords, ACutJournalRecoversExactlyItsCompleteLines) {
-    char pattern[] = "/tmp/quorbit-cut-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string path = folder + "/kyn.journal";
-    CurveSet picture;
+TEST_F(LoneJournal, ACutJournalRecoversExactlyItsCompleteLines) {
     ASSERT_GE(ResizeCurveSet(picture, 2), 0);
-    fakes::FakeHost host;
-    Ui ui{host};
-    DaqDriver driver{};
-    daq::BoardTables boards;
-    std::uint16_t maxStep = 1;
-    daq::DaqState daq{ui, driver, boards, maxStep};
-    MeasurementJournal journal;
-    journal.SetPath(path);
     ASSERT_TRUE(journal.Begin(picture, daq, 0));
     for (std::uint16_t i = 0; i < 40; ++i) {
         for (std::uint16_t c = 0; c < 2; ++c)
@@ -392,8 +365,6 @@ TEST(MeasurementJournalRecords, ACutJournalRecoversExactlyItsCompleteLines) {
         EXPECT_EQ(pieces.points, whole.points);
         EXPECT_TRUE(SameCurves(pieces.picture, whole.picture));
     }
-    journal.Discard();
-    std::filesystem::remove_all(folder);
 }
 
 // A second measurement on the same journal while the first one keeps it

@@ -287,7 +287,7 @@ TEST(QuorbitMeasure, AFailedSaveKeepsTheMeasurementInItsJournal) {
         EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
 
     // The same run saved at once gives the same info file, but for its
-    // name, its date and its time spent.
+    // date and its time spent.
     const ToolRun direct = Measure({"iv", "--step", "256", "-o", dir.File("c.dat"), settings}, dir);
     ASSERT_EQ(direct.status, 0) << direct.err;
     EXPECT_FALSE(testing::FileExists(journal));
@@ -297,8 +297,10 @@ TEST(QuorbitMeasure, AFailedSaveKeepsTheMeasurementInItsJournal) {
         for (std::string line; std::getline(in, line);)
             if (const auto eq = line.find('='); eq != std::string::npos)
                 out[line.substr(0, eq)] = line.substr(eq + 1);
+        // The measurement's own time, and what names the DAT file (keys
+        // that a check of the pair may add).
         for (const char* varying :
-             {"Date", "Time", "TimeSpent", "FileName", "DatFile", "DatSize", "DatChecksum"})
+             {"Date&TimeBin", "Date&Time", "TimeSpent", "DatFile", "DatSize", "DatChecksum"})
             out.erase(varying);
         return out;
     };

@@ -316,7 +316,9 @@ int MeasurementJournal::WriteWhole(const CurveSet& picture, bool withPicture) {
 }
 
 std::string JournalInUseText(const std::string& path) {
-    return "A measurement is running with these settings: its journal is\n" + path;
+    return "A measurement is running with these settings (or its picture waits to be saved in "
+           "the program that measured it): its journal is\n" +
+           path;
 }
 
 bool MeasurementJournal::Begin(const CurveSet& picture, daq::DaqState& daq, std::uint32_t now) {

@@ -67,12 +67,27 @@ TEST_F(UnsavedWorkTest, ExitOffersToSaveAMeasurementNeverSaved) {
     EXPECT_FALSE(p.unsavedMeasurement);
 }
 
+// Given up by the user: the journal kept for the measurement goes too (a
+// Cancel of the exit question keeps it).
 TEST_F(UnsavedWorkTest, ExitWithoutSavingWhenTheUserSaysNo) {
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string journal = measure::JournalPathFor(p.SettingsPath.view());
+    CurveSet measured;
+    testing::AddCurve(measured, {{1, 10}, {2, 20}});
+    p.journal.SetPath(journal);
+    ASSERT_TRUE(p.journal.Begin(measured, p.daq, 0));
+    p.journal.End();
+    ASSERT_TRUE(testing::FileExists(journal));
     p.unsavedMeasurement = true;
+    f.host.answers = {platform::AnswerCancel};
+    EXPECT_EQ(DispatchCommand(p, kExit), 0);
+    EXPECT_TRUE(testing::FileExists(journal));
+    f.host.messages.clear();
     f.host.answers = {platform::AnswerNo, platform::AnswerYes};
     EXPECT_EQ(DispatchCommand(p, kExit), 1);
     EXPECT_EQ(Texts(), (std::vector<std::string>{kUnsaved, kSure}));
     EXPECT_TRUE(f.fileDialogs.saveRequests.empty());
+    EXPECT_FALSE(testing::FileExists(journal));
 }
 
 TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -371,10 +372,10 @@ TEST_F(LoneJournal, ACutJournalRecoversExactlyItsCompleteLines) {
 // (another program or tool on the same settings file): the first one's
 // journal is left alone, the second is told once and measures without one.
 TEST_F(JournalTest, AJournalInUseIsNeverTakenOver) {
-    MeasurementJournal first;
-    first.SetPath(journal.path());
+    std::optional<MeasurementJournal> first(std::in_place);
+    first->SetPath(journal.path());
     CurveSet other;
-    ASSERT_TRUE(first.Begin(other, daq, 0));
+    ASSERT_TRUE(first->Begin(other, daq, 0));
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(CurveAt(pictures.CurrentPicture, 0).count, 501);
     ASSERT_EQ(host.messages.size(), 1u);
@@ -388,8 +389,7 @@ TEST_F(JournalTest, AJournalInUseIsNeverTakenOver) {
     EXPECT_EQ(mine.points, 0u);
     // Once the first process is gone (its lock with it), the journal is one
     // that was left.
-    first.~MeasurementJournal();
-    new (&first) MeasurementJournal;
+    first.reset();
     EXPECT_EQ(found.Open(journal.path()), LeftJournal::State::Left);
     found.Remove();
     EXPECT_FALSE(std::filesystem::exists(journal.path()));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "curves/pictures.h"
 #include "measure/measure_dialog.h"
 #include "measure_fixture.h"
@@ -87,6 +89,33 @@ TEST_F(DigitalWaveforms, RecordsEveryVoltmeterAtEverySampleOfTheLongestProgram) 
         EXPECT_EQ(info.yUnit, "V");
         EXPECT_EQ(info.designer, "tester");
     }
+}
+
+// While the samples are taken the picture already carries the waveform
+// graph's name, units and curve names (what the live plot draws and the
+// journal keeps), not those of the picture before it.
+TEST_F(DigitalWaveforms, ThePicturesNamesAreThereWhileItIsMeasured) {
+    CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_GE(ResizeCurveSet(picture, 2), 0);
+    picture.info.graphName.Assign("IVC");
+    picture.info.xUnit.Assign("A");
+    picture.curves[1].name.Assign("stale");
+    int reads = 0;
+    std::string graph, xUnit, name;
+    const auto adc = f.driver.adc;
+    f.driver.adc = [&](std::int16_t device, std::int16_t chan) -> std::int16_t {
+        if (++reads == 100) {
+            graph = picture.info.graphName.view();
+            xUnit = picture.info.xUnit.view();
+            name = picture.count > 1 ? std::string(picture.curves[1].name.view()) : "";
+        }
+        return adc(device, chan);
+    };
+    ASSERT_EQ(Run(), 1);
+    ASSERT_GT(reads, 100);
+    EXPECT_EQ(graph, "WaveForm");
+    EXPECT_EQ(xUnit, "Clk");
+    EXPECT_EQ(name, "long");
 }
 
 TEST_F(DigitalWaveforms, SubtractsTheVoltmetersZeros) {

@@ -2,6 +2,7 @@
 // failing call at any step of a save, a program killed while saving, a
 // read-only file, a FIFO or a device given as a data file, and tokens
 // longer than the reader's window.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +176,165 @@ TEST_F(DatSaveTest, KilledWhileSavingLeavesOldOrNewBytes) {
     // most runs are cut inside it.
     EXPECT_GT(sawOld, 0);
     RecordProperty("runs_with_new_files", sawNew);
+}
+
+// Both renames come right after each other, then the folder is flushed
+// once: no flush between them widens the moment in which a new DAT file
+// stands beside an old info file.
+TEST_F(DatSaveTest, BothRenamesComeTogetherThenOneFolderFlush) {
+    Fill(w, 1, 2, 300);
+    FailingFileCalls calls;
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    const std::vector<FileCall> sequence = calls.Sequence();
+    const auto firstRename = std::find(sequence.begin(), sequence.end(), FileCall::Rename);
+    ASSERT_NE(firstRename, sequence.end());
+    EXPECT_EQ(std::vector<FileCall>(firstRename, sequence.end()),
+              (std::vector<FileCall>{FileCall::Rename, FileCall::Rename, FileCall::Fsync}));
+}
+
+// A DAT file whose base name takes the whole limit of a file name.
+TEST_F(DatSaveTest, LongestBaseNamesAreSaved) {
+    for (const std::size_t length : {std::size_t{231}, std::size_t{243}, std::size_t{255}}) {
+        const std::string name = std::string(length - 4, 'L') + ".dat";
+        testing::FilesWorld world;
+        world.context.path = dir.File(name);
+        Fill(world, 3, 2, 10);
+        ASSERT_EQ(WriteDatFile(world.context), 0) << length;
+        ASSERT_TRUE(world.host.messages.empty()) << world.host.messages[0].text;
+        testing::FilesWorld reader;
+        reader.context.path = world.context.path;
+        ASSERT_EQ(ReadDatFile(reader.context, false), 0) << length;
+        EXPECT_TRUE(reader.host.messages.empty()) << length;
+        ASSERT_EQ(reader.picture.count, 2) << length;
+        EXPECT_EQ(reader.picture.curves[1].count, 10) << length;
+    }
+}
+
+// How a DAT file can come to stand beside an info file saved with another
+// one.
+struct MixedPair {
+    const char* name;
+    void (*change)(const std::string& dat, const std::string& otherDat);
+};
+
+void PrintTo(const MixedPair& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DatPairTest : public DatSaveTest, public ::testing::WithParamInterface<MixedPair> {
+protected:
+    // The kept picture a refused read must leave as it is.
+    void Keep() {
+        ClearCurveSet(w.picture);
+        AddCurve(w.picture, {{7, 8}}, "kept");
+    }
+};
+
+TEST_P(DatPairTest, MixedPairIsNeverReadSilently) {
+    // Two saves of one name: three curves of 40 points, then two of 25.
+    Fill(w, 1, 3, 40);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    testing::TempDir other;
+    testing::FilesWorld second;
+    second.context.path = other.File("RUN1.DAT");
+    Fill(second, 2, 2, 25);
+    ASSERT_EQ(WriteDatFile(second.context), 0);
+    GetParam().change(dat, second.context.path);
+    const std::string datBytes = ReadBytes(dat);
+    const std::string infoBytes = ReadBytes(info);
+    const std::string_view infoView = infoBytes;
+
+    for (const bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+        auto read = [&] {
+            return fromMemory ? ReadDatText(w.context, false, datBytes, &infoView)
+                              : ReadDatFile(w.context, false);
+        };
+        // Declined: nothing changes.
+        Keep();
+        w.host.messages.clear();
+        w.host.answers.push_back(platform::AnswerNo);
+        EXPECT_EQ(read(), -1);
+        ASSERT_EQ(w.host.messages.size(), 1u);
+        EXPECT_EQ(w.host.messages[0].title, kInfoMismatchTitle);
+        EXPECT_NE(w.host.messages[0].text.find(info), std::string::npos) << w.host.messages[0].text;
+        EXPECT_NE(w.host.messages[0].text.find(dat), std::string::npos);
+        ASSERT_EQ(w.picture.count, 1);
+        EXPECT_EQ(w.picture.curves[0].name, "kept");
+
+        // Accepted: read as plain columns, without the other save's counts
+        // and names.
+        w.host.messages.clear();
+        w.host.answers.push_back(platform::AnswerYes);
+        EXPECT_EQ(read(), 0);
+        ASSERT_EQ(w.host.messages.size(), 1u);
+        ASSERT_GT(w.picture.count, 0);
+        EXPECT_EQ(w.picture.curves[0].name, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DatPairTest,
+    ::testing::Values(MixedPair{"NewerDatOfAnotherSave",
+                                [](const std::string& dat, const std::string& otherDat) {
+                                    WriteBytes(dat, ReadBytes(otherDat));
+                                }},
+                      MixedPair{"SameSizeOtherDigits",
+                                [](const std::string& dat, const std::string&) {
+                                    std::string bytes = ReadBytes(dat);
+                                    const std::size_t at = bytes.find('1', bytes.size() / 2);
+                                    bytes[at] = '2';
+                                    WriteBytes(dat, bytes);
+                                }},
+                      MixedPair{"CutShort",
+                                [](const std::string& dat, const std::string&) {
+                                    std::string bytes = ReadBytes(dat);
+                                    bytes.resize(bytes.size() - 5);
+                                    WriteBytes(dat, bytes);
+                                }}),
+    [](const ::testing::TestParamInfo<MixedPair>& info) { return std::string(info.param.name); });
+
+// A matching pair, and an info file saved before the signature keys
+// existed, read without a question.
+TEST_F(DatSaveTest, MatchingAndOlderPairsAreReadWithoutAQuestion) {
+    Fill(w, 1, 3, 40);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    std::string older;
+    {
+        const std::string bytes = ReadBytes(info);
+        std::size_t from = 0;
+        while (from < bytes.size()) {
+            std::size_t end = bytes.find('\n', from);
+            end = end == std::string::npos ? bytes.size() : end + 1;
+            const std::string line = bytes.substr(from, end - from);
+            if (line.rfind("DatFile", 0) != 0)
+                older += line;
+            from = end;
+        }
+        ASSERT_LT(older.size(), bytes.size());
+    }
+    for (const bool withSignature : {true, false}) {
+        if (!withSignature)
+            WriteBytes(info, older);
+        ClearCurveSet(w.picture);
+        w.host.messages.clear();
+        EXPECT_EQ(ReadDatFile(w.context, false), 0) << withSignature;
+        EXPECT_TRUE(w.host.messages.empty()) << w.host.messages[0].text;
+        ASSERT_EQ(w.picture.count, 3);
+        EXPECT_EQ(w.picture.curves[2].name, "curve1");
+        EXPECT_EQ(w.picture.curves[2].count, 40);
+    }
+}
+
+// A missing DAT file is said so; its info file is not asked about.
+TEST_F(DatSaveTest, MissingDatFileIsSaidWithoutAskingAboutItsInfoFile) {
+    Fill(w, 1, 1, 3);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    ASSERT_EQ(::unlink(info.c_str()), 0);
+    ASSERT_EQ(::unlink(dat.c_str()), 0);
+    EXPECT_EQ(ReadDatFile(w.context, false), -3);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_EQ(w.host.messages[0].text, "Can't open DAT file");
 }
 
 class ReaderInputTest : public DatSaveTest {};

@@ -66,12 +66,15 @@ template <typename T> std::string Formatted(const char* format, T value) {
 
 // An info file the user made read-only is not replaced (POSIX would let
 // us: only the folder's permission counts there, but the user marked the
-// file to protect it).
+// file to protect it). A file on a read-only file system is not marked by
+// anyone: the save then fails with the system's reason.
 bool InfoFileIsReadOnly(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno != EROFS;
 }
 
 // Collects the keys of a fresh info file.
@@ -551,11 +554,16 @@ private:
                 static_cast<std::uint16_t>(Int(keys_.rescale, *c_.RescalePlotAfterMeasurement));
         if (c_.daq != nullptr)
             ReadChannels(c_.daq->channels);
-        // The Ic(H) setup table, then the averaging table with its check.
+        // The Ic(H) setup table, then the averaging table with its check;
+        // values outside their range keep those in force and are named.
+        OutOfRangeSettings noted;
         if (c_.icHSetupTable != nullptr)
             LoadTable(c_.ui, *c_.icHSetupTable, infoPath_);
         if (c_.daq != nullptr)
             daq::LoadAveragingSettings(*c_.daq, infoPath_);
+        if (!noted.keys.empty())
+            ShowMessage(c_.ui.host, platform::NoWindow, OutOfRangeMessage(infoPath_, noted.Lines()),
+                        "Quorbit", mb::Ok | mb::IconExclamation);
     }
 
     // The snapshot replaces the live fields as it stands, without repair.

@@ -218,9 +218,12 @@ bool AtomicFileWriter::Begin(const std::string& path) {
         if (!S_ISREG(st.st_mode))
             return Fail(target_, EINVAL); // a device or a pipe is not replaced by a file
         // A file without write permission was protected by its owner; the
-        // folder's permission would let a rename replace it anyway.
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target_.c_str(), W_OK) != 0)
+        // folder's permission would let a rename replace it anyway. On a
+        // read-only file system the system's own reason is given.
+        if ((st.st_mode & S_IWUSR) == 0)
             return Fail(target_, EACCES);
+        if (::access(target_.c_str(), W_OK) != 0)
+            return Fail(target_, errno);
         permissions_ = st.st_mode & 07777;
         havePermissions_ = true;
     } else if (errno != ENOENT) {
@@ -387,8 +390,10 @@ bool ReplaceWithWrittenFile(const std::string& temporaryPath, const std::string&
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail(target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)
+        if ((st.st_mode & S_IWUSR) == 0)
             return fail(target, EACCES);
+        if (::access(target.c_str(), W_OK) != 0)
+            return fail(target, errno);
         permissions = st.st_mode & 07777;
         keep = true;
     }

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,6 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A matching pair, and an info file saved before the signature keys
 // existed, read without a question.
 TEST_F(DatSaveTest, MatchingAndOlderPairsAreReadWithoutAQuestion) {
+    // Averaging counts as a loaded program holds them (at least 1).
+    w.daq.averaging.GetCurrentAveragingTimes = 1;
+    w.daq.averaging.GetVoltageAveragingTimes = 1;
     Fill(w, 1, 3, 40);
     ASSERT_EQ(WriteDatFile(w.context), 0);
     std::string older;
@@ -326,6 +332,28 @@ TEST_F(DatSaveTest, MatchingAndOlderPairsAreReadWithoutAQuestion) {
     }
 }
 
+// Opening a data file names the settings of its info file that were outside
+// their range, as loading the settings file does.
+TEST_F(DatSaveTest, InfoFileSettingsOutsideTheirRangeAreNamed) {
+    w.daq.averaging.GetCurrentAveragingTimes = 1;
+    w.daq.averaging.GetVoltageAveragingTimes = 1;
+    Fill(w, 1, 1, 3);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    std::string text = ReadBytes(info);
+    const std::string key = "GetVoltageAveragingTimes=1";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, key.size(), "GetVoltageAveragingTimes=0");
+    WriteBytes(info, text);
+    EXPECT_EQ(ReadDatFile(w.context, false), 0);
+    EXPECT_EQ(w.daq.averaging.GetVoltageAveragingTimes, 1);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_EQ(w.host.messages[0].text,
+              "These settings in\n" + info +
+                  "\nwere outside their range; the values in force were kept:\n"
+                  "[Math] GetVoltageAveragingTimes (allowed: a whole number from 1 to 65535)");
+}
+
 // A missing DAT file is said so; its info file is not asked about.
 TEST_F(DatSaveTest, MissingDatFileIsSaidWithoutAskingAboutItsInfoFile) {
     Fill(w, 1, 1, 3);
@@ -335,6 +363,91 @@ TEST_F(DatSaveTest, MissingDatFileIsSaidWithoutAskingAboutItsInfoFile) {
     EXPECT_EQ(ReadDatFile(w.context, false), -3);
     ASSERT_EQ(w.host.messages.size(), 1u);
     EXPECT_EQ(w.host.messages[0].text, "Can't open DAT file");
+}
+
+// Makes this process the owner of a mount namespace of its own (as root, or
+// through a user namespace); false when the system allows neither.
+bool OwnMountNamespace() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        auto write = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                           static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A save into a folder on a read-only file system (a write-protected
+// memory stick, a mount of a server's export) is told as such, not as a
+// file the user marked read-only.
+TEST_F(DatSaveTest, ReadOnlyFileSystemIsToldAsSuch) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        auto answer = [&](const std::string& text, int status) {
+            (void)!::write(pipeFds[1], text.data(), text.size());
+            ::_exit(status);
+        };
+        if (!OwnMountNamespace())
+            answer("no mount namespace", 2);
+        const std::string folder = dir.File("stick");
+        ::mkdir(folder.c_str(), 0755);
+        if (::mount("stick", folder.c_str(), "tmpfs", 0, "size=4m") != 0)
+            answer("no tmpfs", 2);
+        testing::FilesWorld world;
+        world.context.path = folder + "/old.dat";
+        Fill(world, 1, 1, 5);
+        if (WriteDatFile(world.context) != 0)
+            answer("first save failed", 1);
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            answer("no read-only remount", 2);
+        std::string said;
+        for (const char* name : {"/old.dat", "/new.dat"}) {
+            world.host.messages.clear();
+            world.context.path = folder + name;
+            const int result = WriteDatFile(world.context);
+            said += std::to_string(result) + "|";
+            for (const auto& m : world.host.messages)
+                said += m.text + "|";
+        }
+        answer(said, 0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot mount a read-only file system here: " << said;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+    // Over the pair that is there, and as a new file.
+    EXPECT_EQ(said.find("ReadOnly"), std::string::npos) << said;
+    EXPECT_EQ(said.find("-4|"), std::string::npos) << said;
+    const std::string reason = std::strerror(EROFS);
+    std::size_t seen = 0;
+    for (std::size_t at = said.find(reason); at != std::string::npos;
+         at = said.find(reason, at + 1))
+        ++seen;
+    EXPECT_EQ(seen, 2u) << said;
 }
 
 class ReaderInputTest : public DatSaveTest {};

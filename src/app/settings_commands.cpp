@@ -8,6 +8,7 @@
 #include "measure/journal.h"
 
 #include "settings/ini_file.h"
+#include "settings/setting_table.h"
 #include "settings/settings_file.h"
 #include "settings/settings_registry.h"
 #include "settings/window_position.h"
@@ -56,23 +57,20 @@ void SetSettingsPath(Program& program, std::string_view path, const char* module
         ReportInternalError(program.ui, InternalErrorStringInternal, check, module);
 }
 
-void LoadSettingsAndReport(Program& program) {
+bool LoadSettingsAndReport(Program& program) {
     std::string error;
     std::vector<std::string> replaced;
     LoadAllSettings(program.settings, program.SettingsPath.view(), &error, &replaced);
-    if (!replaced.empty()) {
-        std::string text = "These settings in\n" + std::string(program.SettingsPath.view()) +
-                           "\nwere outside their range; the values in force were kept:";
-        for (const std::string& key : replaced)
-            text += "\n" + key;
-        ShowMessage(program.host, program.ui.mainWindow, text, "Quorbit",
+    if (!replaced.empty())
+        ShowMessage(program.host, program.ui.mainWindow,
+                    OutOfRangeMessage(program.SettingsPath.view(), replaced), "Quorbit",
                     platform::mb::Ok | platform::mb::IconExclamation);
-    }
     if (!error.empty())
         ShowMessage(program.host, program.ui.mainWindow,
                     "The settings file could not be read; the settings stay as they were:\n" +
                         error,
                     "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
+    return error.empty();
 }
 
 void OfferInterruptedMeasurement(Program& program) {

@@ -30,7 +30,8 @@ int SaveOptionsAsCommand(Program& program);
 
 // Every setting from SettingsPath (the load-all list); a file that exists
 // but cannot be read is reported, and the settings stay as they were.
-void LoadSettingsAndReport(Program& program);
+// False when it could not be read.
+bool LoadSettingsAndReport(Program& program);
 
 // At start-up: a measurement journal left beside the settings file by a
 // crash is offered for restoring (picture, picture info, channel and

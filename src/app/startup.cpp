@@ -64,9 +64,9 @@ int StartDriverAndBoards(Program& p) {
     return 1;
 }
 
-void LoadProgramSettings(Program& p) {
+bool LoadProgramSettings(Program& p) {
     FixSettingsPath(p);
-    LoadSettingsAndReport(p);
+    return LoadSettingsAndReport(p);
 }
 
 int RunStartUpSequence(Program& p) {

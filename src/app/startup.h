@@ -29,7 +29,8 @@ int RunStartUpSequence(Program& program);
 // 1, or 0 after telling the user why the program cannot run.
 int StartDriverAndBoards(Program& program);
 // The settings path from "i:" (default kyn.ini beside the program), then
-// every setting of the load-all list.
-void LoadProgramSettings(Program& program);
+// every setting of the load-all list. False when the settings file exists
+// but could not be read (told to the user).
+bool LoadProgramSettings(Program& program);
 
 } // namespace quorbit::app

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,12 +66,15 @@ template <typename T> std::string Formatted(const char* format, T value) {
 
 // An info file the user made read-only is not replaced (POSIX would let
 // us: only the folder's permission counts there, but the user marked the
-// file to protect it).
+// file to protect it). A file on a read-only file system is not marked by
+// anyone: the save then fails with the system's reason.
 bool InfoFileIsReadOnly(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+    if ((st.st_mode & S_IWUSR) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno != EROFS;
 }
 
 // Collects the keys of a fresh info file.
@@ -172,13 +180,45 @@ void WriteChannels(InfoWriter& w, const daq::VirtualChannels& channels) {
     }
 }
 
+// What ties an info file to the DAT file it was saved with: the DAT file's
+// size and its CRC-32 (that of zlib, gzip and PNG). A new DAT file beside an
+// old info file - a save killed between the two renames, or two saves of one
+// name at once - is then recognised instead of being read with the other
+// file's curve counts. Readers that do not know the keys skip them.
+struct DatSignature {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+constexpr std::string_view kDatSizeKey = "DatFileSize";
+constexpr std::string_view kDatCrcKey = "DatFileCRC32";
+
+void AddToSignature(DatSignature& s, const char* text, std::size_t size) {
+    while (size > 0) {
+        const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        s.crc =
+            static_cast<std::uint32_t>(::crc32(s.crc, reinterpret_cast<const Bytef*>(text), part));
+        s.size += part;
+        text += part;
+        size -= part;
+    }
+}
+
+void WriteSignature(InfoWriter& w, const DatSignature& s) {
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(s.crc));
+    w.Write(kPictureInfo, kDatSizeKey, std::to_string(s.size));
+    w.Write(kPictureInfo, kDatCrcKey, crc);
+}
+
 // The lines of the DAT file, into the temporary file of the writer.
-bool WriteDatLines(AtomicFileWriter& file, const CurveSet& picture,
-                   const DataFileOptions& options) {
+bool WriteDatLines(AtomicFileWriter& file, const CurveSet& picture, const DataFileOptions& options,
+                   DatSignature& signature) {
     bool ok = true;
     auto write = [&](const char* text, std::size_t size) {
-        if (ok && size > 0)
+        if (ok && size > 0) {
             ok = file.Write(std::string_view(text, size));
+            AddToSignature(signature, text, size);
+        }
         return ok;
     };
     FormatDatText(picture, options, write, DatFormatThreads());
@@ -222,10 +262,70 @@ bool ReadFloat(TextSource& s, float& value) {
     }
 }
 
+// The signature of the DAT text: from memory, or read from the file in
+// pieces side by side (their CRCs joined), without moving the source.
+// None when the file cannot be read.
+std::optional<DatSignature> SignatureOf(const TextSource& dat) {
+    DatSignature whole;
+    if (dat.Descriptor() < 0) {
+        AddToSignature(whole, dat.data(), dat.size());
+        return whole;
+    }
+    const int fd = dat.Descriptor();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0)
+        return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    constexpr std::uint64_t kPiece = std::uint64_t{16} << 20;
+    const unsigned threads = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(size / kPiece, 1, std::max(1u, DatFormatThreads())));
+    struct Piece {
+        std::uint64_t from = 0, to = 0;
+        DatSignature signature;
+        bool ok = true;
+    };
+    std::vector<Piece> pieces(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        pieces[i].from = size * i / threads;
+        pieces[i].to = size * (i + 1) / threads;
+    }
+    auto run = [fd](Piece& piece) {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (std::uint64_t at = piece.from; at < piece.to;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), piece.to - at));
+            const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                piece.ok = false;
+                return;
+            }
+            AddToSignature(piece.signature, buffer.data(), static_cast<std::size_t>(n));
+            at += static_cast<std::uint64_t>(n);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i)
+        workers.emplace_back(run, std::ref(pieces[i]));
+    run(pieces[0]);
+    for (std::thread& t : workers)
+        t.join();
+    for (const Piece& piece : pieces) {
+        if (!piece.ok)
+            return std::nullopt;
+        whole.crc = static_cast<std::uint32_t>(::crc32_combine(
+            whole.crc, piece.signature.crc, static_cast<z_off_t>(piece.signature.size)));
+        whole.size += piece.signature.size;
+    }
+    return whole;
+}
+
 struct InfoKeys {
     ProfileLookup lookup;
     ProfileLookup::Id version, date, timeSpent, graphName, designer, chipName, circuitName;
     ProfileLookup::Id commentLines, comment, unitX, unitY, swapXY, rescale, numberOfCurves;
+    ProfileLookup::Id datSize, datCrc;
     ProfileLookup::Id currents[daq::kVirtualChannelCount][6];
     ProfileLookup::Id voltages[daq::kVirtualChannelCount][5];
 };
@@ -244,6 +344,8 @@ void WantInfoKeys(InfoKeys& k) {
     k.unitX = l.Want(kPictureInfo, "UnitX");
     k.unitY = l.Want(kPictureInfo, "UnitY");
     k.numberOfCurves = l.Want(kPictureInfo, "NumberOfCurves");
+    k.datSize = l.Want(kPictureInfo, kDatSizeKey);
+    k.datCrc = l.Want(kPictureInfo, kDatCrcKey);
     k.swapXY = l.Want(kSetup, "SwapXY_Axes");
     k.rescale = l.Want(kSetup, "RescalePlotAfterMeasurement");
     for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
@@ -323,11 +425,22 @@ public:
         Collect();
     }
 
-    // The question of a missing or bad info file. False: the user declined.
-    bool AskForInfo() {
+    // The question of a missing or bad info file, or of one that was saved
+    // with another DAT file than this one. False: the user declined.
+    bool AskForInfo(const TextSource& dat) {
         infoMode_ = Real(keys_.version, 0) != 0;
-        if (infoMode_)
+        if (infoMode_ && BelongsToDat(dat))
             return true;
+        if (infoMode_) {
+            infoMode_ = false;
+            const std::string text =
+                "The info file\n" + infoPath_ +
+                "\nwas saved with another version of the data file\n" + c_.path +
+                "\n(its size or checksum differs), so its curve counts and names do not "
+                "fit.\nWould U like to continue without\nreading info from this file?";
+            return c_.ui.host.MessageBox(platform::NoWindow, text, kInfoMismatchTitle,
+                                         mb::YesNo | mb::IconQuestion) == platform::AnswerYes;
+        }
         const std::string text = "The file\n" + infoPath_ +
                                  "\nis missing or bad\nWould U like to continue without\nreading "
                                  "info from this file?";
@@ -356,6 +469,22 @@ public:
     }
 
 private:
+    // An info file without the DAT file's signature (one saved by an older
+    // version) is taken as it is.
+    bool BelongsToDat(const TextSource& dat) const {
+        const std::optional<std::string_view> size = Value(keys_.datSize);
+        const std::optional<std::string_view> crc = Value(keys_.datCrc);
+        if (!size && !crc)
+            return true;
+        const std::optional<DatSignature> actual = SignatureOf(dat);
+        if (!actual || !size || !crc)
+            return false;
+        char crcText[16];
+        std::snprintf(crcText, sizeof crcText, "%08X", static_cast<unsigned>(actual->crc));
+        return ProfileStringValue(size, "", 32) == std::to_string(actual->size) &&
+               ProfileStringValue(crc, "", 32) == crcText;
+    }
+
     void Collect() {
         if (info_ != nullptr)
             keys_.lookup.Collect(*info_);
@@ -425,11 +554,16 @@ private:
                 static_cast<std::uint16_t>(Int(keys_.rescale, *c_.RescalePlotAfterMeasurement));
         if (c_.daq != nullptr)
             ReadChannels(c_.daq->channels);
-        // The Ic(H) setup table, then the averaging table with its check.
+        // The Ic(H) setup table, then the averaging table with its check;
+        // values outside their range keep those in force and are named.
+        OutOfRangeSettings noted;
         if (c_.icHSetupTable != nullptr)
             LoadTable(c_.ui, *c_.icHSetupTable, infoPath_);
         if (c_.daq != nullptr)
             daq::LoadAveragingSettings(*c_.daq, infoPath_);
+        if (!noted.keys.empty())
+            ShowMessage(c_.ui.host, platform::NoWindow, OutOfRangeMessage(infoPath_, noted.Lines()),
+                        "Quorbit", mb::Ok | mb::IconExclamation);
     }
 
     // The snapshot replaces the live fields as it stands, without repair.
@@ -581,14 +715,16 @@ template <typename Open>
 int ReadDat(DataFileContext& context, bool add, std::string infoPath, const std::string_view* info,
             Open open) {
     Reader reader(context, std::move(infoPath), info);
-    if (!reader.AskForInfo())
-        return -1;
+    // The DAT file first: no question about the info file of a file that
+    // is not there.
     TextSource* dat = open();
     if (dat == nullptr) {
         context.ui.host.MessageBox(platform::NoWindow, "Can't open DAT file", "Input error",
                                    mb::Ok | mb::IconHand);
         return -3;
     }
+    if (!reader.AskForInfo(*dat))
+        return -1;
     return reader.Read(add, *dat);
 }
 
@@ -704,17 +840,21 @@ int WriteDatFile(DataFileContext& context) {
         return -3;
     }
     CurveSet& picture = context.picture;
+    if (context.options.sort != 0)
+        SortCurvesByPoints(picture);
+    // The DAT file first: the info file names it by its size and checksum.
+    DatSignature signature;
+    const bool datWritten = WriteDatLines(dat, picture, context.options, signature) && dat.Finish();
     InfoWriter keys;
     WritePictureInfo(keys, picture.info);
     WriteSetup(keys, context);
-    if (context.options.sort != 0)
-        SortCurvesByPoints(picture);
     WriteCurveList(keys, picture);
+    WriteSignature(keys, signature);
     if (context.daq != nullptr)
         WriteChannels(keys, context.daq->channels);
     std::string infoText;
     std::string infoError;
-    {
+    if (datWritten) {
         // The Ic(H) setup table, then the averaging table, in their own
         // sections, written by their own savers into the text in memory.
         ProfileSession session(infoPath, keys.Text());
@@ -726,16 +866,17 @@ int WriteDatFile(DataFileContext& context) {
         infoError = session.error();
     }
 
-    const bool written = WriteDatLines(dat, picture, context.options) && dat.Finish() &&
-                         infoError.empty() && info.Write(infoText) && info.Finish() &&
-                         dat.Replace() && info.Replace();
+    // Both renames right after each other, then one flush of the folder.
+    const bool written = datWritten && infoError.empty() && info.Write(infoText) && info.Finish() &&
+                         ReplaceBoth(dat, info);
     if (!written) {
         std::string why = dat.failed() ? dat.error() : info.error();
         if (why.empty())
             why = infoError;
         // A failure before the renames leaves both old files; one between
         // them (a failing rename of the info file) leaves the new DAT file
-        // beside its old info file, and the message says so.
+        // beside its old info file, and the message says so (the reader
+        // recognises that pair by the signature).
         const std::string text =
             "Error of Output to Data File\n" + why +
             (dat.replaced() ? "\nThe data file was written, its info file was not changed."

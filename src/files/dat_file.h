@@ -98,8 +98,15 @@ void SortCurvesByPoints(CurveSet& set);
 // or written, -4 when the old info file is read-only (nothing is written).
 int WriteDatFile(DataFileContext& context);
 
+// The title of the question asked when the info file was saved with another
+// DAT file than the one beside it (its size or checksum differs); answered
+// Yes, the DAT file is read without the info file.
+constexpr std::string_view kInfoMismatchTitle = "Info file does not match";
+
 // Reads the DAT file at the current file's path with its info file into
 // the picture; with `add` the curves are appended, else they replace it.
+// An info file that is missing, bad or saved with another DAT file is
+// asked about (read without it?) once the DAT file is open.
 // 0 on success, -1 when the user declined to read without info or memory
 // for the curves was refused, -3 when the DAT file cannot be opened
 // (nothing changed).

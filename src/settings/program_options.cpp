@@ -72,8 +72,11 @@ SettingTable MakeDelaysOptionsTable(DelaysOptions& delays) {
     t.rows.push_back(UnsignedIntRow(1167, delays.MaxDACStep, kMeasure, "MaxDACStep", 1, 128));
     t.rows.push_back(UnsignedIntRow(1168, delays.PrimitiveGeneratorStep, kMeasure,
                                     "PrimitiveGeneratorStep", 1, 16384));
-    t.rows.push_back(
-        SignedIntRow(1169, delays.InteractionTime, kMeasure, "InteractionTime", 0, 10000));
+    // A negative period means never: no progress is shown while measuring.
+    SettingField interaction =
+        SignedIntRow(1169, delays.InteractionTime, kMeasure, "InteractionTime", -32768, 10000);
+    interaction.allowed = "a whole number from 0 to 10000 (ms), or negative for never";
+    t.rows.push_back(std::move(interaction));
     t.rows.push_back(CheckBoxRow(1214, delays.StopAfterEachCurve, kMeasure, "StopAfterEachCurve"));
     return t;
 }

@@ -1,6 +1,7 @@
 #include "settings/setting_table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -267,11 +268,61 @@ template <typename T> T WithinLimits(const SettingField& row, T read, T live, T 
     // A missing key reads as the live value: nothing is replaced then.
     if (InRange(read, low, high) || read == live)
         return read;
-    if (gOutOfRange != nullptr)
+    if (gOutOfRange != nullptr) {
         gOutOfRange->keys.push_back("[" + std::string(row.section) + "] " + std::string(row.key));
+        gOutOfRange->allowed.push_back(AllowedValues(row));
+    }
     return live;
 }
+
+std::string NumberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+template <typename T> std::string DescribeLimits(const char* kind, T low, T high) {
+    const std::string l = NumberText(static_cast<double>(low));
+    const std::string h = NumberText(static_cast<double>(high));
+    if (low == high)
+        return std::string("any ") + kind;
+    if (low < high)
+        return std::string("a ") + kind + " from " + l + " to " + h;
+    return std::string("a ") + kind + " up to " + h + " or from " + l;
+}
 } // namespace
+
+std::string AllowedValues(const SettingField& row) {
+    if (!row.allowed.empty())
+        return std::string(row.allowed);
+    switch (row.type) {
+    case SettingType::SignedInt:
+        return DescribeLimits("whole number", CellSigned(row.low), CellSigned(row.high));
+    case SettingType::UnsignedInt:
+        return DescribeLimits("whole number", CellUnsigned(row.low), CellUnsigned(row.high));
+    case SettingType::Real:
+        return DescribeLimits("number", CellReal(row.low), CellReal(row.high));
+    default:
+        return {};
+    }
+}
+
+std::vector<std::string> OutOfRangeSettings::Lines() const {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        lines.push_back(i < allowed.size() && !allowed[i].empty()
+                            ? keys[i] + " (allowed: " + allowed[i] + ")"
+                            : keys[i]);
+    return lines;
+}
+
+std::string OutOfRangeMessage(std::string_view path, const std::vector<std::string>& lines) {
+    std::string text = "These settings in\n" + std::string(path) +
+                       "\nwere outside their range; the values in force were kept:";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
 
 OutOfRangeSettings::OutOfRangeSettings() : outer_(gOutOfRange) {
     gOutOfRange = this;

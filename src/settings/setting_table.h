@@ -78,6 +78,9 @@ struct SettingField {
     // outside the gap). For Text rows `low` is the buffer size.
     SettingCell low;
     SettingCell high;
+    // What the limits mean, when the bare numbers do not say it ("from 0
+    // to 10000, or negative for never"); empty: the limits are described.
+    std::string_view allowed;
     SettingCell working; // working copy of a number
     // Text rows: the working text buffer of BufferSize() bytes while one
     // exists (between a snapshot or file read and the apply, file write or
@@ -156,13 +159,28 @@ public:
     OutOfRangeSettings(const OutOfRangeSettings&) = delete;
     OutOfRangeSettings& operator=(const OutOfRangeSettings&) = delete;
 
+    // Each key noted, and beside it what its row allows.
     std::vector<std::string> keys;
+    std::vector<std::string> allowed;
+    // "[section] key (allowed: ...)" of each key noted.
+    std::vector<std::string> Lines() const;
 
 private:
     OutOfRangeSettings* outer_;
 };
 
 void TableReadFile(SettingTable& table, std::string_view path);
+
+// What a row's number may be, in words: "a whole number from 2 to 1000",
+// "a number from 0.001 to 10000", "any whole number", or the row's own
+// `allowed` text. Empty for rows that are not numbers.
+std::string AllowedValues(const SettingField& row);
+
+// The message that names the settings of a file that were outside their
+// range (the lines of OutOfRangeSettings) and kept their values in force;
+// wherever a file's settings are read (the settings file, a data file's
+// info file, a dialog's Load) it is shown.
+std::string OutOfRangeMessage(std::string_view path, const std::vector<std::string>& lines);
 // Working cells → the file in the format of each row's type. Text rows
 // write their working text and release the buffer; one without a buffer
 // writes nothing.

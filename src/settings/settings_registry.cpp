@@ -50,7 +50,7 @@ int LoadAllSettings(const SettingsRegistry& registry, std::string_view path, std
     if (session)
         session->Commit();
     if (replacedKeys != nullptr)
-        *replacedKeys = std::move(outOfRange.keys);
+        *replacedKeys = outOfRange.Lines();
     return 1;
 }
 

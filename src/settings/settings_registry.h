@@ -68,7 +68,7 @@ private:
 // read (too large, not a regular file, unreadable) also leaves them, and
 // `error` (when given) says why; it is left empty otherwise.
 // Numbers outside their table's limits keep the value in force; their keys
-// ("[section] key") go into `replacedKeys` when given.
+// ("[section] key (allowed: ...)") go into `replacedKeys` when given.
 int LoadAllSettings(const SettingsRegistry& registry, std::string_view path,
                     std::string* error = nullptr, std::vector<std::string>* replacedKeys = nullptr);
 // Writes every setting into the file: the file is read once, every key is

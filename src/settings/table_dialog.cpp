@@ -108,6 +108,25 @@ public:
     }
 
 private:
+    // The controls into the table; a refused field (flagged by the reader)
+    // is also told in words with what it takes, then gets the focus back.
+    bool ReadControls(platform::Dialog& dialog) {
+        const int bad = ControlsToTable(ui_.host, dialog, tmpl_, *table_);
+        if (bad > 0) {
+            const SettingField& row = table_->rows[static_cast<std::size_t>(bad - 1)];
+            const std::string allowed = AllowedValues(row);
+            if (!allowed.empty()) {
+                // The field's flag has beeped already.
+                ui_.host.MessageBox(dialog.Handle(),
+                                    "This value is not allowed here.\nAllowed: " + allowed + ".",
+                                    "Quorbit", platform::mb::Ok | platform::mb::IconExclamation);
+                dialog.SetFocus(row.control);
+                dialog.SelectText(row.control, 0, -1);
+            }
+        }
+        return bad == 0;
+    }
+
     // The edit fields report the texts put into them as changes; those are
     // the procedure's own doing, not commands, and the hook never sees them
     // (so its first call is the one with command 0).
@@ -131,13 +150,13 @@ private:
             return;
         switch (control) {
         case platform::IdOk:
-            if (ControlsToTable(ui_.host, dialog, tmpl_, *table_) != 0)
+            if (!ReadControls(dialog))
                 return;
             TableApply(ui_, *table_);
             dialog.EndDialog(1);
             return;
         case kTableDialogSave:
-            if (ControlsToTable(ui_.host, dialog, tmpl_, *table_) != 0)
+            if (!ReadControls(dialog))
                 return;
             if (std::string error; !TableWriteFile(*table_, settingsPath_, &error))
                 ShowMessage(ui_.host, dialog.Handle(), std::string(kSettingsNotSaved) + error,
@@ -146,10 +165,16 @@ private:
         case platform::IdCancel:
             dialog.EndDialog(0);
             return;
-        case kTableDialogLoad:
+        case kTableDialogLoad: {
+            OutOfRangeSettings noted;
             TableReadFile(*table_, settingsPath_);
             Fill(dialog);
+            if (!noted.keys.empty())
+                ShowMessage(ui_.host, dialog.Handle(),
+                            OutOfRangeMessage(settingsPath_, noted.Lines()), "Quorbit",
+                            platform::mb::Ok | platform::mb::IconExclamation);
             return;
+        }
         default:
             return;
         }

@@ -1,12 +1,18 @@
 #include "shell/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,16 +70,90 @@ std::string ResolvedTarget(const std::string& path) {
     return resolved;
 }
 
+// Temporary files are named after their target so that a user who finds
+// one knows what it was for, and a later save of the target can recognise
+// the ones a killed save left: ".NAME.HASH.PID-N.tmp". NAME is cut to at
+// most 200 bytes (at a character boundary) and HASH, of the whole name,
+// keeps the names of different long targets apart, so the temporary name
+// stays within the 255-byte limit of a file name even for the longest
+// target name.
+constexpr std::size_t kNameBytesInTemporary = 200;
+
+std::string TemporaryStem(const std::string& target) {
+    const std::string name = NameOf(target);
+    std::size_t keep = std::min(name.size(), kNameBytesInTemporary);
+    // A UTF-8 character is not cut in the middle.
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    return FolderOf(target) + "/." + name.substr(0, keep) + "." + hex + ".";
+}
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// The process that made a temporary file, read from its name's tail after
+// the stem ("PID-N.tmp" or "PID-xN.tmp"); 0 when the name is not one of ours.
+pid_t TemporaryOwner(std::string_view tail) {
+    if (tail.size() <= kTemporarySuffix.size() ||
+        tail.substr(tail.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+        return 0;
+    tail.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = tail.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9)
+        return 0;
+    pid_t pid = 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (tail[i] < '0' || tail[i] > '9')
+            return 0;
+        pid = pid * 10 + (tail[i] - '0');
+    }
+    std::string_view counter = tail.substr(dash + 1);
+    if (!counter.empty() && counter.front() == 'x')
+        counter.remove_prefix(1);
+    if (counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return pid;
+}
+
+// A temporary file is stale when the process that made it is gone and
+// nobody holds the lock a writer keeps on its file while writing it (a
+// save from another machine on a shared folder).
+bool IsStaleTemporary(const std::string& path, pid_t owner) {
+    if (owner == ::getpid())
+        return false;
+    if (::kill(owner, 0) == 0 || errno == EPERM)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool stale =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return stale;
+}
+
 // Makes a new temporary file beside the target with a name nobody else uses.
 int CreateTemporary(const std::string& target, std::string& temp, int& error) {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".";
+    const std::string stem = TemporaryStem(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned n = counter.fetch_add(1) ^ (static_cast<unsigned>(std::rand()) << 8);
-        temp = stem + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+        temp = stem + std::to_string(::getpid()) + "-" + std::to_string(n) +
+               std::string(kTemporarySuffix);
         const int fd = Calls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            // Held while the file is written: a later save finds it in use.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
+        }
         if (errno != EEXIST) {
             error = errno;
             return -1;
@@ -85,10 +165,12 @@ int CreateTemporary(const std::string& target, std::string& temp, int& error) {
 
 // After a rename the folder's entry is what makes it last: flush it too.
 // Failing here changes nothing the user can act on, so it is not reported.
+// The flush goes through the call seam (tests see when it happens); the
+// folder's open and close do not, they write nothing.
 void SyncFolder(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        Calls().fsync(fd);
         ::close(fd);
     }
 }
@@ -136,14 +218,18 @@ bool AtomicFileWriter::Begin(const std::string& path) {
         if (!S_ISREG(st.st_mode))
             return Fail(target_, EINVAL); // a device or a pipe is not replaced by a file
         // A file without write permission was protected by its owner; the
-        // folder's permission would let a rename replace it anyway.
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target_.c_str(), W_OK) != 0)
+        // folder's permission would let a rename replace it anyway. On a
+        // read-only file system the system's own reason is given.
+        if ((st.st_mode & S_IWUSR) == 0)
             return Fail(target_, EACCES);
+        if (::access(target_.c_str(), W_OK) != 0)
+            return Fail(target_, errno);
         permissions_ = st.st_mode & 07777;
         havePermissions_ = true;
     } else if (errno != ENOENT) {
         return Fail(target_, errno);
     }
+    RemoveStaleTemporaryFiles(target_);
     int error = 0;
     fd_ = CreateTemporary(target_, temp_, error);
     if (fd_ < 0) {
@@ -207,15 +293,33 @@ bool AtomicFileWriter::Finish() {
     return ok;
 }
 
-bool AtomicFileWriter::Replace() {
+bool AtomicFileWriter::Rename() {
     if (!finished_ || failed() || replaced_)
-        return replaced_;
+        return false;
     if (Calls().rename(temp_.c_str(), target_.c_str()) != 0)
         return Fail(target_, errno);
     replaced_ = true;
     temp_.clear();
+    return true;
+}
+
+bool AtomicFileWriter::Replace() {
+    if (replaced_)
+        return true;
+    if (!Rename())
+        return false;
     SyncFolder(target_);
     return true;
+}
+
+bool ReplaceBoth(AtomicFileWriter& first, AtomicFileWriter& second) {
+    if (!first.Rename())
+        return false;
+    const bool ok = second.Rename();
+    SyncFolder(first.target());
+    if (ok && FolderOf(second.target()) != FolderOf(first.target()))
+        SyncFolder(second.target());
+    return ok;
 }
 
 bool AtomicFileWriter::Commit() {
@@ -240,11 +344,35 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     return ok;
 }
 
+void RemoveStaleTemporaryFiles(const std::string& path) {
+    const std::string target = ResolvedTarget(path);
+    const std::string stem = TemporaryStem(target);
+    const std::string folder = FolderOf(target);
+    const std::string prefix = stem.substr(folder.size() + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const pid_t owner = TemporaryOwner(name.substr(prefix.size()));
+        const std::string file = folder + "/" + std::string(name);
+        if (owner > 0 && IsStaleTemporary(file, owner))
+            stale.push_back(file);
+    }
+    ::closedir(dir);
+    for (const std::string& file : stale)
+        ::unlink(file.c_str());
+}
+
 std::string TemporaryPathBeside(const std::string& path) {
     const std::string target = ResolvedTarget(path);
+    RemoveStaleTemporaryFiles(target);
     static std::atomic<unsigned> counter{0};
-    return FolderOf(target) + "/." + NameOf(target) + "." + std::to_string(::getpid()) + "-x" +
-           std::to_string(counter.fetch_add(1)) + ".tmp";
+    return TemporaryStem(target) + std::to_string(::getpid()) + "-x" +
+           std::to_string(counter.fetch_add(1)) + std::string(kTemporarySuffix);
 }
 
 bool ReplaceWithWrittenFile(const std::string& temporaryPath, const std::string& path,
@@ -262,8 +390,10 @@ bool ReplaceWithWrittenFile(const std::string& temporaryPath, const std::string&
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail(target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        if ((st.st_mode & S_IWUSR) == 0 || ::access(target.c_str(), W_OK) != 0)
+        if ((st.st_mode & S_IWUSR) == 0)
             return fail(target, EACCES);
+        if (::access(target.c_str(), W_OK) != 0)
+            return fail(target, errno);
         permissions = st.st_mode & 07777;
         keep = true;
     }

@@ -50,7 +50,7 @@ public:
     // Flushes and closes the temporary file; the target is still untouched.
     bool Finish();
     // Renames the finished file over the target (with the old file's
-    // permission bits, or those a new file gets).
+    // permission bits, or those a new file gets) and flushes the folder.
     bool Replace();
     // Finish, then Replace.
     bool Commit();
@@ -69,6 +69,9 @@ public:
     const std::string& temporaryPath() const { return temp_; }
 
 private:
+    friend bool ReplaceBoth(AtomicFileWriter& first, AtomicFileWriter& second);
+    // The rename alone, without the folder's flush.
+    bool Rename();
     bool Fail(const std::string& path, int code);
     void StartWriteback(std::size_t justWritten);
 
@@ -84,6 +87,18 @@ private:
     std::uint64_t written_ = 0; // bytes written so far
     std::uint64_t sentOn_ = 0;  // of those, the ones whose writeback was started
 };
+
+// Two files that belong together (a DAT file and its info file): both
+// finished files are renamed over their targets right after each other,
+// then their folder is flushed once, so that the time in which one is new
+// and the other old is as short as a rename. False when a rename failed;
+// `first.replaced()` then tells whether the first one went through.
+bool ReplaceBoth(AtomicFileWriter& first, AtomicFileWriter& second);
+
+// Removes the temporary files that saves of this target left behind when
+// their process was killed (those of a save still under way stay). Begin
+// and TemporaryPathBeside do this before they make a new one.
+void RemoveStaleTemporaryFiles(const std::string& path);
 
 // Replaces the file with the bytes. False, with `error` set to "<path>:
 // <reason>", when that failed; the old file is then unchanged.

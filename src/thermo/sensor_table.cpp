@@ -117,8 +117,6 @@ SensorFileReport ReadSensorFile(std::FILE* file, SensorTable& table) {
 }
 
 bool IsNoCalibrationFile(std::string_view path) {
-    if (path.empty())
-        return true;
     if (path.size() != 3)
         return false;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -58,15 +58,16 @@ SensorFileReport ReadSensorText(std::string_view text, SensorTable& table);
 // The same from an open file, read to its end.
 SensorFileReport ReadSensorFile(std::FILE* file, SensorTable& table);
 
-// True for the file names that mean "no calibration": empty, or "nul" in
-// any case (the null device of the original system).
+// True for the one file name that means "no calibration": "nul" in any case
+// (the null device of the original system). An empty name is a file that
+// cannot be opened, like any other.
 bool IsNoCalibrationFile(std::string_view path);
 
 // Reads the calibration file into the table and returns the number of
 // points. A file that cannot be opened shows "Can not open temperature curve
 // file" (caption "TermoInit Error") and leaves the table empty; a file of
-// more than 256 points keeps the first 256 and says so. "nul" or an empty
-// name empties the table without a message.
+// more than 256 points keeps the first 256 and says so. "nul" empties the
+// table without a message; an empty name is a file that cannot be opened.
 int LoadSensorTable(Ui& ui, SensorTable& table, std::string_view path);
 
 // Finds x in the first segment of the table that contains it, ends included

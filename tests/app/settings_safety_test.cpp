@@ -190,8 +190,9 @@ TEST(SettingsLoad, ValuesOutsideTheirRangeAreReplacedAndNamedOnce) {
     ASSERT_EQ(f.host.messages.size(), 1u);
     EXPECT_EQ(f.host.messages[0].text,
               "These settings in\n" + path +
-                  "\nwere outside their range; the values in force were kept:\n[Setup] GridX\n"
-                  "[Setup] AxesCaptionFontSize");
+                  "\nwere outside their range; the values in force were kept:\n"
+                  "[Setup] GridX (allowed: a whole number from 2 to 1000)\n"
+                  "[Setup] AxesCaptionFontSize (allowed: a whole number from 1 to 128)");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fakes/failing_file_calls.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace quorbit::testing {
 
@@ -14,12 +15,14 @@ struct State {
     int error = 0;
     std::size_t shortBy = 0;
     bool failNextWrite = false;
+    std::vector<FileCall> sequence;
 };
 State gState;
 
 // Counts the call; true when it is the one to fail.
 bool Hit(FileCall call) {
     const std::size_t n = ++gState.counts[static_cast<int>(call)];
+    gState.sequence.push_back(call);
     return gState.armed && gState.call == call && gState.at == n;
 }
 
@@ -34,6 +37,7 @@ int Open(const char* path, int flags, mode_t mode) {
 ssize_t Write(int fd, const void* data, std::size_t size) {
     if (gState.failNextWrite) {
         ++gState.counts[static_cast<int>(FileCall::Write)];
+        gState.sequence.push_back(FileCall::Write);
         gState.failNextWrite = false;
         errno = gState.error;
         return -1;
@@ -100,6 +104,14 @@ void FailingFileCalls::FailAt(FileCall call, std::size_t n, int error, std::size
 
 std::size_t FailingFileCalls::Count(FileCall call) const {
     return gState.counts[static_cast<int>(call)];
+}
+
+} // namespace quorbit::testing
+
+namespace quorbit::testing {
+
+std::vector<FileCall> FailingFileCalls::Sequence() const {
+    return gState.sequence;
 }
 
 } // namespace quorbit::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "shell/atomic_file.h"
 
@@ -25,6 +26,9 @@ public:
     std::size_t Count(FileCall call) const;
     // Files opened for writing whose rename went through: the files written.
     std::size_t Renames() const { return Count(FileCall::Rename); }
+    // Every call so far, in order (a folder's flush after a rename is an
+    // Fsync too).
+    std::vector<FileCall> Sequence() const;
 };
 
 } // namespace quorbit::testing

@@ -2,6 +2,7 @@
 // failing call at any step of a save, a program killed while saving, a
 // read-only file, a FIFO or a device given as a data file, and tokens
 // longer than the reader's window.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,7 +10,11 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,6 +179,275 @@ TEST_F(DatSaveTest, KilledWhileSavingLeavesOldOrNewBytes) {
     // most runs are cut inside it.
     EXPECT_GT(sawOld, 0);
     RecordProperty("runs_with_new_files", sawNew);
+}
+
+// Both renames come right after each other, then the folder is flushed
+// once: no flush between them widens the moment in which a new DAT file
+// stands beside an old info file.
+TEST_F(DatSaveTest, BothRenamesComeTogetherThenOneFolderFlush) {
+    Fill(w, 1, 2, 300);
+    FailingFileCalls calls;
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    const std::vector<FileCall> sequence = calls.Sequence();
+    const auto firstRename = std::find(sequence.begin(), sequence.end(), FileCall::Rename);
+    ASSERT_NE(firstRename, sequence.end());
+    EXPECT_EQ(std::vector<FileCall>(firstRename, sequence.end()),
+              (std::vector<FileCall>{FileCall::Rename, FileCall::Rename, FileCall::Fsync}));
+}
+
+// A DAT file whose base name takes the whole limit of a file name.
+TEST_F(DatSaveTest, LongestBaseNamesAreSaved) {
+    for (const std::size_t length : {std::size_t{231}, std::size_t{243}, std::size_t{255}}) {
+        const std::string name = std::string(length - 4, 'L') + ".dat";
+        testing::FilesWorld world;
+        world.context.path = dir.File(name);
+        Fill(world, 3, 2, 10);
+        ASSERT_EQ(WriteDatFile(world.context), 0) << length;
+        ASSERT_TRUE(world.host.messages.empty()) << world.host.messages[0].text;
+        testing::FilesWorld reader;
+        reader.context.path = world.context.path;
+        ASSERT_EQ(ReadDatFile(reader.context, false), 0) << length;
+        EXPECT_TRUE(reader.host.messages.empty()) << length;
+        ASSERT_EQ(reader.picture.count, 2) << length;
+        EXPECT_EQ(reader.picture.curves[1].count, 10) << length;
+    }
+}
+
+// How a DAT file can come to stand beside an info file saved with another
+// one.
+struct MixedPair {
+    const char* name;
+    void (*change)(const std::string& dat, const std::string& otherDat);
+};
+
+void PrintTo(const MixedPair& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DatPairTest : public DatSaveTest, public ::testing::WithParamInterface<MixedPair> {
+protected:
+    // The kept picture a refused read must leave as it is.
+    void Keep() {
+        ClearCurveSet(w.picture);
+        AddCurve(w.picture, {{7, 8}}, "kept");
+    }
+};
+
+TEST_P(DatPairTest, MixedPairIsNeverReadSilently) {
+    // Two saves of one name: three curves of 40 points, then two of 25.
+    Fill(w, 1, 3, 40);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    testing::TempDir other;
+    testing::FilesWorld second;
+    second.context.path = other.File("RUN1.DAT");
+    Fill(second, 2, 2, 25);
+    ASSERT_EQ(WriteDatFile(second.context), 0);
+    GetParam().change(dat, second.context.path);
+    const std::string datBytes = ReadBytes(dat);
+    const std::string infoBytes = ReadBytes(info);
+    const std::string_view infoView = infoBytes;
+
+    for (const bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+        auto read = [&] {
+            return fromMemory ? ReadDatText(w.context, false, datBytes, &infoView)
+                              : ReadDatFile(w.context, false);
+        };
+        // Declined: nothing changes.
+        Keep();
+        w.host.messages.clear();
+        w.host.answers.push_back(platform::AnswerNo);
+        EXPECT_EQ(read(), -1);
+        ASSERT_EQ(w.host.messages.size(), 1u);
+        EXPECT_EQ(w.host.messages[0].title, kInfoMismatchTitle);
+        EXPECT_NE(w.host.messages[0].text.find(info), std::string::npos) << w.host.messages[0].text;
+        EXPECT_NE(w.host.messages[0].text.find(dat), std::string::npos);
+        ASSERT_EQ(w.picture.count, 1);
+        EXPECT_EQ(w.picture.curves[0].name, "kept");
+
+        // Accepted: read as plain columns, without the other save's counts
+        // and names.
+        w.host.messages.clear();
+        w.host.answers.push_back(platform::AnswerYes);
+        EXPECT_EQ(read(), 0);
+        ASSERT_EQ(w.host.messages.size(), 1u);
+        ASSERT_GT(w.picture.count, 0);
+        EXPECT_EQ(w.picture.curves[0].name, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DatPairTest,
+    ::testing::Values(MixedPair{"NewerDatOfAnotherSave",
+                                [](const std::string& dat, const std::string& otherDat) {
+                                    WriteBytes(dat, ReadBytes(otherDat));
+                                }},
+                      MixedPair{"SameSizeOtherDigits",
+                                [](const std::string& dat, const std::string&) {
+                                    std::string bytes = ReadBytes(dat);
+                                    const std::size_t at = bytes.find('1', bytes.size() / 2);
+                                    bytes[at] = '2';
+                                    WriteBytes(dat, bytes);
+                                }},
+                      MixedPair{"CutShort",
+                                [](const std::string& dat, const std::string&) {
+                                    std::string bytes = ReadBytes(dat);
+                                    bytes.resize(bytes.size() - 5);
+                                    WriteBytes(dat, bytes);
+                                }}),
+    [](const ::testing::TestParamInfo<MixedPair>& info) { return std::string(info.param.name); });
+
+// A matching pair, and an info file saved before the signature keys
+// existed, read without a question.
+TEST_F(DatSaveTest, MatchingAndOlderPairsAreReadWithoutAQuestion) {
+    // Averaging counts as a loaded program holds them (at least 1).
+    w.daq.averaging.GetCurrentAveragingTimes = 1;
+    w.daq.averaging.GetVoltageAveragingTimes = 1;
+    Fill(w, 1, 3, 40);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    std::string older;
+    {
+        const std::string bytes = ReadBytes(info);
+        std::size_t from = 0;
+        while (from < bytes.size()) {
+            std::size_t end = bytes.find('\n', from);
+            end = end == std::string::npos ? bytes.size() : end + 1;
+            const std::string line = bytes.substr(from, end - from);
+            if (line.rfind("DatFile", 0) != 0)
+                older += line;
+            from = end;
+        }
+        ASSERT_LT(older.size(), bytes.size());
+    }
+    for (const bool withSignature : {true, false}) {
+        if (!withSignature)
+            WriteBytes(info, older);
+        ClearCurveSet(w.picture);
+        w.host.messages.clear();
+        EXPECT_EQ(ReadDatFile(w.context, false), 0) << withSignature;
+        EXPECT_TRUE(w.host.messages.empty()) << w.host.messages[0].text;
+        ASSERT_EQ(w.picture.count, 3);
+        EXPECT_EQ(w.picture.curves[2].name, "curve1");
+        EXPECT_EQ(w.picture.curves[2].count, 40);
+    }
+}
+
+// Opening a data file names the settings of its info file that were outside
+// their range, as loading the settings file does.
+TEST_F(DatSaveTest, InfoFileSettingsOutsideTheirRangeAreNamed) {
+    w.daq.averaging.GetCurrentAveragingTimes = 1;
+    w.daq.averaging.GetVoltageAveragingTimes = 1;
+    Fill(w, 1, 1, 3);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    std::string text = ReadBytes(info);
+    const std::string key = "GetVoltageAveragingTimes=1";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, key.size(), "GetVoltageAveragingTimes=0");
+    WriteBytes(info, text);
+    EXPECT_EQ(ReadDatFile(w.context, false), 0);
+    EXPECT_EQ(w.daq.averaging.GetVoltageAveragingTimes, 1);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_EQ(w.host.messages[0].text,
+              "These settings in\n" + info +
+                  "\nwere outside their range; the values in force were kept:\n"
+                  "[Math] GetVoltageAveragingTimes (allowed: a whole number from 1 to 65535)");
+}
+
+// A missing DAT file is said so; its info file is not asked about.
+TEST_F(DatSaveTest, MissingDatFileIsSaidWithoutAskingAboutItsInfoFile) {
+    Fill(w, 1, 1, 3);
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    ASSERT_EQ(::unlink(info.c_str()), 0);
+    ASSERT_EQ(::unlink(dat.c_str()), 0);
+    EXPECT_EQ(ReadDatFile(w.context, false), -3);
+    ASSERT_EQ(w.host.messages.size(), 1u);
+    EXPECT_EQ(w.host.messages[0].text, "Can't open DAT file");
+}
+
+// Makes this process the owner of a mount namespace of its own (as root, or
+// through a user namespace); false when the system allows neither.
+bool OwnMountNamespace() {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        auto write = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                           static_cast<ssize_t>(text.size());
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A save into a folder on a read-only file system (a write-protected
+// memory stick, a mount of a server's export) is told as such, not as a
+// file the user marked read-only.
+TEST_F(DatSaveTest, ReadOnlyFileSystemIsToldAsSuch) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        auto answer = [&](const std::string& text, int status) {
+            (void)!::write(pipeFds[1], text.data(), text.size());
+            ::_exit(status);
+        };
+        if (!OwnMountNamespace())
+            answer("no mount namespace", 2);
+        const std::string folder = dir.File("stick");
+        ::mkdir(folder.c_str(), 0755);
+        if (::mount("stick", folder.c_str(), "tmpfs", 0, "size=4m") != 0)
+            answer("no tmpfs", 2);
+        testing::FilesWorld world;
+        world.context.path = folder + "/old.dat";
+        Fill(world, 1, 1, 5);
+        if (WriteDatFile(world.context) != 0)
+            answer("first save failed", 1);
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            answer("no read-only remount", 2);
+        std::string said;
+        for (const char* name : {"/old.dat", "/new.dat"}) {
+            world.host.messages.clear();
+            world.context.path = folder + name;
+            const int result = WriteDatFile(world.context);
+            said += std::to_string(result) + "|";
+            for (const auto& m : world.host.messages)
+                said += m.text + "|";
+        }
+        answer(said, 0);
+    }
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot mount a read-only file system here: " << said;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+    // Over the pair that is there, and as a new file.
+    EXPECT_EQ(said.find("ReadOnly"), std::string::npos) << said;
+    EXPECT_EQ(said.find("-4|"), std::string::npos) << said;
+    const std::string reason = std::strerror(EROFS);
+    std::size_t seen = 0;
+    for (std::size_t at = said.find(reason); at != std::string::npos;
+         at = said.find(reason, at + 1))
+        ++seen;
+    EXPECT_EQ(seen, 2u) << said;
 }
 
 class ReaderInputTest : public DatSaveTest {};

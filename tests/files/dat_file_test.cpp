@@ -202,6 +202,8 @@ TEST_F(DatFileTest, InfoFileHoldsEveryKeyInOrder) {
         "[Picture Info] NameOfCurve0",
         "[Picture Info] NumberOfPointsInCurve1",
         "[Picture Info] NameOfCurve1",
+        "[Picture Info] DatFileSize",
+        "[Picture Info] DatFileCRC32",
         "[Setup] ScaleAuto",
         "[Setup] FixedViewScaleMinX",
         "[Setup] FixedViewScaleMaxX",

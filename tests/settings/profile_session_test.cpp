@@ -3,6 +3,7 @@
 #include "settings/ini_file.h"
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <random>
 #include <string>
@@ -138,6 +139,76 @@ TEST(ProfileSession, UncommittedSessionLeavesTheFile) {
     }
     EXPECT_EQ(ReadBytes(path), kStart);
     EXPECT_EQ(ReadProfileString("Setup", "key1", "", path), "old");
+}
+
+// A session on one file inside a session on another (a data file's info
+// file saved while the settings are being saved): each write goes to the
+// session of its own file, whichever ends first, and both files keep every
+// key.
+TEST(ProfileSession, NestedSessionsOnTwoFilesKeepEveryKeyOfBoth) {
+    for (const bool outerEndsFirst : {false, true}) {
+        SCOPED_TRACE(outerEndsFirst ? "outer ends first" : "inner ends first");
+        TempDir dir;
+        const std::string a = dir.File("kyn.ini");
+        const std::string b = dir.File("RUN1.ini");
+        WriteBytes(a, kStart);
+        const std::vector<Write> writes = SomeWrites(11, 120);
+        std::optional<ProfileSession> outer(std::in_place, a);
+        std::optional<ProfileSession> inner(std::in_place, b);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const Write& w = writes[i];
+            ASSERT_TRUE(WriteProfileString(w.section, w.key, w.value, i % 3 == 0 ? b : a));
+        }
+        std::optional<ProfileSession>& first = outerEndsFirst ? outer : inner;
+        std::optional<ProfileSession>& second = outerEndsFirst ? inner : outer;
+        ASSERT_TRUE(first->Commit()) << first->error();
+        first.reset();
+        // Writes after one session ended still reach the other one.
+        ASSERT_TRUE(WriteProfileString("Late", "k", "1", outerEndsFirst ? b : a));
+        ASSERT_TRUE(second->Commit()) << second->error();
+        second.reset();
+
+        // The same writes one by one on plain files give the same bytes.
+        const std::string a1 = dir.File("a1.ini");
+        const std::string b1 = dir.File("b1.ini");
+        WriteBytes(a1, kStart);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const Write& w = writes[i];
+            WriteProfileString(w.section, w.key, w.value, i % 3 == 0 ? b1 : a1);
+        }
+        WriteProfileString("Late", "k", "1", outerEndsFirst ? b1 : a1);
+        EXPECT_EQ(ReadBytes(a), ReadBytes(a1));
+        EXPECT_EQ(ReadBytes(b), ReadBytes(b1));
+        EXPECT_EQ(ReadProfileString("Late", "k", "", outerEndsFirst ? b : a), "1");
+    }
+}
+
+// A write refused because the file would grow beyond its limit fails the
+// commit, but the keys written before and after it are kept, as they are
+// by single writes.
+TEST(ProfileSession, CommitAfterARefusedWriteKeepsTheKeysThatFitted) {
+    TempDir dir;
+    const std::string path = dir.File("kyn.ini");
+    const std::string single = dir.File("single.ini");
+    WriteBytes(path, kStart);
+    WriteBytes(single, kStart);
+    const std::string huge(kMaxProfileFileBytes, 'x');
+    {
+        ProfileSession session(path);
+        EXPECT_TRUE(WriteProfileString("Setup", "before", "1", path));
+        EXPECT_FALSE(WriteProfileString("Setup", "huge", huge, path));
+        EXPECT_TRUE(WriteProfileString("Math", "after", "2", path));
+        EXPECT_FALSE(session.Commit());
+        EXPECT_NE(session.error().find("would grow beyond 16 MiB"), std::string::npos)
+            << session.error();
+    }
+    EXPECT_TRUE(WriteProfileString("Setup", "before", "1", single));
+    EXPECT_FALSE(WriteProfileString("Setup", "huge", huge, single));
+    EXPECT_TRUE(WriteProfileString("Math", "after", "2", single));
+    EXPECT_EQ(ReadBytes(path), ReadBytes(single));
+    EXPECT_EQ(ReadProfileString("Setup", "before", "", path), "1");
+    EXPECT_EQ(ReadProfileString("Math", "after", "", path), "2");
+    EXPECT_EQ(ReadProfileString("Setup", "huge", "none", path), "none");
 }
 
 TEST(ProfileSession, UnreadableFileFailsTheCommitWithItsReason) {

@@ -370,7 +370,7 @@ constexpr LimitCase kLimits[] = {
     {172, 1167, "129", "128"},
     {172, 1168, "0", "1"},
     {172, 1168, "16385", "16384"},
-    {172, 1169, "-1", "0"},
+    {172, 1169, "-32769", "-32768"},
     {172, 1169, "10001", "10000"},
     {176, 209, "1001", "1000"},
     {176, 211, "1001", "0"},
@@ -409,6 +409,11 @@ TEST_F(ProgramOptionsTest, EveryNumberRowKeepsToItsLimits) {
         });
         EXPECT_EQ(RunOptionsDialogCommand(ui, tables, c.command, platform::NoWindow, path), 1);
         EXPECT_EQ(host.beeps.size(), 1u);
+        // The refusal says what the field takes.
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_NE(host.messages.back().text.find("\nAllowed: "), std::string::npos)
+            << host.messages.back().text;
+        host.messages.clear();
         host.dialogScripts.push_back(
             [&](FakeDialog& d) { EXPECT_EQ(d.Text(c.control), c.accepted); });
         EXPECT_EQ(RunOptionsDialogCommand(ui, tables, c.command, platform::NoWindow, path), 0);
@@ -457,6 +462,78 @@ TEST_F(ProgramOptionsTest, UserNameIsEditedButNeverStored) {
     EXPECT_EQ(options.UserName.view(), std::string(63, 'x'));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(host.messages.empty());
+}
+
+// The refusal names the range of the field in words, and the focus goes
+// back to the field with its text selected.
+TEST_F(ProgramOptionsTest, ARefusedFieldIsToldWhatItTakes) {
+    struct Case {
+        int command;
+        int control;
+        const char* typed;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {171, 1165, "1", "Allowed: a whole number from 2 to 1000."},
+        {171, 1169, "101", "Allowed: a whole number from -100 to 100."},
+        {172, 1169, "10001",
+         "Allowed: a whole number from 0 to 10000 (ms), or negative for never."},
+        {215, 1215, "0", "Allowed: a number from 1e-10 to 1e+10."},
+        {172, 1167, "abc", "Allowed: a whole number from 1 to 128."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.messages.clear();
+        host.dialogScripts.push_back([&](FakeDialog& d) {
+            d.Type(c.control, c.typed);
+            d.Click(platform::IdOk);
+            EXPECT_FALSE(d.Ended());
+            EXPECT_EQ(d.FocusedControl(), c.control);
+            d.Click(platform::IdCancel);
+        });
+        EXPECT_EQ(RunOptionsDialogCommand(ui, tables, c.command, platform::NoWindow, path), 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text,
+                  "This value is not allowed here.\n" + std::string(c.allowed));
+    }
+}
+
+// A negative interactivity period means "never show progress": the dialog
+// takes it, and the settings file gives it back without a word.
+TEST_F(ProgramOptionsTest, NegativeInteractionTimeMeansNeverAndIsKept) {
+    host.dialogScripts.push_back([](FakeDialog& d) {
+        d.Type(1169, "-1");
+        d.Click(platform::IdOk);
+        EXPECT_TRUE(d.Ended());
+    });
+    EXPECT_EQ(RunOptionsDialogCommand(ui, tables, 172, platform::NoWindow, path), 1);
+    EXPECT_EQ(options.delays.InteractionTime, -1);
+    EXPECT_TRUE(host.messages.empty());
+
+    WriteBytes(path, "[Measure]\r\nInteractionTime=-1\r\n");
+    options.delays.InteractionTime = 500;
+    OutOfRangeSettings noted;
+    LoadTable(ui, tables.delays, path);
+    EXPECT_EQ(options.delays.InteractionTime, -1);
+    EXPECT_TRUE(noted.keys.empty());
+}
+
+// Load in a dialog names the values it did not take, as loading the
+// settings file does.
+TEST_F(ProgramOptionsTest, LoadInADialogNamesValuesOutsideTheirRange) {
+    WriteBytes(path, "[Setup]\r\nGridX=0\r\nGridY=12\r\n");
+    host.dialogScripts.push_back([&](FakeDialog& d) {
+        d.Click(kTableDialogLoad);
+        EXPECT_EQ(d.Text(1165), "10") << "the value in force stays";
+        EXPECT_EQ(d.Text(1167), "12");
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text,
+                  "These settings in\n" + path +
+                      "\nwere outside their range; the values in force were kept:\n"
+                      "[Setup] GridX (allowed: a whole number from 2 to 1000)");
+        d.Click(platform::IdCancel);
+    });
+    EXPECT_EQ(RunOptionsDialogCommand(ui, tables, 171, platform::NoWindow, path), 0);
 }
 
 TEST_F(ProgramOptionsTest, AxesDialogAcceptsANegativeTickAndSavesItWithItsSign) {

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fakes/failing_file_calls.h"
@@ -179,6 +181,129 @@ TEST(AtomicFile, FileWrittenByAnotherLibraryReplacesTheTarget) {
     EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos);
     EXPECT_EQ(ReadBytes(target), "picture");
     EXPECT_EQ(OtherFiles(dir, target), 0u);
+}
+
+// The names of the files in the folder besides the target.
+std::vector<std::string> OtherNames(const TempDir& dir, const std::string& target) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().string() != target)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A child process that starts a save of the target, writes part of it and
+// then either dies at once (as a killed save does) or waits, alive, until
+// its pipe is closed.
+pid_t StartSaveInChild(const std::string& target, bool die, int* release) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[1]);
+        ::close(ready[0]);
+        auto* w = new AtomicFileWriter; // never destroyed: the process ends mid-save
+        const bool begun = w->Begin(target) && w->Write("half a file");
+        char c = begun ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        if (!die)
+            (void)!::read(pipeFds[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(pipeFds[0]);
+    ::close(ready[1]);
+    char c = 'n';
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    *release = pipeFds[1];
+    return c == 'y' ? child : -1;
+}
+
+TEST(AtomicFile, TemporaryFilesOfKilledSavesAreRemovedAtTheNextSave) {
+    TempDir dir;
+    const std::string target = dir.File("iv1.dat");
+    const std::string other = dir.File("iv2.dat");
+    WriteBytes(target, "old");
+    int release = -1;
+    int dead = -1;
+    const pid_t running = StartSaveInChild(target, false, &release);
+    ASSERT_GT(running, 0);
+    const pid_t killed = StartSaveInChild(target, true, &dead);
+    ASSERT_GT(killed, 0);
+    ::waitpid(killed, nullptr, 0);
+    ::close(dead);
+    const pid_t killedOther = StartSaveInChild(other, true, &dead);
+    ASSERT_GT(killedOther, 0);
+    ::waitpid(killedOther, nullptr, 0);
+    ::close(dead);
+
+    // What a user finds in the folder names the target it was for.
+    const std::vector<std::string> left = OtherNames(dir, target);
+    ASSERT_EQ(left.size(), 3u);
+    for (const std::string& name : left) {
+        EXPECT_TRUE(name.rfind(".iv1.dat.", 0) == 0 || name.rfind(".iv2.dat.", 0) == 0) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+    }
+
+    // The killed save's file goes; the one of the save still running and
+    // the one of the other target stay.
+    ASSERT_TRUE(WriteFileAtomically(target, "new", nullptr));
+    EXPECT_EQ(ReadBytes(target), "new");
+    std::vector<std::string> after = OtherNames(dir, target);
+    std::erase(after, "iv2.dat");
+    ASSERT_EQ(after.size(), 2u);
+    std::size_t ofTarget = 0;
+    for (const std::string& name : after)
+        ofTarget += name.rfind(".iv1.dat.", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(ofTarget, 1u) << "the running save's file must stay";
+
+    ::close(release);
+    ::waitpid(running, nullptr, 0);
+    ASSERT_TRUE(WriteFileAtomically(other, "x", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(target, "newer", nullptr));
+    after = OtherNames(dir, target);
+    EXPECT_EQ(after, std::vector<std::string>{"iv2.dat"});
+
+    // A file written by another library (the plot exports) clears them too.
+    const pid_t killedExport = StartSaveInChild(target, true, &dead);
+    ASSERT_GT(killedExport, 0);
+    ::waitpid(killedExport, nullptr, 0);
+    ::close(dead);
+    const std::string temp = TemporaryPathBeside(target);
+    EXPECT_EQ(OtherNames(dir, target), std::vector<std::string>{"iv2.dat"});
+    DiscardTemporaryFile(temp);
+}
+
+// The longest names a folder can hold: the temporary name must fit the
+// limit of a file name too.
+TEST(AtomicFile, SavesTargetsWithNamesUpToTheLimit) {
+    TempDir dir;
+    for (const std::size_t length : {std::size_t{230}, std::size_t{231}, std::size_t{240},
+                                     std::size_t{254}, std::size_t{255}}) {
+        const std::string target = dir.File(std::string(length - 4, 'n') + ".dat");
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomically(target, "bytes", &error)) << length << ": " << error;
+        EXPECT_EQ(ReadBytes(target), "bytes") << length;
+        EXPECT_LE(std::filesystem::path(TemporaryPathBeside(target)).filename().string().size(),
+                  255u);
+    }
+    // A name of two-byte characters is not cut inside one.
+    const std::string wide = dir.File(std::string(121, 'a') + [] {
+        std::string s;
+        for (int i = 0; i < 60; ++i)
+            s += "\xc3\xa9";
+        return s;
+    }());
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Begin(wide));
+    const std::string name = std::filesystem::path(w.temporaryPath()).filename().string();
+    const std::size_t cut = name.find('.', 1);
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_NE(static_cast<unsigned char>(name[cut - 1]), 0xc3u) << "a character was cut";
 }
 
 } // namespace

@@ -160,12 +160,37 @@ TEST_F(SensorFile, AMissingFileSaysSoAndEmptiesTheTable) {
     EXPECT_EQ(ReadTemperature(daq, &th), kOutsideCalibration);
 }
 
-TEST_F(SensorFile, NulOrNoNameMeansNoCalibrationWithoutAMessage) {
-    for (const char* name : {"nul", "NUL", ""}) {
-        SCOPED_TRACE(name);
+// Only "nul" means no calibration without a word; an empty name (a field
+// cleared by mistake) is told like any file that cannot be opened.
+TEST_F(SensorFile, OnlyNulMeansNoCalibrationWithoutAMessage) {
+    struct Case {
+        const char* name;
+        bool told;
+    };
+    for (const Case& c : {Case{"nul", false}, Case{"NUL", false}, Case{"Nul", false},
+                          Case{"", true}, Case{"nul.t", true}}) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
         ASSERT_EQ(Load(kTwoPointFile), 2);
-        EXPECT_EQ(LoadSensorTable(ui, th.table, name), 0);
+        EXPECT_EQ(LoadSensorTable(ui, th.table, c.name), 0);
         EXPECT_EQ(th.table.count, 0);
+        if (c.told) {
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].text, "Can not open temperature curve file");
+        } else {
+            EXPECT_TRUE(host.messages.empty());
+        }
+    }
+}
+
+// The last line of a file saved without a final line end is a point too.
+TEST_F(SensorFile, AFileWithoutAFinalLineEndGivesAllItsPoints) {
+    for (const char* text : {"300 1.0\n77.35 1.5\n4.2 2.0", "300 1.0\r\n77.35 1.5\r\n4.2 2.0",
+                             "; sensor\n300 1.0\n77.35 1.5\n4.2 2.0   "}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(Load(text), 3);
+        EXPECT_FLOAT_EQ(th.table.t[2], 4.2f);
+        EXPECT_FLOAT_EQ(th.table.x[2], 2.0f);
     }
     EXPECT_TRUE(host.messages.empty());
 }

@@ -147,7 +147,9 @@ TEST_F(ThermometerSettingsTest, CancelledChoiceAndCancelKeepEverything) {
     });
     EXPECT_EQ(RunThermometerSetup(ui, files, th, dir.File("kyn.ini")), 0);
     EXPECT_FLOAT_EQ(th.settings.SensorCurrent, 1e-5f);
-    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              "This value is not allowed here.\nAllowed: a number from 1e-10 to 1e+10.");
     EXPECT_FALSE(th.setupTable.hook) << "the hook lives only while the dialog runs";
 }
 

@@ -3,6 +3,8 @@
 // must be the same to the byte.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,11 @@ TEST(QuorbitCurves, RefusalsAndExitStatus) {
         {{dir.File("a.dat"), "--normalise", "y", "-o", dir.File("b.dat")}, 1, "ymin or ymax"},
         {{dir.File("a.dat"), "--bogus", "-o", dir.File("b.dat")}, 1, "unknown option --bogus"},
         {{dir.File("a.dat"), "-o", dir.File("b.dat"), "-i:" + dir.File("none.ini")}, 1, "none.ini"},
-        {{dir.File("missing.dat"), "-o", dir.File("b.dat")}, 1, "missing.dat"},
+        // A tool says the file is missing; it asks nothing about an info file.
+        {{dir.File("missing.dat"), "-o", dir.File("b.dat")},
+         1,
+         dir.File("missing.dat") + ": " + std::strerror(ENOENT)},
+        {{dir.File("missing.dxb"), "--rn-ic"}, 1, dir.File("missing.dxb") + ": "},
         {{dir.File("a.dat"), "-o", dir.File("no/such/folder/b.dat")}, 3, "cannot be written"},
         // An operation the program refuses leaves no file behind: a script
         // must not take the untouched curves for the result it asked for.
@@ -160,8 +166,79 @@ TEST(QuorbitCurves, RefusalsAndExitStatus) {
         const ToolRun run = Curves(c.args, dir);
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.args[0].find("missing") != std::string::npos)
+            EXPECT_EQ(run.err.find("Would U like"), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadBytes(dir.File("b.dat")), "<missing>");
+}
+
+// An input that gives no curve leaves a good output file as it was.
+TEST(QuorbitCurves, InputWithoutACurveWritesNothing) {
+    TempDir dir;
+    const std::string out = dir.File("out.dat");
+    const std::string outInfo = dir.File("out.ini");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"semicolons", "semi.dat", "0;1;2;3\n1;2;3;4\n"},
+        {"commas", "comma.dat", "0,1,2,3\n1,2,3,4\n"},
+        {"empty", "empty.dat", ""},
+        {"garbage", "garbage.dat", "not a number at all\n"},
+        {"not a drawing", "drawing.dxb", "no DXB header here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(out, "0 1\r\n");
+        WriteBytes(outInfo, "[Picture Info]\r\n");
+        WriteBytes(dir.File(c.file), c.bytes);
+        for (const std::vector<std::string>& extra :
+             {std::vector<std::string>{"-o", out}, std::vector<std::string>{"--rn-ic"}}) {
+            std::vector<std::string> args = {dir.File(c.file)};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const ToolRun run = Curves(args, dir);
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("no curve"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_EQ(ReadBytes(out), "0 1\r\n");
+        EXPECT_EQ(ReadBytes(outInfo), "[Picture Info]\r\n");
+    }
+}
+
+// A settings file the program refuses to read (larger than a settings
+// file can be) stops the tool: no result from settings nobody chose.
+TEST(QuorbitCurves, UnreadableSettingsFileStopsTheTool) {
+    TempDir dir;
+    WriteBytes(dir.File("a.dat"), "0 0\n1 1\n");
+    WriteBytes(dir.File("big.ini"), "[Setup]\r\n" + std::string((16 << 20) + 10, ';'));
+    const ToolRun run =
+        Curves({dir.File("a.dat"), "-o", dir.File("b.dat"), "-i:" + dir.File("big.ini")}, dir);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("larger than 16 MiB"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(dir.File("b.dat")), "<missing>");
+}
+
+// With --rn-ic and -o both, the listing is printed and the file written.
+// A DAT file beside an info file of another save is not read.
+TEST(QuorbitCurves, ListingWithAFileAndAMixedPair) {
+    testing::ProgramFixture f;
+    const std::string in = f.dir.File("in.dat");
+    WriteInput(f, in);
+    WriteBytes(f.dir.File("kyn.ini"), "");
+    const std::string settings = "-i:" + f.dir.File("kyn.ini");
+    const ToolRun both = Curves({in, "--rn-ic", "-o", f.dir.File("b.dat"), settings}, f.dir);
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.out, "");
+    EXPECT_EQ(ReadBytes(f.dir.File("b.dat")), ReadBytes(in));
+
+    WriteBytes(in, "0 0\r\n1 1\r\n");
+    const ToolRun mixed = Curves({in, "-o", f.dir.File("c.dat"), settings}, f.dir);
+    EXPECT_EQ(mixed.status, 1) << mixed.err;
+    EXPECT_NE(mixed.err.find(kInfoMismatchTitle), std::string::npos) << mixed.err;
+    EXPECT_EQ(ReadBytes(f.dir.File("c.dat")), "<missing>");
 }
 
 } // namespace

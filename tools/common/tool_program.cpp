@@ -13,8 +13,10 @@ bool ToolProgram::Enter(int argc, char** argv) {
 
 bool ToolProgram::LoadSettings() {
     const bool named = OptionGiven(entry.options, "i:");
-    app::LoadProgramSettings(program);
-    return SettingsFileUsable(host.Name(), program.SettingsPath.view(), named);
+    // A file that exists but cannot be read (too large, unreadable) stops
+    // the tool too: its results would come from settings nobody chose.
+    const bool read = app::LoadProgramSettings(program);
+    return SettingsFileUsable(host.Name(), program.SettingsPath.view(), named) && read;
 }
 
 } // namespace quorbit::tools

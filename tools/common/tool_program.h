@@ -18,7 +18,8 @@ struct ToolProgram {
     // false after an option error (told on stderr).
     bool Enter(int argc, char** argv);
     // The settings path and every setting as the program loads them; false
-    // when a settings file named with -i: cannot be read (told on stderr).
+    // when a settings file named with -i: is missing or when the settings
+    // file exists but cannot be read (told on stderr).
     bool LoadSettings();
 
     ProgramEntry entry;

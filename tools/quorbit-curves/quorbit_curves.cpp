@@ -2,11 +2,16 @@
 // info file, as File > Open does) or a DXB drawing, applies the operations
 // in the order given with the program's own commands and settings, and
 // writes the picture as File > Save would; or prints the Rn/Ic listing.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/program.h"
 #include "common/tool_program.h"
@@ -42,14 +47,18 @@ constexpr const char* kUsage =
     "  --derivative x|y     replace the picture by dY/dX against x or y\n"
     "  --relative-to K      plot every other curve against curve K (from 0)\n"
     "\n"
-    "  --rn-ic              print the Rn/Ic listing instead of writing a file\n"
+    "  --rn-ic              print the Rn/Ic listing on standard output (with -o\n"
+    "                       as well, the file is written too)\n"
     "  -o OUT.dat           the file to write\n"
     "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
     "  --help               show this text\n"
     "\n"
-    "Messages the program would show go to standard error.\n"
-    "Exit status: 0 done, 1 bad arguments or input or a refused operation (nothing\n"
-    "is written then), 3 the file cannot be written.\n";
+    "Messages the program would show go to standard error; an info file that is\n"
+    "missing or bad is read without (the columns in pairs), one saved with another\n"
+    "version of the DAT file makes the input unreadable.\n"
+    "Exit status: 0 done, 1 bad arguments, a settings file that cannot be read, an\n"
+    "input that is missing, cannot be read or holds no curve, or a refused operation\n"
+    "(nothing is written then), 3 the file cannot be written.\n";
 
 enum class Op {
     Smooth,
@@ -194,6 +203,24 @@ int AnswerTableDialog(Ui& ui, SettingTable& table,
     return 1;
 }
 
+// The input must exist and be readable before the readers see it: a tool
+// says that a file is missing instead of asking about its info file.
+bool InputReadable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(path + ": " + std::strerror(errno));
+    ::close(fd);
+    return true;
+}
+
+// A curve with at least one point: what the input must give.
+bool HasCurve(const CurveSet& picture) {
+    for (std::uint16_t i = 0; i < picture.count; ++i)
+        if (picture.curves[i].count > 0)
+            return true;
+    return false;
+}
+
 int Apply(app::Program& p, const Operation& o) {
     MathContext ctx = p.MakeMathContext();
     std::vector<std::pair<int, float>> typed;
@@ -259,6 +286,8 @@ int main(int argc, char** argv) {
         return 1;
     app::Program& program = tool.program;
 
+    if (!InputReadable(args.input))
+        return 1;
     DataFileContext in = program.MakeDataFileContext();
     in.path = args.input;
     int read;
@@ -269,6 +298,12 @@ int main(int argc, char** argv) {
     }
     if (read != 0) {
         std::fprintf(stderr, "quorbit-curves: %s: cannot be read\n", args.input.c_str());
+        return 1;
+    }
+    // An empty picture written out would replace a good file with nothing.
+    if (!HasCurve(program.pictures.CurrentPicture)) {
+        std::fprintf(stderr, "quorbit-curves: %s: no curve in the file; nothing written\n",
+                     args.input.c_str());
         return 1;
     }
 

@@ -111,10 +111,10 @@ TEST(Menu, GrayedItemsAndShortcutTexts) {
         {192, "Copy as Text\tCtrl+C", true},
         {193, "Windows Metafile\tCtrl+Ins", true},
         {194, "Bitmap", true},
-        {151, "Ic(H) with &Reset\tF6", true},
+        {151, "Ic(H) with &Reset", true},
         {120, "Si&gma", true},
-        {152, "Ic(T) \tF7", false},
-        {153, "&V(T)\tF8", false},
+        {152, "Ic(T) \tF8", false},
+        {153, "&V(T)", false},
         {154, "&Digital WaveForms\tF7", false},
         {125, "E&xit \t Alt-X", false},
         {191, "Clear Screen\t Alt+BkSp", false},
@@ -127,6 +127,54 @@ TEST(Menu, GrayedItemsAndShortcutTexts) {
         EXPECT_STREQ(item->text, c.text);
         EXPECT_EQ(item->Grayed(), c.grayed) << c.command;
         EXPECT_FALSE(item->Checked()) << c.command;
+    }
+}
+
+// The key text after the tab, read the way a user reads it ("Ctrl+O",
+// " Alt-X", "Ctrl+BkSp", "F8"): {virtual key, modifiers}, or key 0 when the
+// text names something else.
+resources::Accelerator ShownKey(const std::string& text) {
+    resources::Accelerator key{};
+    const auto tab = text.find('\t');
+    if (tab == std::string::npos)
+        return key;
+    std::string rest = text.substr(tab + 1);
+    while (!rest.empty() && rest.front() == ' ')
+        rest.erase(rest.begin());
+    for (const auto& [prefix, m] : {std::pair{std::string("Ctrl+"), mod::Control},
+                                    std::pair{std::string("Alt+"), mod::Alt},
+                                    std::pair{std::string("Alt-"), mod::Alt},
+                                    std::pair{std::string("Shift+"), mod::Shift}})
+        if (rest.rfind(prefix, 0) == 0) {
+            key.modifiers = m;
+            rest = rest.substr(prefix.size());
+            break;
+        }
+    if (rest == "BkSp")
+        key.key = vk::Back;
+    else if (rest.size() == 1)
+        key.key = static_cast<std::uint16_t>(rest[0]);
+    else if (rest.size() == 2 && rest[0] == 'F' && rest[1] >= '1' && rest[1] <= '8')
+        key.key = static_cast<std::uint16_t>(vk::F1 + (rest[1] - '1'));
+    return key;
+}
+
+TEST(Menu, ShownKeysAreTheKeysThatWork) {
+    for (const resources::MenuItem* item : MenuCommandItems()) {
+        const resources::Accelerator shown = ShownKey(item->text);
+        // The clipboard entries are grayed for good and show their keys as
+        // the menu was drawn; every other key text must be the real key.
+        if (shown.key == 0 || (item->Grayed() && item->command != 187))
+            continue;
+        EXPECT_EQ(AcceleratorCommand(shown.key, shown.modifiers), item->command) << item->text;
+    }
+    for (const resources::Accelerator& a : AcceleratorTable()) {
+        const resources::MenuItem* item = FindMenuCommand(a.command);
+        if (item == nullptr)
+            continue;
+        const resources::Accelerator shown = ShownKey(item->text);
+        EXPECT_EQ(shown.key, a.key) << item->text;
+        EXPECT_EQ(shown.modifiers, a.modifiers) << item->text;
     }
 }
 

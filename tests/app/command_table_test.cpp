@@ -2,12 +2,16 @@
 // and the dispatcher's rules for grayed items and unknown commands.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "curves/undo.h"
+#include "measure/digital_waveforms.h"
+#include "measure/measurement.h"
 #include "resources/accelerators.h"
 #include "resources/menu.h"
 
@@ -176,6 +180,58 @@ TEST(Menu, ShownKeysAreTheKeysThatWork) {
         EXPECT_EQ(shown.key, a.key) << item->text;
         EXPECT_EQ(shown.modifiers, a.modifiers) << item->text;
     }
+}
+
+// A menu item's text as the user reads it: no '&', no key after the tab.
+std::string Shown(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0' && *c != '\t'; ++c)
+        if (*c != '&')
+            out += *c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// Every "Popup|Item" or "Popup | Item" a message names, with the item found
+// in that popup of the menu bar; a path the menu lacks comes back as written.
+std::vector<std::string> MissingMenuPaths(const std::string& text) {
+    std::vector<std::string> missing;
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
+        std::size_t begin = bar;
+        while (begin > 0 && text[begin - 1] == ' ')
+            --begin;
+        std::size_t end = begin;
+        while (begin > 0 && std::isalpha(static_cast<unsigned char>(text[begin - 1])))
+            --begin;
+        const std::string popup = text.substr(begin, end - begin);
+        std::size_t from = bar + 1;
+        while (from < text.size() && text[from] == ' ')
+            ++from;
+        const std::string rest = text.substr(from, text.find('\n', from) - from);
+        bool found = false;
+        for (const resources::MenuItem& top : resources::KynMenu())
+            if (top.kind == resources::MenuItemKind::Popup && Shown(top.text) == popup)
+                for (const resources::MenuItem& item : top.items)
+                    if (item.kind != resources::MenuItemKind::Separator &&
+                        !Shown(item.text).empty() && rest.rfind(Shown(item.text), 0) == 0)
+                        found = true;
+        if (!found)
+            missing.push_back(popup + "|" + rest);
+    }
+    return missing;
+}
+
+TEST(Menu, MessagesSendTheUserToItemsThatExist) {
+    for (const char* text : {measure::kNoDefineIcMessage, measure::kNoSweep2Message,
+                             measure::kNoVoltageMessage, measure::kNoWaveformMessage,
+                             measure::kNoWaveformVoltageMessage}) {
+        EXPECT_NE(std::string(text).find('|'), std::string::npos) << text;
+        EXPECT_EQ(MissingMenuPaths(text), std::vector<std::string>{}) << text;
+    }
+    // The reader itself: a path the menu lacks is reported.
+    EXPECT_EQ(MissingMenuPaths("Go to Tools | KindOfCurrent menu"),
+              std::vector<std::string>{"Tools|KindOfCurrent menu"});
 }
 
 TEST(Menu, ToolWindowsAreInTheFifthPopup) {

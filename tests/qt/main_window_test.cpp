@@ -257,6 +257,52 @@ TEST_F(MainWindowOnQt, EmptyPictureShowsTheReportThenThePlot) {
     EXPECT_GT(program.plotView.plotWidth, 0);
 }
 
+// Whatever the screen font makes of the labels, none runs off the plot's
+// edges: the first and last pixel columns and the last row stay white.
+TEST_F(MainWindowOnQt, LabelsFitInsideThePlotInTheScreenFont) {
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        const char* xUnit;
+        const char* yUnit;
+    };
+    const Case cases[] = {
+        {"negative hundreds in mA", 0, -0.2f, 10, 0.1f, "Clk", "A"},
+        {"per cent", -5, -180, 5, 190, "A", "%"},
+        {"long units", 0, 0, 1e-3f, 2e-6f, "Ohm*cm", "Ohm*cm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& picture = program.pictures.CurrentPicture;
+        ClearCurveSet(picture);
+        testing::AddCurve(picture, {{c.x0, c.y0}, {c.x1, c.y1}});
+        picture.info.xUnit.Assign(c.xUnit);
+        picture.info.yUnit.Assign(c.yUnit);
+        program.AutoScale = true;
+        app::RefreshAllViews(program);
+        const QImage plot = window.Picture()->grab().toImage();
+        ASSERT_GT(plot.width(), 100);
+        const auto white = [](QColor p) { return p == QColor(Qt::white); };
+        int inked = 0;
+        for (int y = 0; y < plot.height(); ++y)
+            inked += !white(plot.pixelColor(0, y)) + !white(plot.pixelColor(plot.width() - 1, y));
+        for (int x = 0; x < plot.width(); ++x)
+            inked += !white(plot.pixelColor(x, plot.height() - 1));
+        EXPECT_EQ(inked, 0);
+    }
+}
+
+// A placement larger than the screen (right and bottom edges taken as the
+// screen's own) is fitted to the screen, so nothing of the plot is off it.
+TEST_F(MainWindowOnQt, APlacementLargerThanTheScreenFitsOnIt) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.Place({screen.x(), screen.y(), screen.width() + 1, screen.height() + 1});
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+}
+
 TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {
     testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {10, 10}});
     program.AutoScale = true;

@@ -279,12 +279,15 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
     if (settings.autoScale || target == PlotTarget::DerivativeWindow) {
         x = {CurveSetMinX(set), CurveSetMaxX(set)};
         y = {CurveSetMinY(set), CurveSetMaxY(set)};
+        RoundAxisRange(x.min, x.max, axes.GridX);
+        RoundAxisRange(y.min, y.max, axes.GridY);
     } else {
+        // A zoomed view shows the box the user drew, on finer steps.
         x = {settings.fixedView.minX, settings.fixedView.maxX};
         y = {settings.fixedView.minY, settings.fixedView.maxY};
+        RoundZoomRange(x.min, x.max, axes.GridX);
+        RoundZoomRange(y.min, y.max, axes.GridY);
     }
-    RoundAxisRange(x.min, x.max, axes.GridX);
-    RoundAxisRange(y.min, y.max, axes.GridY);
 
     const int textHeight = PointsToPixels(axes.AxesCaptionFontSize, caps);
     canvas.SelectFont({axes.AxesCaptionFontName.str(), -textHeight, 0});

@@ -335,19 +335,19 @@ struct RangeCase {
 };
 
 TEST_F(DrawPictureTest, AutomaticOrFixedRanges) {
-    // Data 0 ... 10 gives -4 ... 16; the fixed range 0 ... 1 gives
-    // -0.4 ... 1.6.
+    // Data 0 ... 10 gives -4 ... 16; the fixed range of a zoom, 0 ... 1,
+    // stays 0 ... 1 in steps of 0.1.
     AddCurve(set, {{0, 0}, {10, 10}});
     settings.fixedView = {0, 1, 0, 1};
     const RangeCase cases[] = {
         {PlotTarget::MainWindow, true, "-2"},
-        {PlotTarget::MainWindow, false, "-0.2"},
+        {PlotTarget::MainWindow, false, "0.1"},
         {PlotTarget::DerivativeWindow, true, "-2"},
         // A derivative window follows its data even when the main window
         // shows a zoom.
         {PlotTarget::DerivativeWindow, false, "-2"},
         {PlotTarget::Printer, true, "-2"},
-        {PlotTarget::Printer, false, "-0.2"},
+        {PlotTarget::Printer, false, "0.1"},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.target) * 2 + c.autoScale);

@@ -171,10 +171,18 @@ void TakeChosenPath(Program& program, std::string_view path, std::size_t fileOff
 void ShowCurrentFileInTitle(Program& program) {
     std::string title;
     AppendTitle(program, title, "Quorbit", FileioTitleProgram);
-    AppendTitle(program, title, " -- ", FileioTitleSeparator);
-    AppendTitle(program, title, program.currentFile.name.view(), FileioTitleName);
+    if (!program.currentFile.name.view().empty()) {
+        AppendTitle(program, title, " -- ", FileioTitleSeparator);
+        AppendTitle(program, title, program.currentFile.name.view(), FileioTitleName);
+    }
     if (program.window)
         program.window->SetTitle(title);
+}
+
+void ForgetCurrentFile(Program& program) {
+    program.currentFile.path.Assign("");
+    program.currentFile.name.Assign("");
+    ShowCurrentFileInTitle(program);
 }
 
 int SaveCommand(Program& program) {
@@ -280,7 +288,12 @@ int OpenCommand(Program& program, bool add) {
         program.currentFile.name = before.name;
         return 0;
     }
-    ShowCurrentFileInTitle(program);
+    // Curves added to a picture that held some come from more than one
+    // place: the picture is no single file's.
+    if (add && first > 0)
+        ForgetCurrentFile(program);
+    else
+        ShowCurrentFileInTitle(program);
     if (!add)
         program.unsavedMeasurement = false;
     InvalidateAllViews(program);

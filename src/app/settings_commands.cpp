@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "app/file_commands.h"
 #include "measure/journal.h"
-
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 #include "settings/settings_registry.h"
@@ -90,6 +90,7 @@ void OfferInterruptedMeasurement(Program& program) {
             SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
             measure::RestoreJournalSettings(recovered, program.daq);
             program.unsavedMeasurement = true;
+            ForgetCurrentFile(program);
             program.AutoScale = true;
         }
     }

@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "app/file_commands.h"
+#include "plot/printing.h"
 #include "resources/dialog_templates.h"
 
 namespace quorbit::app {
@@ -104,6 +106,58 @@ TEST_F(FileCommandsTest, SaveWritesTheFileTitlesTheWindowAndRemembersTheFolder) 
     DispatchCommand(p, CmdOpen);
     ASSERT_EQ(f.fileDialogs.openRequests.size(), 1u);
     EXPECT_EQ(f.fileDialogs.openRequests[0].initialFolder, f.dir.Path() + "/");
+}
+
+// The title, the print job and the printed info box name the file the
+// picture came from: after a new measurement, Clear Screen or curves added
+// to a picture, none ("File Name: iv1.dat" was printed on an unsaved family).
+TEST_F(FileCommandsTest, OnlyTheFileThePictureCameFromIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool stillThatFile;
+    };
+    const std::string dat = f.dir.File("iv1.dat");
+    WriteDat(dat);
+    const Case cases[] = {
+        {"a new measurement",
+         [&] {
+             f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdOk); });
+             ASSERT_EQ(DispatchCommand(p, 151), 1);
+         },
+         false},
+        {"Clear Screen", [&] { ASSERT_EQ(DispatchCommand(p, 191), 1); }, false},
+        {"Add to the picture",
+         [&] {
+             f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+             ASSERT_EQ(DispatchCommand(p, CmdAdd), 1);
+         },
+         false},
+        {"Add to an empty picture",
+         [&] {
+             ClearCurveSet(p.pictures.CurrentPicture);
+             f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+             ASSERT_EQ(DispatchCommand(p, CmdAdd), 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+        ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+        ASSERT_EQ(f.window.title, "Quorbit -- " + dat);
+        c.act();
+        const PlotSettings settings = p.MakePlotSettings();
+        if (c.stillThatFile) {
+            EXPECT_EQ(f.window.title, "Quorbit -- " + dat);
+            EXPECT_EQ(settings.dataFileName, dat);
+        } else {
+            EXPECT_EQ(f.window.title, "Quorbit");
+            EXPECT_EQ(settings.dataFileName, "");
+            EXPECT_EQ(PrintJobName(settings.dataFileName, 1), "Quorbit -- Screen (ID=1)");
+            EXPECT_TRUE(p.currentFile.path.empty()) << "Save offers no file to overwrite";
+        }
+    }
 }
 
 TEST_F(FileCommandsTest, ExtensionDecidesTheReader) {

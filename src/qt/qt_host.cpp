@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <ctime>
@@ -118,6 +120,21 @@ QWidget* MouseTarget(QObject* watched, QEvent* e) {
     return nullptr;
 }
 
+// The program's main window, as the receiver of an event or as the window
+// system's window under it.
+QWidget* MainWindowOf(QObject* watched) {
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    if (!w) {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window)
+            return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                w = top;
+    }
+    return w && w->isWindow() && qobject_cast<QMainWindow*>(w) ? w : nullptr;
+}
+
 bool IsModalWindow(QObject* watched) {
     QWidget* modal = QApplication::activeModalWidget();
     return modal && (watched == modal || watched == modal->windowHandle());
@@ -148,6 +165,9 @@ public:
     bool swallow = false;
     bool capture = false;
     bool inputSeen = false;
+    // The main window's close button, pressed while a measurement runs:
+    // the host asks whether to stop it and exit.
+    QPointer<QWidget> closeAsked;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
 
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -227,6 +247,8 @@ private:
         case QEvent::Close:
             if (IsModalWindow(watched))
                 pressed = true;
+            else if (QWidget* main = MainWindowOf(watched))
+                closeAsked = main;
             break;
         default:
             break;
@@ -259,10 +281,41 @@ bool QtHost::EscapePressed() {
         servicedOnce_ = true;
         servicedMs_ = ms;
     }
+    if (escape_->closeAsked)
+        AskToStopAndExit();
     const bool pressed = escape_->pressed;
     escape_->pressed = false;
     RunMeasurementTick();
     return pressed;
+}
+
+void QtHost::AskToStopAndExit() {
+    const QPointer<QWidget> main = escape_->closeAsked;
+    escape_->closeAsked = nullptr;
+    if (!main || exitAfterMeasurement_)
+        return;
+    // A close during a measurement used to vanish without a word. Stopping
+    // it is what Escape does (the points so far are kept); the main window
+    // then closes the usual way, with its questions about unsaved work,
+    // once the measurement dialog has gone.
+    if (MessageBox(platform::NoWindow,
+                   "A measurement is running.\nStop it and exit Quorbit?\n\n"
+                   "No: the measurement goes on.",
+                   "Quorbit", mb::YesNo | mb::IconQuestion) != platform::AnswerYes)
+        return;
+    escape_->pressed = true;
+    exitAfterMeasurement_ = true;
+    auto* wait = new QTimer(main);
+    QObject::connect(wait, &QTimer::timeout, main, [this, wait, main] {
+        if (escape_->swallow || escape_->capture || QApplication::activeModalWidget())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        exitAfterMeasurement_ = false;
+        if (main)
+            main->close();
+    });
+    wait->start(20);
 }
 
 bool QtHost::InputPending() {

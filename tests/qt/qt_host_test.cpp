@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -566,6 +567,66 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
+
+// A main window that counts the closes that reach it.
+class CountingMainWindow : public QMainWindow {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++closes;
+        e->accept();
+    }
+};
+
+// The main window's close button during a measurement asks: Yes stops the
+// measurement as Escape does and closes the main window once the dialog
+// has gone; No lets the measurement go on. It used to be dropped unseen.
+TEST(QtHost, ClosingTheMainWindowDuringAMeasurementAsks) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop and exit" : "go on");
+        platform::DialogTemplate t;
+        t.cx = 160;
+        t.cy = 60;
+        t.controls = {{platform::IdOk, ControlKind::DefaultButton, "&Do It", 4, 4, 40, 14, 0, {}},
+                      {platform::IdCancel, ControlKind::Button, "&Cancel", 50, 4, 40, 14, 0, {}}};
+        QtHost host;
+        CountingMainWindow mainWindow;
+        mainWindow.resize(300, 200);
+        mainWindow.show();
+        SeenBox seen;
+        PollingProcedure proc;
+        proc.host = &host;
+        proc.during = [&](QtDialog&) {
+            AnswerNextBox(seen, stop ? SB::Yes : SB::No, false);
+            QCoreApplication::postEvent(mainWindow.windowHandle(), new QCloseEvent);
+        };
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              dialog->findChildren<QPushButton*>().front()->geometry().center());
+        });
+        poll->start(5);
+        const int code = host.RunModalDialog(t, host.HandleOf(&mainWindow), proc, 0);
+        EXPECT_TRUE(seen.seen) << "the question was asked";
+        EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(proc.escaped, stop);
+        EXPECT_EQ(code, stop ? 2 : 1);
+        EXPECT_EQ(mainWindow.closes, 0) << "not while the measurement ran";
+        if (stop)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow.closes > 0; }, 5000));
+        else
+            QTest::qWait(100); // the time a close would take to come
+        EXPECT_EQ(mainWindow.closes, stop ? 1 : 0);
+        EXPECT_EQ(mainWindow.isVisible(), !stop);
+    }
+}
 
 // A control whose face the procedure paints, filling a sizeable window.
 struct PaintingProcedure : platform::DialogProcedure {

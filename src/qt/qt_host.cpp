@@ -11,12 +11,20 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "qt/qt_dialog.h"
+
+#ifdef QUORBIT_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 namespace quorbit::qt {
 
@@ -256,14 +264,75 @@ private:
     }
 };
 
+#ifdef QUORBIT_HAVE_XCB
+// A window that a modal dialog blocks gets no close event from Qt: its
+// window manager's close button is dropped before any event filter. On X11
+// the request is a WM_DELETE_WINDOW client message, seen here; while a
+// measurement services the event loop it is noted for the main window.
+class QtHost::CloseWatch : public QAbstractNativeEventFilter {
+public:
+    explicit CloseWatch(EscapeLatch& latch) : latch_(latch) {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        protocols_ = Atom(x11->connection(), "WM_PROTOCOLS");
+        deleteWindow_ = Atom(x11->connection(), "WM_DELETE_WINDOW");
+    }
+    bool Active() const { return protocols_ != XCB_NONE && deleteWindow_ != XCB_NONE; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!latch_.swallow || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != deleteWindow_)
+            return false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() && top->windowHandle()->winId() == m->window &&
+                qobject_cast<QMainWindow*>(top))
+                latch_.closeAsked = top;
+        return false;
+    }
+
+private:
+    static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+        const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    EscapeLatch& latch_;
+    xcb_atom_t protocols_ = XCB_NONE;
+    xcb_atom_t deleteWindow_ = XCB_NONE;
+};
+#else
+class QtHost::CloseWatch {};
+#endif
+
 QtHost::QtHost() : escape_(std::make_unique<EscapeLatch>()) {
     clock_.start();
     QCoreApplication::instance()->installEventFilter(escape_.get());
+#ifdef QUORBIT_HAVE_XCB
+    auto watch = std::make_unique<CloseWatch>(*escape_);
+    if (watch->Active()) {
+        QCoreApplication::instance()->installNativeEventFilter(watch.get());
+        closeWatch_ = std::move(watch);
+    }
+#endif
 }
 
 QtHost::~QtHost() {
-    if (QCoreApplication::instance() != nullptr)
+    if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(escape_.get());
+#ifdef QUORBIT_HAVE_XCB
+        if (closeWatch_)
+            QCoreApplication::instance()->removeNativeEventFilter(closeWatch_.get());
+#endif
+    }
 }
 
 bool QtHost::EscapePressed() {

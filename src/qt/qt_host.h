@@ -67,6 +67,7 @@ public:
 
 private:
     class EscapeLatch;
+    class CloseWatch; // the window manager's close of a blocked main window (X11)
     // The main window was asked to close while a measurement ran.
     void AskToStopAndExit();
     bool exitAfterMeasurement_ = false;
@@ -76,6 +77,8 @@ private:
     bool servicedOnce_ = false;
     std::int64_t servicedMs_ = 0;
     std::unique_ptr<EscapeLatch> escape_;
+    // Declared after the latch it writes to, so it goes first.
+    std::unique_ptr<CloseWatch> closeWatch_;
     SystemSound sound_;
     std::map<platform::WindowHandle, QPointer<QWidget>> windows_;
     platform::WindowHandle nextHandle_ = 1;

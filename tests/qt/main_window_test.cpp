@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,8 @@
 #include "qt/picture_widget.h"
 #include "qt/plot_export.h"
 #include "qt/print_loader.h"
+#include "qt/help_window.h"
+#include "qt/qt_dialog.h"
 #include "qt/qt_host.h"
 #include "resources/about_pictures.h"
 #include "resources/accelerators.h"
@@ -301,6 +304,79 @@ TEST_F(MainWindowOnQt, APlacementLargerThanTheScreenFitsOnIt) {
     EXPECT_TRUE(screen.contains(window.frameGeometry()))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
         << screen.width() << "x" << screen.height();
+}
+
+// A tool window procedure that does nothing.
+struct IdleTool : platform::DialogProcedure {};
+
+// Tool windows open over the main window's plot, under its menu bar, and
+// whole on the screen even when the main window stands at the screen's
+// edge; closing one gives the keyboard back to the main window.
+TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
+    platform::DialogTemplate t;
+    t.caption = "Tool";
+    t.cx = 120;
+    t.cy = 80;
+    const QRect screen = window.screen()->availableGeometry();
+    struct Case {
+        const char* where;
+        QPoint mainAt;
+    };
+    for (const Case& c : {Case{"inside", QPoint(50, 60)},
+                          Case{"at the right edge", QPoint(screen.right() - 100, 60)}}) {
+        SCOPED_TRACE(c.where);
+        window.move(c.mainAt);
+        QTest::qWait(20);
+        IdleTool proc;
+        auto tool = host.CreateModelessDialog(t, host.HandleOf(&window), proc, 0);
+        ASSERT_NE(tool, nullptr);
+        QWidget* w = static_cast<QtDialog*>(tool.get())->Widget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                            << "x" << frame.height() << " on " << screen.width();
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GE(frame.top(), menuBottom) << "not over the menu bar";
+        if (std::string(c.where) == "inside")
+            EXPECT_EQ(frame.topLeft(), window.centralWidget()->mapToGlobal(QPoint(0, 0)));
+
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+        w->hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+            << "the keyboard is back";
+    }
+}
+
+// The help window: over the plot, closed by its Close button, Escape or
+// Ctrl+W, each time with the keyboard back at the main window.
+TEST_F(MainWindowOnQt, HelpWindowClosesByButtonEscapeAndCtrlW) {
+    QtHelpViewer viewer(&window);
+    for (const char* how : {"button", "escape", "ctrl+w"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(viewer.ShowContents());
+        HelpWindow* help = viewer.Window();
+        ASSERT_NE(help, nullptr);
+        // The help window owned by the main window counts as active for Qt
+        // while the main one still is: wait for the help window itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GE(help->frameGeometry().top(), menuBottom);
+        if (std::string(how) == "button") {
+            QPushButton* close = nullptr;
+            for (QPushButton* b : help->findChildren<QPushButton*>())
+                if (b->text() == "Close")
+                    close = b;
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else if (std::string(how) == "escape") {
+            QTest::keyClick(help->Browser(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(help->Browser(), Qt::Key_W, Qt::ControlModifier);
+        }
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    }
 }
 
 TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -969,7 +970,19 @@ void QtDialog::SetScrollPos(int id, int pos) {
     if (!c || c->tmpl->kind != ControlKind::ScrollBar)
         return;
     ProgrammaticChange guard(programmatic_);
-    static_cast<QScrollBar*>(c->widget)->setValue(pos);
+    auto* bar = static_cast<QScrollBar*>(c->widget);
+    if (!bar->isSliderDown()) {
+        bar->setValue(pos);
+        return;
+    }
+    // While the user drags the thumb it follows the mouse, as on the
+    // original system: the position is set, the thumb stays under the
+    // pointer, and letting it go reports where it was let go. Setting the
+    // value alone would pull the thumb back at every move.
+    const int dragged = bar->sliderPosition();
+    const QSignalBlocker quiet(bar); // no drag notice for the program's own moves
+    bar->setValue(pos);
+    bar->setSliderPosition(dragged);
 }
 
 int QtDialog::ScrollPos(int id) const {

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -626,6 +628,70 @@ TEST(QtHost, ClosingTheMainWindowDuringAMeasurementAsks) {
         EXPECT_EQ(mainWindow.closes, stop ? 1 : 0);
         EXPECT_EQ(mainWindow.isVisible(), !stop);
     }
+}
+
+// A procedure that takes a scroll bar's thumb where it was let go and, as
+// the Cursors window does, sets the position it keeps on every other code,
+// the drag's included.
+struct ThumbProcedure : platform::DialogProcedure {
+    std::vector<std::pair<int, int>> scrolls; // code, position
+    int kept = 0;
+    bool OnInit(platform::Dialog& d, std::intptr_t) override {
+        d.SetScrollRange(5, 0, 99);
+        d.SetScrollPos(5, 0);
+        return true;
+    }
+    void OnScroll(platform::Dialog& d, int id, int code, int position) override {
+        scrolls.emplace_back(code, position);
+        if (code == platform::scroll::ThumbPosition)
+            kept = position;
+        d.SetScrollPos(id, kept);
+    }
+};
+
+// A thumb dragged with the mouse and let go stays where it was let go, and
+// the procedure is told that position, even when the procedure sets the
+// bar's position while the thumb is dragged (as on the original system, the
+// dragged thumb follows the mouse until it is let go).
+TEST(QtDialogScrollBars, ADraggedThumbStaysWhereItIsLetGo) {
+    platform::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 40;
+    t.controls = {{5, ControlKind::ScrollBar, "", 4, 10, 190, 10, 0, {}}};
+    QtHost host;
+    ThumbProcedure proc;
+    auto dialog = host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    auto* qd = static_cast<QtDialog*>(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(qd->Widget()));
+    auto* bar = qobject_cast<QScrollBar*>(qd->ControlWidget(5));
+    ASSERT_NE(bar, nullptr);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QPoint from = thumb.center();
+    const QPoint to(bar->width() / 2, from.y());
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int x = from.x(); x <= to.x(); x += 10)
+        QTest::mouseMove(bar, QPoint(x, from.y()));
+    QTest::mouseMove(bar, to);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    ASSERT_FALSE(proc.scrolls.empty());
+    EXPECT_EQ(proc.scrolls.back().first, platform::scroll::ThumbPosition);
+    const int letGo = proc.scrolls.back().second;
+    EXPECT_GT(letGo, 20);
+    EXPECT_LT(letGo, 80);
+    EXPECT_EQ(bar->value(), letGo);
+    EXPECT_EQ(bar->sliderPosition(), letGo) << "the thumb is drawn where it was let go";
+    EXPECT_EQ(qd->ScrollPos(5), letGo);
 }
 
 // A control whose face the procedure paints, filling a sizeable window.

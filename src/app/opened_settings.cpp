@@ -104,10 +104,10 @@ std::string OpenedSettingsNotice(std::string_view path, const std::vector<std::s
                        "\nholds the settings it was measured with; they are now in force:\n\n";
     for (const std::string& line : changes)
         text += "  " + line + "\n";
-    text += "\nOptions > Load Options reads the settings file again and brings back the "
-            "settings saved there (changes not saved with Save Options are not in it).\n"
-            "Options > Other Options > \"Apply the settings of opened files\" keeps the "
-            "settings in force when a file is opened.\n";
+    text += "\nOptions > Load Options reads the settings file again and brings back\n"
+            "the settings saved there (changes not saved with Save Options are not in it).\n"
+            "To keep the settings in force when a file is opened, clear\n"
+            "\"Apply the settings of opened files\" in Options > Other Options.\n";
     return text;
 }
 

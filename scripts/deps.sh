@@ -6,7 +6,7 @@ set -euo pipefail
 quorbit_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev libxcb1-dev
   libcomedi-dev zlib1g-dev
 )
 if [[ "${1:-}" == test ]]; then

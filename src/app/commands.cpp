@@ -118,6 +118,7 @@ int Undo(Program& p, int) {
 int Clear(Program& p, int) {
     if (ClearScreen(p.ui, p.pictures) == 0)
         return 0;
+    ForgetCurrentFile(p);
     p.AutoScale = true;
     RefreshAllViews(p);
     return 1;
@@ -214,6 +215,7 @@ int Measure(Program& p, int command, int templateNumber,
     }
     if (result > 0) {
         p.unsavedMeasurement = true;
+        ForgetCurrentFile(p); // a new picture, in no file yet
         AfterMeasurement(p, command);
     }
     return result > 0 ? 1 : 0;

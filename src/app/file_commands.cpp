@@ -3,10 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "app/commands.h"
+#include "app/opened_settings.h"
 #include "curves/undo.h"
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
@@ -138,6 +140,16 @@ int CheckWhatWasRead(Program& p, const std::string& path, bool dat, std::uint16_
     return 0;
 }
 
+// Once per opened file, in a window of its own that needs no answer: which
+// settings the file's info file put in force, and how to get back.
+void TellSettingsTaken(Program& p, const std::string& path, const SettingsSeen& before) {
+    const std::vector<std::string> changes = SettingChanges(before, SeeSettings(p));
+    if (changes.empty() || p.textViewer == nullptr)
+        return;
+    p.textViewer->ShowText(p.ui.mainWindow, "Settings taken from " + path,
+                           OpenedSettingsNotice(path, changes));
+}
+
 } // namespace
 
 bool HasDatExtension(std::string_view path) {
@@ -171,10 +183,18 @@ void TakeChosenPath(Program& program, std::string_view path, std::size_t fileOff
 void ShowCurrentFileInTitle(Program& program) {
     std::string title;
     AppendTitle(program, title, "Quorbit", FileioTitleProgram);
-    AppendTitle(program, title, " -- ", FileioTitleSeparator);
-    AppendTitle(program, title, program.currentFile.name.view(), FileioTitleName);
+    if (!program.currentFile.name.view().empty()) {
+        AppendTitle(program, title, " -- ", FileioTitleSeparator);
+        AppendTitle(program, title, program.currentFile.name.view(), FileioTitleName);
+    }
     if (program.window)
         program.window->SetTitle(title);
+}
+
+void ForgetCurrentFile(Program& program) {
+    program.currentFile.path.Assign("");
+    program.currentFile.name.Assign("");
+    ShowCurrentFileInTitle(program);
 }
 
 int SaveCommand(Program& program) {
@@ -242,6 +262,14 @@ int OpenCommand(Program& program, bool add) {
     const CurrentFile before = program.currentFile;
     TakeChosenPath(program, chosen.path, chosen.fileOffset);
     DataFileContext ctx = program.MakeDataFileContext();
+    // The channels, averaging and Ic(H) setup in force, to tell what the
+    // file's info file changes (or, when the user chose so, to keep them).
+    const SettingsSeen settingsBefore = SeeSettings(program);
+    const bool applySettings = program.options.axes.ApplyFileSettings != 0;
+    if (!applySettings) {
+        ctx.daq = nullptr;
+        ctx.icHSetupTable = nullptr;
+    }
     const std::uint16_t first = add ? program.pictures.CurrentPicture.count : 0;
     const LiveStateCopy live(program);
     const bool dat = HasDatExtension(chosen.path);
@@ -282,7 +310,14 @@ int OpenCommand(Program& program, bool add) {
         program.currentFile.name = before.name;
         return 0;
     }
-    ShowCurrentFileInTitle(program);
+    if (dat && applySettings)
+        TellSettingsTaken(program, chosen.path, settingsBefore);
+    // Curves added to a picture that held some come from more than one
+    // place: the picture is no single file's.
+    if (add && first > 0)
+        ForgetCurrentFile(program);
+    else
+        ShowCurrentFileInTitle(program);
     if (!add)
         program.unsavedMeasurement = false;
     InvalidateAllViews(program);

@@ -38,6 +38,11 @@ void TakeChosenFile(Program& program, std::string_view path, std::size_t fileOff
 // Save show the file in the title only once it was read or written.
 void TakeChosenPath(Program& program, std::string_view path, std::size_t fileOffset);
 void ShowCurrentFileInTitle(Program& program);
+// The picture no longer is a file's (a new measurement, Clear Screen, curves
+// added to a picture): no current file, so the title, the print job and the
+// printed info box name none, and Save offers no name to overwrite. The
+// folder of the next dialog stays.
+void ForgetCurrentFile(Program& program);
 
 // True when the file's extension (after the last '.' of its name) is "dat"
 // in any case.

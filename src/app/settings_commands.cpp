@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "app/file_commands.h"
 #include "measure/journal.h"
-
 #include "settings/ini_file.h"
 #include "settings/setting_table.h"
 #include "settings/settings_file.h"
@@ -99,6 +99,7 @@ void OfferInterruptedMeasurement(Program& program) {
             SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
             measure::RestoreJournalSettings(recovered, program.daq);
             program.unsavedMeasurement = true;
+            ForgetCurrentFile(program);
             program.AutoScale = true;
             // The journal now keeps the restored picture until it is saved.
             program.journal.SetPath(path);

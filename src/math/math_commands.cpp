@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "curves/choose_curve.h"
@@ -73,14 +74,25 @@ int ApplySkipExtraPoints(MathContext& ctx) {
     if (Snapshot(ctx) == 0)
         return 0;
     CurveSet& picture = ctx.pictures.CurrentPicture;
+    // One report for the whole picture: a family of 32 curves would
+    // otherwise ask for 32 clicks.
+    int before = 0, after = 0;
+    int thinned = 0;
     for (std::size_t i = 0; i < picture.count; ++i) {
         Curve& curve = picture.curves[i];
-        const int before = curve.count;
-        const int after = SkipExtraPoints(curve, ctx.settings.sepCriticalAngle);
-        if (after < 0)
+        const int count = curve.count;
+        const int left = SkipExtraPoints(curve, ctx.settings.sepCriticalAngle);
+        if (left < 0)
             continue; // nothing was thinned, so there is nothing to report
-        ShowMessage(ctx.ui.host, ctx.ui.mainWindow, SkipReportText(before, after), "Skip Results",
-                    mb::Ok | mb::IconAsterisk);
+        before += count;
+        after += left;
+        ++thinned;
+    }
+    if (thinned > 0) {
+        std::string text = SkipReportText(before, after);
+        if (thinned > 1)
+            text += "\n(" + std::to_string(thinned) + " curves)";
+        ShowMessage(ctx.ui.host, ctx.ui.mainWindow, text, "Skip Results", mb::Ok | mb::IconAsterisk);
     }
     return 1;
 }
@@ -147,23 +159,26 @@ int RelativeToCurveCommand(MathContext& ctx) {
         ShowError(ctx, "Not applicable to 0 or 1 curve", "Error");
         return 0;
     }
+    // The curves are compared point by point with the reference, so
+    // unequal counts or X values make the result doubtful; each problem is
+    // told once, in one box, before the choice of the reference.
     const std::uint16_t n = picture.curves[0].count;
-    for (std::size_t k = 1; k < picture.count; ++k) {
-        if (picture.curves[k].count != n) {
-            ShowError(ctx, "Curves have a different number of points", "Error");
-            break;
-        }
-    }
+    bool differentCounts = false, differentX = false;
     const Curve& first = picture.curves[0];
     for (std::size_t k = 1; k < picture.count; ++k) {
         const Curve& curve = picture.curves[k];
+        differentCounts = differentCounts || curve.count != n;
         const std::size_t m = std::min<std::size_t>(n, curve.count);
-        for (std::size_t j = 0; j < m; ++j) {
-            if (curve.points[j].x != first.points[j].x) {
-                ShowError(ctx, "Curves have a different X coords", "Error");
-                break;
-            }
-        }
+        for (std::size_t j = 0; j < m && !differentX; ++j)
+            differentX = curve.points[j].x != first.points[j].x;
+    }
+    if (differentCounts || differentX) {
+        std::string text;
+        if (differentCounts)
+            text = "Curves have a different number of points";
+        if (differentX)
+            text += std::string(text.empty() ? "" : "\n") + "Curves have a different X coords";
+        ShowError(ctx, text.c_str(), "Error");
     }
     const int chosen = ctx.chooseCurve ? ctx.chooseCurve() : RunChooseCurve(ctx.ui, picture, 0);
     // The dialog may have reordered or deleted curves; only a curve that

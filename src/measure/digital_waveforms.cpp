@@ -10,16 +10,20 @@
 
 namespace quorbit::measure {
 
+// The kinds of currents and voltages are chosen in the Virtual Currents and
+// Virtual Voltages dialogs of the Options menu; the programs the waveform
+// currents play are under Tools > Program WaveForm.
+const char* const kNoWaveformMessage =
+    "No WaveForm current found!\n\nGo to Options | Virtual Currents and choose\none or more "
+    "WaveForm current (its program: Tools | Program WaveForm).";
+const char* const kNoWaveformVoltageMessage =
+    "No Voltages to measure\n\nGo to Options | Virtual Voltages and choose\none or more voltages.";
+
 namespace {
 
 namespace mb = platform::mb;
 
 constexpr const char* kCannotMeasure = "Can't measure WaveForms";
-constexpr const char* kNoWaveform =
-    "No WaveForm current found!\n\nGo to Tools | KindOfCurrent menu "
-    "and choose\none or more WaveForm current.";
-constexpr const char* kNoVoltage =
-    "No Voltages to measure\n\nGo to Tools | KindOfVoltage menu and choose\none or more voltages.";
 constexpr const char* kTooMany =
     "Too many clock cycles!\n\nConsider the following:\n\n1. Too many periods to measure\n2. Too "
     "long WaveForm\n3. Too many samples for one logical unit";
@@ -36,13 +40,13 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
     const std::uint16_t L =
         c.waveforms != nullptr ? waveform::LongestWaveform(*c.waveforms, channels) : 0;
     if (L == 0) {
-        ShowMessage(host, dialog.Handle(), kNoWaveform, kCannotMeasure, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoWaveformMessage, kCannotMeasure, mb::Ok | mb::IconHand);
         return 0;
     }
     std::array<std::int16_t, daq::kVirtualChannelCount> voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
     if (nv == 0) {
-        ShowMessage(host, dialog.Handle(), kNoVoltage, kCannotMeasure, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoWaveformVoltageMessage, kCannotMeasure, mb::Ok | mb::IconHand);
         return 0;
     }
     waveform::WaveformState& programs = *c.waveforms;

@@ -13,6 +13,10 @@ namespace quorbit::measure {
 constexpr int kWaveformsCommand = 154;
 constexpr const char* kWaveformsTitle = "WaveForms Genarators";
 
+// What it says when no current plays a waveform, or no voltmeter is connected.
+extern const char* const kNoWaveformMessage;
+extern const char* const kNoWaveformVoltageMessage;
+
 // 0 when it cannot start (no waveform, no voltmeter, too many samples),
 // after saying why; else 1. Escape keeps the curves from five samples on.
 int MeasureWaveforms(MeasureContext& context, platform::Dialog& dialog);

@@ -415,7 +415,8 @@ void MeasureDialog::RecomputeSweep(Dialog& dialog, int which, bool stepCorrected
                 SetNumber(dialog, k.step, static_cast<unsigned>(w.step / unit));
         }
         count = static_cast<std::uint16_t>(SweepPositions(w.start, w.stop, w.step));
-        SetNumber(dialog, k.display, count);
+        // The Points display shows what will be measured: both directions.
+        SetNumber(dialog, k.display, which == 1 ? count * factor : count);
     }
     ShowSweepAmps(dialog, which);
     RecomputeMemory(dialog);
@@ -480,10 +481,12 @@ void MeasureDialog::StepChanged(Dialog& dialog, int which) {
     const SweepControls& k = ControlsOf(which);
     SweepRange& w = which == 1 ? Working1() : Working2();
     std::uint16_t readings = 0;
-    if (!ParseUnsignedText(dialog.Text(k.step), readings)) {
-        FlagBadField(c_.ui.host, dialog, k.step);
+    // Text that is not a number keeps the last step. The field is not
+    // flagged while the user types: selecting its text would make the next
+    // keystroke replace it, so "abc" would end as "c" and "-5" as "5". "Do It"
+    // refuses it instead.
+    if (!ParseUnsignedText(dialog.Text(k.step), readings))
         return;
-    }
     const int i = GroupCurrent(c_.daq.channels, which);
     const std::uint32_t unit = static_cast<std::uint32_t>(SweepUnitsPerReading(c_.daq.channels, i));
     const std::uint32_t units = readings * unit;
@@ -671,8 +674,38 @@ void MeasureDialog::PrimitiveGeneratorPass() {
     }
 }
 
+bool MeasureDialog::NumberFieldsHoldNumbers(Dialog& dialog) {
+    struct Field {
+        int control;
+        const char* name;
+        const char* allowed;
+    };
+    const bool family = dialog.HasControl(ctl::Step2);
+    const Field fields[] = {
+        {ctl::Step1, family ? "Step1" : "Step", "a whole number of DAC readings, 1 or more"},
+        {ctl::Step2, "Step2", "a whole number of DAC readings, 1 or more"},
+        {family ? 0 : ctl::NumberOfPoints, "Number of Points", "a whole number from 1 to 65535"},
+    };
+    for (const Field& f : fields) {
+        std::uint16_t value = 0;
+        if (f.control == 0 || !dialog.HasControl(f.control) ||
+            ParseUnsignedText(dialog.Text(f.control), value))
+            continue;
+        const std::string text = "The field \"" + std::string(f.name) + "\" holds \"" +
+                                 dialog.Text(f.control) + "\", which is not a number.\nType " +
+                                 f.allowed + ".";
+        ShowMessage(c_.ui.host, dialog.Handle(), text, "Measurements",
+                    platform::mb::Ok | platform::mb::IconExclamation);
+        FlagBadField(c_.ui.host, dialog, f.control);
+        return false;
+    }
+    return true;
+}
+
 void MeasureDialog::Finish(Dialog& dialog, bool run) {
     auto& st = c_.state;
+    if (run && !NumberFieldsHoldNumbers(dialog))
+        return;
     dialog.KillTimer(kMeasureTimer);
     // The step a procedure runs with is the one the field shows.
     ShowPendingSteps(dialog, true);
@@ -723,7 +756,7 @@ void MeasureDialog::OnCommand(Dialog& dialog, int control, int notification) {
             return;
         std::uint16_t n = 0;
         if (!ParseUnsignedText(dialog.Text(control), n)) {
-            FlagBadField(c_.ui.host, dialog, control);
+            // Refused at "Do It", as a step field is.
         } else if (n == 0) {
             dialog.SetText(control, "1");
         } else {

@@ -122,6 +122,9 @@ private:
     void GoTo(platform::Dialog& dialog, int which, bool toStart);
     void ResetCurrents(platform::Dialog& dialog);
     void AutoZero(platform::Dialog& dialog);
+    // "Do It" runs only when every number field holds a number; else the
+    // first that does not is named in a message and gets the focus.
+    bool NumberFieldsHoldNumbers(platform::Dialog& dialog);
     void Finish(platform::Dialog& dialog, bool run);
 
     MeasureContext& c_;

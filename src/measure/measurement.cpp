@@ -9,10 +9,10 @@ namespace quorbit::measure {
 
 const char* const kCannotStartTitle = "Can not start measurements";
 const char* const kNoDefineIcMessage =
-    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual_Currents from menu\nto "
+    "No Sweep/Define_Ic virtual current found!\nChoose Options|Virtual Currents from menu\nto "
     "select one or more Sweep/Define_Ic current";
 const char* const kNoSweep2Message =
-    "No Sweep2 virtual current found!\nChoose Options|Virtual_Currents from menu\nto select one "
+    "No Sweep2 virtual current found!\nChoose Options|Virtual Currents from menu\nto select one "
     "or more Sweep2 current";
 const char* const kNoVoltageMessage =
     "I don't know what are you going to measure,\nsince all virtual voltages are "

@@ -119,6 +119,26 @@ void DrawYGridAndLabels(Canvas& canvas, const AxisRange& y, const AxisPrefix& pr
     }
 }
 
+AxisLabelExtents MeasureAxisLabels(Canvas& canvas, const AxisRange& x, const AxisRange& y,
+                                   const AxesMetrics& o, std::string_view xUnit,
+                                   std::string_view yUnit) {
+    AxisLabelExtents e;
+    const AxisPrefix yPrefix = ChooseAxisPrefix(y.min, y.max);
+    const std::uint16_t n = AxisIntervals(o.gridY);
+    for (unsigned i = 0; i <= n; ++i) {
+        const std::string label = i < n ? FormatTickLabel(TickValue(y.min, y.max, n, i), yPrefix)
+                                        : AxisCaption(yPrefix, yUnit);
+        const platform::Extent size = canvas.TextExtent(label);
+        e.widestY = std::max(e.widestY, size.width);
+        e.height = std::max(e.height, size.height);
+    }
+    const platform::Extent caption =
+        canvas.TextExtent(AxisCaption(ChooseAxisPrefix(x.min, x.max), xUnit));
+    e.xCaptionWidth = caption.width;
+    e.height = std::max(e.height, caption.height);
+    return e;
+}
+
 AxesPrefixes DrawPlotAxes(Canvas& canvas, const AxisRange& x, const AxisRange& y,
                           const PlotFrame& frame, const AxesMetrics& options,
                           std::string_view xUnit, std::string_view yUnit) {

@@ -66,6 +66,19 @@ void DrawXGridAndLabels(platform::Canvas& canvas, const AxisRange& x, const Axis
 void DrawYGridAndLabels(platform::Canvas& canvas, const AxisRange& y, const AxisPrefix& prefix,
                         const PlotFrame& frame, const AxesMetrics& options, std::string_view yUnit);
 
+// What the labels take in the selected font: the widest y label (the unit
+// caption at the top included), the width of the x unit caption and the
+// height of a label. A frame on a screen leaves that much room around it, so
+// that no label runs off the window's edge.
+struct AxisLabelExtents {
+    int widestY = 0;
+    int xCaptionWidth = 0;
+    int height = 0;
+};
+AxisLabelExtents MeasureAxisLabels(platform::Canvas& canvas, const AxisRange& x,
+                                   const AxisRange& y, const AxesMetrics& options,
+                                   std::string_view xUnit, std::string_view yUnit);
+
 // Everything around the curves, in order: the frame and the ticks with the
 // frame pen, then with the grid pen the x grid and labels and the y grid and
 // labels, each axis with the prefix its limits call for. The caller has

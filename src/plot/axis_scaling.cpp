@@ -57,6 +57,39 @@ void RoundAxisRange(double& min, double& max, std::uint16_t n) {
     max = centre + step * (n - n / 2);
 }
 
+void RoundZoomRange(double& min, double& max, std::uint16_t n) {
+    n = AxisIntervals(n);
+    const double extent = max - min;
+    if (!std::isfinite(min) || !std::isfinite(max) || !(extent > 0) ||
+        extent / n < 1e3 * kMinStep) {
+        RoundAxisRange(min, max, n);
+        return;
+    }
+    static constexpr double kMantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8};
+    const double base = extent / n;
+    double p = PowerOfTenBelow(base);
+    for (int decade = 0; decade < 3; ++decade, p *= 10) {
+        for (double m : kMantissas) {
+            const double step = m * p;
+            // A hair of tolerance: a box of exactly n steps keeps that step.
+            const double eps = step * 1e-9;
+            if (step * n + eps < extent)
+                continue;
+            // Window [j, j + n] steps: j * step <= min and (j + n) * step >= max.
+            const double jHigh = std::floor((min + eps) / step);
+            const double jLow = std::ceil((max - eps) / step) - n;
+            if (jLow > jHigh)
+                continue;
+            const double centred = std::floor((min + max) / (2 * step) - n / 2.0 + 0.5);
+            const double j = std::clamp(centred, jLow, jHigh);
+            min = j * step;
+            max = (j + n) * step;
+            return;
+        }
+    }
+    RoundAxisRange(min, max, n);
+}
+
 AxisPrefix ChooseAxisPrefix(double min, double max) {
     const double m = std::fabs(max) >= std::fabs(min) ? std::fabs(max) : std::fabs(min);
     // Later tests override earlier ones, so the smallest (or largest)

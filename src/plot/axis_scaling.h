@@ -23,6 +23,15 @@ constexpr std::uint16_t AxisIntervals(std::uint16_t n) {
 // infinite limits come out as NaN.
 void RoundAxisRange(double& min, double& max, std::uint16_t n);
 
+// The limits of a view the user chose (a mouse zoom): n steps that hold
+// [min, max], the step the smallest of 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 and 8
+// times a power of ten that lets n of its multiples cover the range, placed
+// so that the range sits in their middle. The labels stay on multiples of
+// the step, and the view is at most about a third larger than the box
+// chosen, where the 1-2-5 steps of RoundAxisRange could double it. A range
+// that is not finite or of zero width is rounded as RoundAxisRange does.
+void RoundZoomRange(double& min, double& max, std::uint16_t n);
+
 // The prefix the labels of an axis are written with: 'm' and 1e-3 show
 // milli-units. ' ' and 1 when the axis needs none.
 struct AxisPrefix {

@@ -279,12 +279,15 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
     if (settings.autoScale || target == PlotTarget::DerivativeWindow) {
         x = {CurveSetMinX(set), CurveSetMaxX(set)};
         y = {CurveSetMinY(set), CurveSetMaxY(set)};
+        RoundAxisRange(x.min, x.max, axes.GridX);
+        RoundAxisRange(y.min, y.max, axes.GridY);
     } else {
+        // A zoomed view shows the box the user drew, on finer steps.
         x = {settings.fixedView.minX, settings.fixedView.maxX};
         y = {settings.fixedView.minY, settings.fixedView.maxY};
+        RoundZoomRange(x.min, x.max, axes.GridX);
+        RoundZoomRange(y.min, y.max, axes.GridY);
     }
-    RoundAxisRange(x.min, x.max, axes.GridX);
-    RoundAxisRange(y.min, y.max, axes.GridY);
 
     const int textHeight = PointsToPixels(axes.AxesCaptionFontSize, caps);
     canvas.SelectFont({axes.AxesCaptionFontName.str(), -textHeight, 0});
@@ -292,17 +295,34 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
     const int w0 = canvas.CharWidth('0');
 
     const int tickSpace = 2 * std::abs(bigTick);
-    const PlotFrame frame{area.left + 6 * w0, area.bottom - (textHeight + tickSpace),
-                          area.width - 8 * w0,
-                          area.height - textHeight / 2 - textHeight - tickSpace};
+    const AxesMetrics metrics{axes.GridX, axes.GridY, axes.SmallTicksX, axes.SmallTicksY,
+                              bigTick,    smallTick,  textHeight};
+    // A page keeps its margins of six digits left and two right. On a
+    // screen the font may be wider than its digit suggests (a minus sign, a
+    // unit in brackets), so the margins there grow to the widest label: the
+    // y labels end a tick away from the frame, the x caption is centred
+    // under the frame's right edge, and the labels under the frame take the
+    // font's full height.
+    int leftMargin = 6 * w0;
+    int rightMargin = 2 * w0;
+    int bottomMargin = textHeight + tickSpace;
+    if (target != PlotTarget::Printer) {
+        const AxisLabelExtents labels = MeasureAxisLabels(canvas, x, y, metrics,
+                                                          set.info.xUnit.view(),
+                                                          set.info.yUnit.view());
+        leftMargin = std::max(leftMargin, labels.widestY + std::abs(bigTick) + 1);
+        rightMargin = std::max(rightMargin, (labels.xCaptionWidth + 1) / 2);
+        bottomMargin = std::max(bottomMargin, labels.height + std::abs(bigTick) + 2);
+    }
+    const PlotFrame frame{area.left + leftMargin, area.bottom - bottomMargin,
+                          area.width - leftMargin - rightMargin,
+                          area.height - textHeight / 2 - bottomMargin};
     const double xPerPixel = PerPixel(x.max - x.min, frame.plotWidth);
     const double yPerPixel = PerPixel(y.max - y.min, frame.plotHeight);
 
     if (target == PlotTarget::Printer && area.hasInfoBox)
         DrawInfoBox(canvas, area.infoBox, textHeight, set, settings);
 
-    const AxesMetrics metrics{axes.GridX, axes.GridY, axes.SmallTicksX, axes.SmallTicksY,
-                              bigTick,    smallTick,  textHeight};
     DrawPlotAxes(canvas, x, y, frame, metrics, set.info.xUnit.view(), set.info.yUnit.view());
 
     // A frame without inside (a window smaller than the labels around it)

@@ -5,13 +5,18 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QHideEvent>
+#include <QKeySequence>
 #include <QPushButton>
+#include <QShortcut>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "qt/window_placement.h"
 
 // The pages live in a resource file of this static library; a library's
 // resources are registered only when something asks for them by name.
@@ -129,10 +134,13 @@ HelpWindow::HelpWindow(const HelpManual& manual, QWidget* owner)
     auto* contents = new QPushButton("&Contents");
     auto* back = new QPushButton("&Back");
     auto* forward = new QPushButton("&Forward");
+    auto* close = new QPushButton("Close");
+    close->setToolTip("Close the help (Escape, Ctrl+W)");
     buttons->addWidget(contents);
     buttons->addWidget(back);
     buttons->addWidget(forward);
     buttons->addStretch();
+    buttons->addWidget(close);
     browser_ = new QTextBrowser;
     browser_->setOpenExternalLinks(true);
     rightLayout->addLayout(buttons);
@@ -154,6 +162,13 @@ HelpWindow::HelpWindow(const HelpManual& manual, QWidget* owner)
     connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
     connect(forward, &QPushButton::clicked, browser_, &QTextBrowser::forward);
     connect(contents, &QPushButton::clicked, this, [this] { ShowContents(); });
+    // Without a window manager there is no title bar to close it with.
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence("Ctrl+W")}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { Filter(t); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { OpenListed(0); });
     connect(list_, &QListWidget::itemActivated, this,
@@ -163,21 +178,32 @@ HelpWindow::HelpWindow(const HelpManual& manual, QWidget* owner)
     Filter(QString());
 }
 
-void HelpWindow::ShowContents() {
-    search_->clear();
-    ShowPage(HelpManual::kContentsPage);
+void HelpWindow::Present() {
+    if (!placed_) {
+        placed_ = true;
+        move(ToolWindowPlace(parentWidget(), QPoint(0, 0), frameGeometry().size()));
+    }
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    ReturnFocusToOwner(this);
+}
+
+void HelpWindow::ShowContents() {
+    search_->clear();
+    ShowPage(HelpManual::kContentsPage);
+    Present();
 }
 
 void HelpWindow::ShowSearch() {
     search_->clear();
     if (CurrentPage().isEmpty())
         ShowPage(HelpManual::kContentsPage);
-    show();
-    raise();
-    activateWindow();
+    Present();
     search_->setFocus(Qt::OtherFocusReason);
 }
 

@@ -68,9 +68,19 @@ public:
     QListWidget* PageList() const { return list_; }
     QTextBrowser* Browser() const { return browser_; }
 
+protected:
+    // Closing (the Close button, Escape, Ctrl+W) hands the keyboard back to
+    // the main window.
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void Filter(const QString& words);
     void OpenListed(int row);
+    // Shown, raised and given the keyboard; the first time over the main
+    // window's plot, whole on the screen.
+    void Present();
+
+    bool placed_ = false;
 
     const HelpManual& manual_;
     QLineEdit* search_ = nullptr;

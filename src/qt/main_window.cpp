@@ -252,8 +252,22 @@ platform::Rect MainWindow::DesktopRect() const {
 void MainWindow::Place(const WindowPlacement& p) {
     // The placement counts the frame; Qt sizes the client area.
     const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    // The stored edges count the screen's last pixel in, so a window saved
+    // maximised comes back one pixel larger than the screen; keep the whole
+    // window on the screen it lands on, or the plot's right and bottom
+    // labels are off it.
+    int width = p.width;
+    int height = p.height;
+    const QScreen* s = QGuiApplication::screenAt(QPoint(p.left, p.top));
+    if (s == nullptr)
+        s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s != nullptr) {
+        const QRect room = s->availableGeometry();
+        width = std::min(width, room.x() + room.width() - p.left);
+        height = std::min(height, room.y() + room.height() - p.top);
+    }
     move(p.left, p.top);
-    resize(std::max(p.width - frame.width(), 1), std::max(p.height - frame.height(), 1));
+    resize(std::max(width - frame.width(), 1), std::max(height - frame.height(), 1));
     show();
 }
 

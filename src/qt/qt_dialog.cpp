@@ -1,5 +1,6 @@
 #include "qt/qt_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "qt/dialog_extras.h"
 #include "qt/indicator_widget.h"
 #include "qt/qt_host.h"
+#include "qt/window_placement.h"
 
 namespace quorbit::qt {
 
@@ -72,6 +75,9 @@ public:
     std::function<bool(const QPoint&)> onContextMenu; // false: the window has no menu
     bool ending = false;
 
+private:
+    bool active_ = false;
+
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QDialog::resizeEvent(e);
@@ -87,10 +93,21 @@ protected:
             (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized) &&
             !isMinimized())
             onRestore();
-        if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) &&
-            onActivate)
-            onActivate(e->type() == QEvent::WindowActivate);
+        if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+            active_ = e->type() == QEvent::WindowActivate;
+            if (onActivate)
+                onActivate(active_);
+        }
         return QDialog::event(e);
+    }
+    // A tool window that goes away with the keyboard hands it back to the
+    // main window, so its keys work at once.
+    void hideEvent(QHideEvent* e) override {
+        QDialog::hideEvent(e);
+        const QWidget* now = QApplication::activeWindow();
+        if (!isModal() && (active_ || now == nullptr || now == this))
+            ReturnFocusToOwner(this);
+        active_ = false;
     }
     void closeEvent(QCloseEvent* e) override {
         if (ending) {
@@ -191,9 +208,16 @@ void QtDialog::Build(QWidget* owner) {
     } else {
         w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
     }
-    // Positions count from the owner's client area, as the original dialogs.
-    const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    w->move(origin + QPoint(px(tmpl_.x), py(tmpl_.y)));
+    // Positions count from the owner's client area, as the original dialogs;
+    // a tool window's from the main window's plot, under its menu bar, and it
+    // stays whole on the screen.
+    const QPoint offset(px(tmpl_.x), py(tmpl_.y));
+    if (modal_) {
+        const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+        w->move(origin + offset);
+    } else {
+        w->move(ToolWindowPlace(owner, offset, w->size()));
+    }
     // The window system's window exists from the start, so that the frame is
     // known to a procedure that places the dialog while initialising it.
     w->winId();
@@ -594,8 +618,12 @@ int QtDialog::Exec() {
 }
 
 void QtDialog::ShowModeless() {
-    if (!ended_ && widget_)
-        widget_->show();
+    if (ended_ || !widget_)
+        return;
+    // The procedure may have moved or sized it while initialising: whole on
+    // the screen still.
+    widget_->move(KeptOnScreen(widget_->pos(), widget_->frameGeometry().size(), widget_->parentWidget()));
+    widget_->show();
 }
 
 QDialog* QtDialog::Widget() const {
@@ -942,7 +970,19 @@ void QtDialog::SetScrollPos(int id, int pos) {
     if (!c || c->tmpl->kind != ControlKind::ScrollBar)
         return;
     ProgrammaticChange guard(programmatic_);
-    static_cast<QScrollBar*>(c->widget)->setValue(pos);
+    auto* bar = static_cast<QScrollBar*>(c->widget);
+    if (!bar->isSliderDown()) {
+        bar->setValue(pos);
+        return;
+    }
+    // While the user drags the thumb it follows the mouse, as on the
+    // original system: the position is set, the thumb stays under the
+    // pointer, and letting it go reports where it was let go. Setting the
+    // value alone would pull the thumb back at every move.
+    const int dragged = bar->sliderPosition();
+    const QSignalBlocker quiet(bar); // no drag notice for the program's own moves
+    bar->setValue(pos);
+    bar->setSliderPosition(dragged);
 }
 
 int QtDialog::ScrollPos(int id) const {

@@ -4,17 +4,27 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "qt/qt_dialog.h"
+
+#ifdef QUORBIT_HAVE_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 namespace quorbit::qt {
 
@@ -118,6 +128,21 @@ QWidget* MouseTarget(QObject* watched, QEvent* e) {
     return nullptr;
 }
 
+// The program's main window, as the receiver of an event or as the window
+// system's window under it.
+QWidget* MainWindowOf(QObject* watched) {
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    if (!w) {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window)
+            return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window)
+                w = top;
+    }
+    return w && w->isWindow() && qobject_cast<QMainWindow*>(w) ? w : nullptr;
+}
+
 bool IsModalWindow(QObject* watched) {
     QWidget* modal = QApplication::activeModalWidget();
     return modal && (watched == modal || watched == modal->windowHandle());
@@ -148,6 +173,9 @@ public:
     bool swallow = false;
     bool capture = false;
     bool inputSeen = false;
+    // The main window's close button, pressed while a measurement runs:
+    // the host asks whether to stop it and exit.
+    QPointer<QWidget> closeAsked;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held;
 
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -227,6 +255,8 @@ private:
         case QEvent::Close:
             if (IsModalWindow(watched))
                 pressed = true;
+            else if (QWidget* main = MainWindowOf(watched))
+                closeAsked = main;
             break;
         default:
             break;
@@ -234,14 +264,75 @@ private:
     }
 };
 
+#ifdef QUORBIT_HAVE_XCB
+// A window that a modal dialog blocks gets no close event from Qt: its
+// window manager's close button is dropped before any event filter. On X11
+// the request is a WM_DELETE_WINDOW client message, seen here; while a
+// measurement services the event loop it is noted for the main window.
+class QtHost::CloseWatch : public QAbstractNativeEventFilter {
+public:
+    explicit CloseWatch(EscapeLatch& latch) : latch_(latch) {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (!x11 || !x11->connection())
+            return;
+        protocols_ = Atom(x11->connection(), "WM_PROTOCOLS");
+        deleteWindow_ = Atom(x11->connection(), "WM_DELETE_WINDOW");
+    }
+    bool Active() const { return protocols_ != XCB_NONE && deleteWindow_ != XCB_NONE; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!latch_.swallow || type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (m->format != 32 || m->type != protocols_ || m->data.data32[0] != deleteWindow_)
+            return false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() && top->windowHandle()->winId() == m->window &&
+                qobject_cast<QMainWindow*>(top))
+                latch_.closeAsked = top;
+        return false;
+    }
+
+private:
+    static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+        const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    EscapeLatch& latch_;
+    xcb_atom_t protocols_ = XCB_NONE;
+    xcb_atom_t deleteWindow_ = XCB_NONE;
+};
+#else
+class QtHost::CloseWatch {};
+#endif
+
 QtHost::QtHost() : escape_(std::make_unique<EscapeLatch>()) {
     clock_.start();
     QCoreApplication::instance()->installEventFilter(escape_.get());
+#ifdef QUORBIT_HAVE_XCB
+    auto watch = std::make_unique<CloseWatch>(*escape_);
+    if (watch->Active()) {
+        QCoreApplication::instance()->installNativeEventFilter(watch.get());
+        closeWatch_ = std::move(watch);
+    }
+#endif
 }
 
 QtHost::~QtHost() {
-    if (QCoreApplication::instance() != nullptr)
+    if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::instance()->removeEventFilter(escape_.get());
+#ifdef QUORBIT_HAVE_XCB
+        if (closeWatch_)
+            QCoreApplication::instance()->removeNativeEventFilter(closeWatch_.get());
+#endif
+    }
 }
 
 bool QtHost::EscapePressed() {
@@ -259,10 +350,41 @@ bool QtHost::EscapePressed() {
         servicedOnce_ = true;
         servicedMs_ = ms;
     }
+    if (escape_->closeAsked)
+        AskToStopAndExit();
     const bool pressed = escape_->pressed;
     escape_->pressed = false;
     RunMeasurementTick();
     return pressed;
+}
+
+void QtHost::AskToStopAndExit() {
+    const QPointer<QWidget> main = escape_->closeAsked;
+    escape_->closeAsked = nullptr;
+    if (!main || exitAfterMeasurement_)
+        return;
+    // A close during a measurement used to vanish without a word. Stopping
+    // it is what Escape does (the points so far are kept); the main window
+    // then closes the usual way, with its questions about unsaved work,
+    // once the measurement dialog has gone.
+    if (MessageBox(platform::NoWindow,
+                   "A measurement is running.\nStop it and exit Quorbit?\n\n"
+                   "No: the measurement goes on.",
+                   "Quorbit", mb::YesNo | mb::IconQuestion) != platform::AnswerYes)
+        return;
+    escape_->pressed = true;
+    exitAfterMeasurement_ = true;
+    auto* wait = new QTimer(main);
+    QObject::connect(wait, &QTimer::timeout, main, [this, wait, main] {
+        if (escape_->swallow || escape_->capture || QApplication::activeModalWidget())
+            return;
+        wait->stop();
+        wait->deleteLater();
+        exitAfterMeasurement_ = false;
+        if (main)
+            main->close();
+    });
+    wait->start(20);
 }
 
 bool QtHost::InputPending() {

@@ -42,7 +42,10 @@ public:
     // re-enters the program from inside a running measurement, and reports
     // (and clears) an Escape press seen since the last query. The event loop
     // is serviced at most every kServiceIntervalMs: a press is seen, and the
-    // windows repainted, within that time.
+    // windows repainted, within that time. The main window's close button
+    // pressed meanwhile asks whether to stop the measurement and exit: Yes
+    // counts as Escape, and the main window closes once the measurement's
+    // dialog has gone.
     bool EscapePressed() override;
     static constexpr int kServiceIntervalMs = 20;
     // Paints what is pending and tells whether key, mouse-button or wheel
@@ -64,12 +67,18 @@ public:
 
 private:
     class EscapeLatch;
+    class CloseWatch; // the window manager's close of a blocked main window (X11)
+    // The main window was asked to close while a measurement ran.
+    void AskToStopAndExit();
+    bool exitAfterMeasurement_ = false;
     QElapsedTimer clock_;
     // When EscapePressed last serviced the event loop, on the coarse
     // monotonic clock in milliseconds.
     bool servicedOnce_ = false;
     std::int64_t servicedMs_ = 0;
     std::unique_ptr<EscapeLatch> escape_;
+    // Declared after the latch it writes to, so it goes first.
+    std::unique_ptr<CloseWatch> closeWatch_;
     SystemSound sound_;
     std::map<platform::WindowHandle, QPointer<QWidget>> windows_;
     platform::WindowHandle nextHandle_ = 1;

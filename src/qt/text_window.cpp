@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "shell/atomic_file.h"
 
 #include "qt/qt_host.h"
+#include "qt/window_placement.h"
 
 namespace quorbit::qt {
 
@@ -39,6 +41,11 @@ TextWindow::TextWindow(const QString& title, const QString& text, QWidget* owner
     const QFontMetrics metrics(editor_->font());
     resize(metrics.horizontalAdvance(QString(84, QLatin1Char('0'))) + 40,
            metrics.lineSpacing() * 30 + 60);
+}
+
+void TextWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    ReturnFocusToOwner(this);
 }
 
 bool TextWindow::SaveTo(const QString& path, QString* error) const {
@@ -73,6 +80,7 @@ bool QtTextViewer::ShowText(platform::WindowHandle owner, std::string_view title
                                   QString::fromUtf8(text.data(), qsizetype(text.size())),
                                   host_.WidgetOf(owner));
     windows_.emplace_back(window);
+    window->move(ToolWindowPlace(window->parentWidget(), QPoint(0, 0), window->size()));
     window->show();
     window->raise();
     return true;

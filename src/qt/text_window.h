@@ -27,6 +27,10 @@ public:
     QPlainTextEdit* Editor() const { return editor_; }
     QPushButton* SaveButton() const { return save_; }
 
+protected:
+    // Closing it hands the keyboard back to the main window.
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void AskAndSave();
 

@@ -11,8 +11,8 @@ constexpr std::uint16_t Letter(char c) {
     return static_cast<std::uint16_t>(c);
 }
 
-// F7 starts the waveform measurement and F8 Ic(T), whatever the menu texts
-// say; Ic(H) with Reset and V(T) have no key. Ctrl+D sends a command that
+// F7 starts the waveform measurement and F8 Ic(T), as the Measure menu shows;
+// Ic(H) with Reset and V(T) have no key. Ctrl+D sends a command that
 // nothing handles.
 constexpr std::array kTable{
     Accelerator{Letter('O'), Control, 197}, Accelerator{Letter('A'), Control, 198},

@@ -37,7 +37,7 @@ DialogTemplate OtherOptions() {
     t.number = 170;
     t.caption = "Other Options";
     t.cx = 250;
-    t.cy = 116;
+    t.cy = 130;
     AddField(t, 900, "Simbol Size (pixels):..........................", 1164, 6, 130, 40);
     t.controls.push_back(
         {901, ControlKind::GroupBox, "Current measurement", 6, 24, 178, 40, kGroup, {}});
@@ -65,6 +65,8 @@ DialogTemplate OtherOptions() {
         {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, kTab, {}});
     t.controls.push_back(
         {1198, ControlKind::CheckBox, "Draw the plot while measuring", 6, 100, 178, 10, kTab, {}});
+    t.controls.push_back(
+        {1199, ControlKind::CheckBox, "Apply the settings of opened files", 6, 114, 178, 10, kTab, {}});
     AddButtons(t, 194, true);
     return t;
 }

@@ -45,6 +45,9 @@ struct AxesOptions {
     std::uint16_t ShowLegend = 0;
     // The main window redraws the picture while a measurement runs.
     std::uint16_t LivePlot = 1;
+    // File > Open and Add take the channels, averaging and Ic(H) setup
+    // stored in the file's info file (and say which ones changed).
+    std::uint16_t ApplyFileSettings = 1;
 };
 
 // The timing of the measurements (section "Measure").

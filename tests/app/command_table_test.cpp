@@ -2,12 +2,16 @@
 // and the dispatcher's rules for grayed items and unknown commands.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "curves/undo.h"
+#include "measure/digital_waveforms.h"
+#include "measure/measurement.h"
 #include "resources/accelerators.h"
 #include "resources/menu.h"
 
@@ -111,10 +115,10 @@ TEST(Menu, GrayedItemsAndShortcutTexts) {
         {192, "Copy as Text\tCtrl+C", true},
         {193, "Windows Metafile\tCtrl+Ins", true},
         {194, "Bitmap", true},
-        {151, "Ic(H) with &Reset\tF6", true},
+        {151, "Ic(H) with &Reset", true},
         {120, "Si&gma", true},
-        {152, "Ic(T) \tF7", false},
-        {153, "&V(T)\tF8", false},
+        {152, "Ic(T) \tF8", false},
+        {153, "&V(T)", false},
         {154, "&Digital WaveForms\tF7", false},
         {125, "E&xit \t Alt-X", false},
         {191, "Clear Screen\t Alt+BkSp", false},
@@ -128,6 +132,106 @@ TEST(Menu, GrayedItemsAndShortcutTexts) {
         EXPECT_EQ(item->Grayed(), c.grayed) << c.command;
         EXPECT_FALSE(item->Checked()) << c.command;
     }
+}
+
+// The key text after the tab, read the way a user reads it ("Ctrl+O",
+// " Alt-X", "Ctrl+BkSp", "F8"): {virtual key, modifiers}, or key 0 when the
+// text names something else.
+resources::Accelerator ShownKey(const std::string& text) {
+    resources::Accelerator key{};
+    const auto tab = text.find('\t');
+    if (tab == std::string::npos)
+        return key;
+    std::string rest = text.substr(tab + 1);
+    while (!rest.empty() && rest.front() == ' ')
+        rest.erase(rest.begin());
+    for (const auto& [prefix, m] : {std::pair{std::string("Ctrl+"), mod::Control},
+                                    std::pair{std::string("Alt+"), mod::Alt},
+                                    std::pair{std::string("Alt-"), mod::Alt},
+                                    std::pair{std::string("Shift+"), mod::Shift}})
+        if (rest.rfind(prefix, 0) == 0) {
+            key.modifiers = m;
+            rest = rest.substr(prefix.size());
+            break;
+        }
+    if (rest == "BkSp")
+        key.key = vk::Back;
+    else if (rest.size() == 1)
+        key.key = static_cast<std::uint16_t>(rest[0]);
+    else if (rest.size() == 2 && rest[0] == 'F' && rest[1] >= '1' && rest[1] <= '8')
+        key.key = static_cast<std::uint16_t>(vk::F1 + (rest[1] - '1'));
+    return key;
+}
+
+TEST(Menu, ShownKeysAreTheKeysThatWork) {
+    for (const resources::MenuItem* item : MenuCommandItems()) {
+        const resources::Accelerator shown = ShownKey(item->text);
+        // The clipboard entries are grayed for good and show their keys as
+        // the menu was drawn; every other key text must be the real key.
+        if (shown.key == 0 || (item->Grayed() && item->command != 187))
+            continue;
+        EXPECT_EQ(AcceleratorCommand(shown.key, shown.modifiers), item->command) << item->text;
+    }
+    for (const resources::Accelerator& a : AcceleratorTable()) {
+        const resources::MenuItem* item = FindMenuCommand(a.command);
+        if (item == nullptr)
+            continue;
+        const resources::Accelerator shown = ShownKey(item->text);
+        EXPECT_EQ(shown.key, a.key) << item->text;
+        EXPECT_EQ(shown.modifiers, a.modifiers) << item->text;
+    }
+}
+
+// A menu item's text as the user reads it: no '&', no key after the tab.
+std::string Shown(const char* text) {
+    std::string out;
+    for (const char* c = text; *c != '\0' && *c != '\t'; ++c)
+        if (*c != '&')
+            out += *c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+// Every "Popup|Item" or "Popup | Item" a message names, with the item found
+// in that popup of the menu bar; a path the menu lacks comes back as written.
+std::vector<std::string> MissingMenuPaths(const std::string& text) {
+    std::vector<std::string> missing;
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
+        std::size_t begin = bar;
+        while (begin > 0 && text[begin - 1] == ' ')
+            --begin;
+        std::size_t end = begin;
+        while (begin > 0 && std::isalpha(static_cast<unsigned char>(text[begin - 1])))
+            --begin;
+        const std::string popup = text.substr(begin, end - begin);
+        std::size_t from = bar + 1;
+        while (from < text.size() && text[from] == ' ')
+            ++from;
+        const std::string rest = text.substr(from, text.find('\n', from) - from);
+        bool found = false;
+        for (const resources::MenuItem& top : resources::KynMenu())
+            if (top.kind == resources::MenuItemKind::Popup && Shown(top.text) == popup)
+                for (const resources::MenuItem& item : top.items)
+                    if (item.kind != resources::MenuItemKind::Separator &&
+                        !Shown(item.text).empty() && rest.rfind(Shown(item.text), 0) == 0)
+                        found = true;
+        if (!found)
+            missing.push_back(popup + "|" + rest);
+    }
+    return missing;
+}
+
+TEST(Menu, MessagesSendTheUserToItemsThatExist) {
+    for (const char* text : {measure::kNoDefineIcMessage, measure::kNoSweep2Message,
+                             measure::kNoVoltageMessage, measure::kNoWaveformMessage,
+                             measure::kNoWaveformVoltageMessage}) {
+        EXPECT_NE(std::string(text).find('|'), std::string::npos) << text;
+        EXPECT_EQ(MissingMenuPaths(text), std::vector<std::string>{}) << text;
+    }
+    // The reader itself: a path the menu lacks is reported.
+    EXPECT_EQ(MissingMenuPaths("Go to Tools | KindOfCurrent menu"),
+              std::vector<std::string>{"Tools|KindOfCurrent menu"});
 }
 
 TEST(Menu, ToolWindowsAreInTheFifthPopup) {

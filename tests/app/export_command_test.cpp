@@ -91,6 +91,7 @@ public:
         p.plotExporter = &exporter;
         p.curveStyles.styles[0] = {255, 0, 0, 0, 0};
         testing::AddCurve(p.pictures.CurrentPicture, {{0, 0}, {1, 1}, {2, 4}, {3, 9}});
+        p.AutoScale = true; // as the program starts
         // The client area as the window's own canvas reports it.
         f.window.overlay.area = {0, 0, 500, 300};
     }

@@ -4,11 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "app/file_commands.h"
+#include "fakes/fake_text_viewer.h"
+#include "plot/printing.h"
 #include "resources/dialog_templates.h"
 
 namespace quorbit::app {
@@ -104,6 +107,116 @@ TEST_F(FileCommandsTest, SaveWritesTheFileTitlesTheWindowAndRemembersTheFolder) 
     DispatchCommand(p, CmdOpen);
     ASSERT_EQ(f.fileDialogs.openRequests.size(), 1u);
     EXPECT_EQ(f.fileDialogs.openRequests[0].initialFolder, f.dir.Path() + "/");
+}
+
+// The title, the print job and the printed info box name the file the
+// picture came from: after a new measurement, Clear Screen or curves added
+// to a picture, none ("File Name: iv1.dat" was printed on an unsaved family).
+TEST_F(FileCommandsTest, OnlyTheFileThePictureCameFromIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool stillThatFile;
+    };
+    const std::string dat = f.dir.File("iv1.dat");
+    WriteDat(dat);
+    const Case cases[] = {
+        {"a new measurement",
+         [&] {
+             f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdOk); });
+             ASSERT_EQ(DispatchCommand(p, 151), 1);
+         },
+         false},
+        {"Clear Screen", [&] { ASSERT_EQ(DispatchCommand(p, 191), 1); }, false},
+        {"Add to the picture",
+         [&] {
+             f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+             ASSERT_EQ(DispatchCommand(p, CmdAdd), 1);
+         },
+         false},
+        {"Add to an empty picture",
+         [&] {
+             ClearCurveSet(p.pictures.CurrentPicture);
+             f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+             ASSERT_EQ(DispatchCommand(p, CmdAdd), 1);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(dat));
+        ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+        ASSERT_EQ(f.window.title, "Quorbit -- " + dat);
+        c.act();
+        const PlotSettings settings = p.MakePlotSettings();
+        if (c.stillThatFile) {
+            EXPECT_EQ(f.window.title, "Quorbit -- " + dat);
+            EXPECT_EQ(settings.dataFileName, dat);
+        } else {
+            EXPECT_EQ(f.window.title, "Quorbit");
+            EXPECT_EQ(settings.dataFileName, "");
+            EXPECT_EQ(PrintJobName(settings.dataFileName, 1), "Quorbit -- Screen (ID=1)");
+            EXPECT_TRUE(p.currentFile.path.empty()) << "Save offers no file to overwrite";
+        }
+    }
+}
+
+// Opening a file puts its info file's channels and Ic(H) setup in force, as
+// stored files rely on, and says so once in a window that needs no answer:
+// which settings changed and how to get the previous ones back. Other
+// Options can turn the applying off; then nothing changes and nothing is said.
+TEST_F(FileCommandsTest, OpenSaysWhichSettingsTheFileChanged) {
+    fakes::FakeTextViewer viewer;
+    p.textViewer = &viewer;
+    auto& waveform = p.daq.channels.VirtualCurrents[2];
+    testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}, {3, 4}});
+    const std::string path = f.dir.File("iv1.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1); // NotConnected, criterion 5E-06
+    struct Case {
+        const char* what;
+        bool apply;
+        std::vector<std::string> lines; // in the notice; none: no notice
+    };
+    const Case cases[] = {
+        {"applied", true,
+         {"Current 2 kind: WaveForm 0 -> NotConnected",
+          "Ic(H) setup [Math] Ic(H)Criterion: 0.1 -> 5e-06"}},
+        {"not applied", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.shown.clear();
+        waveform.kind = daq::CurrentWaveformFirst;
+        p.icHSettings.Criterion = 0.1f;
+        p.options.axes.ApplyFileSettings = c.apply ? 1 : 0;
+        f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+        ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+        if (c.lines.empty()) {
+            EXPECT_TRUE(viewer.shown.empty());
+            EXPECT_EQ(waveform.kind, daq::CurrentWaveformFirst) << "the settings stay";
+            EXPECT_FLOAT_EQ(p.icHSettings.Criterion, 0.1f);
+            continue;
+        }
+        ASSERT_EQ(viewer.shown.size(), 1u) << "said once";
+        const std::string& text = viewer.shown[0].text;
+        EXPECT_EQ(viewer.shown[0].title, "Settings taken from " + path);
+        EXPECT_EQ(viewer.shown[0].owner, f.window.handle);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        EXPECT_NE(text.find("Load Options"), std::string::npos);
+        EXPECT_EQ(waveform.kind, daq::CurrentNotConnected) << "the file's settings are in force";
+        EXPECT_FLOAT_EQ(p.icHSettings.Criterion, 5e-6f);
+        EXPECT_TRUE(f.host.messages.empty()) << "no box to click away";
+    }
+    // A file that changes nothing says nothing.
+    viewer.shown.clear();
+    waveform.kind = daq::CurrentNotConnected;
+    p.icHSettings.Criterion = 5e-6f;
+    p.options.axes.ApplyFileSettings = 1;
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    EXPECT_TRUE(viewer.shown.empty());
 }
 
 TEST_F(FileCommandsTest, ExtensionDecidesTheReader) {

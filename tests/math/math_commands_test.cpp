@@ -172,7 +172,7 @@ TEST_F(MathCommandsTest, RefusedSnapshotStopsEveryCommandThatTakesOne) {
     EXPECT_TRUE(std::find(dialogsRun.begin(), dialogsRun.end(), 1552) == dialogsRun.end());
 }
 
-TEST_F(MathCommandsTest, SkipReportsEveryCurve) {
+TEST_F(MathCommandsTest, SkipReportsTheWholePictureInOneBox) {
     std::vector<CurvePoint> line;
     for (int i = 0; i < 1000; ++i)
         line.push_back({static_cast<float>(i), static_cast<float>(i)});
@@ -181,16 +181,21 @@ TEST_F(MathCommandsTest, SkipReportsEveryCurve) {
     EXPECT_EQ(SkipExtraPointsCommand(ctx), 1);
     EXPECT_EQ(current.curves[0].count, 2);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                  "Before: 1000 , After: 2 , 99% skiped",
-                                  "Before: 0 , After: 0 , 0% skiped",
-                                  "Before: 3 , After: 3 , 0% skiped",
+                                  "Before: 1003 , After: 5 , 99% skiped\n(3 curves)",
                               }));
     for (const auto& m : host.messages) {
         EXPECT_EQ(m.title, "Skip Results");
         EXPECT_EQ(m.style, mb::Ok | mb::IconAsterisk);
         EXPECT_EQ(m.owner, 42u);
     }
-    EXPECT_EQ(host.beeps, std::vector<BeepKind>(3, BeepKind::Information));
+    EXPECT_EQ(host.beeps, std::vector<BeepKind>(1, BeepKind::Information));
+
+    // A single curve reads as before; a picture with nothing to thin says
+    // nothing.
+    host.messages.clear();
+    SetPicture(current, {line});
+    EXPECT_EQ(SkipExtraPointsCommand(ctx), 1);
+    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Before: 1000 , After: 2 , 99% skiped"}));
 }
 
 TEST_F(MathCommandsTest, ShiftAndScaleStartNeutralEveryTime) {
@@ -322,6 +327,19 @@ TEST_F(MathCommandsTest, RelativeToCurveWarningsAndResult) {
          1,
          2},
         {"Cancelled", {a, shifted}, -1, {"Curves have a different X coords"}, 0, 2},
+        // Five curves off the reference: still one box.
+        {"FiveDifferentX",
+         {a, shifted, shifted, shifted, shifted, shifted},
+         0,
+         {"Curves have a different X coords"},
+         1,
+         5},
+        {"BothProblems",
+         {a, shifted, shorter},
+         0,
+         {"Curves have a different number of points\nCurves have a different X coords"},
+         1,
+         2},
         {"ChosenBeyond", {a, b}, 2, {}, 0, 2},
     };
     for (const Case& c : cases) {

@@ -142,9 +142,7 @@ TEST_F(DigitalWaveforms, RefusesToStartWithoutWaveformsVoltmetersOrWithTooManySa
     programs.profiles[7].sequence.Assign("");
     EXPECT_EQ(Run(), 0);
     ASSERT_FALSE(f.host.messages.empty());
-    EXPECT_EQ(f.host.messages.back().text,
-              "No WaveForm current found!\n\nGo to Tools | KindOfCurrent menu and choose\none "
-              "or more WaveForm current.");
+    EXPECT_EQ(f.host.messages.back().text, kNoWaveformMessage);
     EXPECT_EQ(f.host.messages.back().title, title);
     EXPECT_EQ(f.host.messages.back().style, platform::mb::Ok | platform::mb::IconHand);
 
@@ -152,8 +150,7 @@ TEST_F(DigitalWaveforms, RefusesToStartWithoutWaveformsVoltmetersOrWithTooManySa
     f.daq.channels.VirtualVoltages[0].kind = daq::VoltageNotConnected;
     f.daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(f.host.messages.back().text, "No Voltages to measure\n\nGo to Tools | "
-                                           "KindOfVoltage menu and choose\none or more voltages.");
+    EXPECT_EQ(f.host.messages.back().text, kNoWaveformVoltageMessage);
     EXPECT_EQ(f.host.messages.back().title, title);
     EXPECT_EQ(pictures.CurrentPicture.count, 0);
 }

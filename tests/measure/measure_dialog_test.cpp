@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "curves/test_allocator.h"
 #include "curves/undo.h"
@@ -194,8 +195,16 @@ TEST_P(StepField, TakesOnlyAUsableStep) {
         }
         EXPECT_EQ(d.Text(ctl::Step1), c.fieldAfter);
         if (c.flagged) {
-            ASSERT_EQ(host.beeps.size(), 1u);
-            EXPECT_EQ(host.beeps[0], platform::BeepKind::Error);
+            // Not flagged while typed (selecting the text would let the next
+            // key replace it); "Do It" refuses it, naming the field.
+            EXPECT_TRUE(host.beeps.empty());
+            d.SetFocus(platform::IdOk);
+            d.Click(platform::IdOk);
+            EXPECT_EQ(state.CurveCount, 0) << "the procedure did not run";
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].text.find("\"Step\" holds \"" + std::string(c.typed) + "\""),
+                      std::string::npos)
+                << host.messages[0].text;
             EXPECT_EQ(d.FocusedControl(), ctl::Step1);
             int start = 0, end = 0;
             d.GetSelection(ctl::Step1, start, end);
@@ -218,6 +227,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"32768", "32768", 32768, false}, StepCase{"12x", "12x", 128, true},
                       StepCase{"", "", 128, true}));
 
+// Typed key by key, as a user types: what is not a number stays in the
+// field as typed, the last number stays the step, and "Do It" runs only
+// once the field holds a number again.
+TEST_F(MeasureDialogTest, JunkTypedKeyByKeyIsRefusedWholeAtDoIt) {
+    struct Keys {
+        std::vector<const char*> typed;
+        std::uint16_t step; // the last number typed, in sweep units
+    };
+    for (const Keys& keys : {Keys{{"a", "ab", "abc"}, 128}, Keys{{"-", "-5"}, 128},
+                             Keys{{"7", "70", "700000"}, 70}}) {
+        host.messages.clear();
+        host.beeps.clear();
+        Run([&](fakes::FakeDialog& d) {
+            for (const char* typed : keys.typed)
+                d.Type(ctl::Step1, typed);
+            EXPECT_EQ(d.Text(ctl::Step1), keys.typed.back()) << "never half taken";
+            EXPECT_EQ(Working().step, keys.step);
+            EXPECT_TRUE(host.beeps.empty());
+            d.Click(platform::IdOk);
+            EXPECT_EQ(state.CurveCount, 0);
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].text.find("\"Step\""), std::string::npos);
+            d.Type(ctl::Step1, "64");
+            d.Click(platform::IdOk);
+        });
+        EXPECT_EQ(state.CurveCount, 1) << keys.typed.back();
+        EXPECT_EQ(state.sweeps[kSweepIv].step, 64);
+        state.sweeps[kSweepIv].step = 128;
+    }
+}
+
 TEST_F(MeasureDialogTest, TwoDirectionsRaiseTheStepUntilThePointsFit) {
     state.sweeps[kSweepIv].step = 1;
     Run([&](fakes::FakeDialog& d) {
@@ -236,21 +276,21 @@ TEST_F(MeasureDialogTest, TypingAStepKeyByKeyWithTwoDirectionsKeepsWhatIsTyped) 
             d.Type(ctl::Step1, typed);
         EXPECT_EQ(d.Text(ctl::Step1), "128");
         EXPECT_EQ(Working().step, 128);
-        EXPECT_EQ(d.Text(ctl::Points), "512");
+        EXPECT_EQ(d.Text(ctl::Points), "1024") << "both directions";
 
         // A step that gives too many points is raised at once in the count,
         // and in the field when the user leaves it.
         d.Type(ctl::Step1, "1");
         EXPECT_EQ(d.Text(ctl::Step1), "1");
         EXPECT_EQ(Working().step, 3);
-        EXPECT_EQ(d.Text(ctl::Points), "21846") << "the count that will be measured";
+        EXPECT_EQ(d.Text(ctl::Points), "43692") << "the count that will be measured";
         d.Timer(kMeasureTimer);
         EXPECT_EQ(d.Text(ctl::Step1), "1") << "still being typed in";
         d.SetFocus(ctl::Generator);
         d.Timer(kMeasureTimer);
         EXPECT_EQ(d.Text(ctl::Step1), "3");
         EXPECT_EQ(Working().step, 3);
-        EXPECT_EQ(d.Text(ctl::Points), "21846");
+        EXPECT_EQ(d.Text(ctl::Points), "43692");
         d.Click(platform::IdCancel);
     });
 }

@@ -1,6 +1,7 @@
 #include "plot/axis_scaling.h"
 
 #include <cmath>
+#include <utility>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -111,6 +112,69 @@ TEST(RoundAxisRange, GivesNStepsOfAOneTwoFiveValue) {
                 }
             }
         }
+    }
+}
+
+// A zoom's box: the view holds it, runs n steps of one of the finer
+// mantissas from a multiple of the step, and is not much larger than the
+// box (the 1-2-5 rounding of the automatic scale could make it twice as
+// large: -2.7 ... 2.4 became -5 ... 5).
+TEST(RoundZoomRange, HoldsTheBoxOnFineStepsAndLittleMore) {
+    const double mantissas[] = {1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10};
+    for (int decade = -12; decade <= 12; decade += 3) {
+        for (double width : {1.0, 1.37, 2.9, 4.4, 5.1, 6.1, 8.0, 9.3}) {
+            for (double offset : {-0.73, -0.5, 0.0, 0.21, 3.3}) {
+                for (std::uint16_t n : {std::uint16_t{5}, std::uint16_t{10}, std::uint16_t{16}}) {
+                    const double scale = std::pow(10.0, decade);
+                    const double boxMin = offset * width * scale;
+                    const double boxMax = boxMin + width * scale;
+                    double min = boxMin;
+                    double max = boxMax;
+                    RoundZoomRange(min, max, n);
+                    SCOPED_TRACE(testing::Message() << boxMin << " .. " << boxMax << " n=" << n);
+                    const double tolerance = (boxMax - boxMin) * 1e-9;
+                    EXPECT_LE(min, boxMin + tolerance);
+                    EXPECT_GE(max, boxMax - tolerance);
+                    const double step = (max - min) / n;
+                    const double p = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+                    bool fine = false;
+                    for (double m : mantissas)
+                        fine = fine || std::fabs(step / p - m) < 1e-6;
+                    EXPECT_TRUE(fine) << "step " << step;
+                    EXPECT_NEAR(min / step, std::round(min / step), 1e-6);
+                    if (n == 10)
+                        EXPECT_LE(max - min, 1.5 * (boxMax - boxMin));
+                }
+            }
+        }
+    }
+}
+
+TEST(RoundZoomRange, TheBoxOfTheIssueAndDegenerateOnes) {
+    struct Case {
+        double min, max;
+        double wantMin, wantMax;
+    };
+    const Case cases[] = {
+        {-2.7e-3, 2.4e-3, -3e-3, 3e-3},
+        {-0.1e-3, 7.9e-3, -1e-3, 9e-3},
+        {0, 1, 0, 1},
+        {50, 60, 50, 60},
+    };
+    for (const Case& c : cases) {
+        double min = c.min, max = c.max;
+        RoundZoomRange(min, max, 10);
+        EXPECT_NEAR(min, c.wantMin, 1e-12) << c.min << " .. " << c.max;
+        EXPECT_NEAR(max, c.wantMax, 1e-12) << c.min << " .. " << c.max;
+    }
+    // Zero width and non-finite limits are left to the automatic rule.
+    for (const auto& range : {std::pair{3.0, 3.0}, std::pair{kNaN, 1.0}, std::pair{0.0, kInf}}) {
+        double a = range.first, b = range.second;
+        double c = range.first, d = range.second;
+        RoundZoomRange(a, b, 10);
+        RoundAxisRange(c, d, 10);
+        EXPECT_TRUE((a == c || (std::isnan(a) && std::isnan(c))));
+        EXPECT_TRUE((b == d || (std::isnan(b) && std::isnan(d))));
     }
 }
 

@@ -236,6 +236,60 @@ TEST_F(DrawPictureTest, FrameFontLabelsAndClipInTheWindow) {
     EXPECT_EQ(canvas.calls.back().op, CanvasOp::RemoveClip);
 }
 
+// Where a label's ink lands: its cell aligned as drawn, the recording
+// canvas's fixed-pitch width and height.
+Rect InkOf(const CanvasCall& c, const RecordingCanvas& canvas) {
+    const int w = static_cast<int>(c.text.size()) * canvas.charWidth;
+    int left = c.rect.left;
+    if (c.flags & text::Right)
+        left = c.rect.right - w;
+    else if (c.flags & text::Center)
+        left = (c.rect.left + c.rect.right - w) / 2;
+    return {left, c.rect.top, left + w, c.rect.top + canvas.charHeight};
+}
+
+// On a screen no label may run off the window: the y labels and unit
+// caption at the left, the x unit caption at the right edge, the labels
+// under the frame at the bottom, whatever their width in the font.
+TEST_F(DrawPictureTest, ScreenLabelsStayInsideTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<CurvePoint> points;
+        const char* xUnit;
+        const char* yUnit;
+    };
+    const Case cases[] = {
+        {"negative hundreds", {{0, -200}, {10, 100}}, "V", "mA"},
+        {"long y unit", {{0, 0}, {10, 10}}, "A", "Ohm*cm"},
+        {"long x unit", {{0, 0}, {100, 10}}, "Clk", "V"},
+        {"fractions", {{-0.0027f, -0.0001f}, {0.0024f, 0.0079f}}, "A", "A"},
+    };
+    for (PlotTarget target : {PlotTarget::MainWindow, PlotTarget::DerivativeWindow}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (int charWidth : {6, 9}) {
+                CurveSet picture;
+                AddCurve(picture, c.points);
+                picture.info.xUnit.Assign(c.xUnit);
+                picture.info.yUnit.Assign(c.yUnit);
+                RecordingCanvas screen;
+                screen.charWidth = charWidth;
+                screen.charHeight = 14;       // and higher than its pixel size
+                ASSERT_EQ(DrawPicture(target, screen, picture, settings, view), kPictureDrawn);
+                const auto texts = screen.Calls(CanvasOp::DrawText);
+                ASSERT_FALSE(texts.empty());
+                for (const CanvasCall& t : texts) {
+                    const Rect ink = InkOf(t, screen);
+                    EXPECT_GE(ink.left, screen.area.left) << t.text << " width " << charWidth;
+                    EXPECT_LE(ink.right, screen.area.right) << t.text << " width " << charWidth;
+                    EXPECT_GE(ink.top, screen.area.top) << t.text;
+                    EXPECT_LE(ink.bottom, screen.area.bottom) << t.text;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DrawPictureTest, TheMainWindowPublishesItsMapping) {
     AddCurve(set, {{0, 0}, {10, 10}});
     ASSERT_EQ(Draw(), kPictureDrawn);
@@ -281,19 +335,19 @@ struct RangeCase {
 };
 
 TEST_F(DrawPictureTest, AutomaticOrFixedRanges) {
-    // Data 0 ... 10 gives -4 ... 16; the fixed range 0 ... 1 gives
-    // -0.4 ... 1.6.
+    // Data 0 ... 10 gives -4 ... 16; the fixed range of a zoom, 0 ... 1,
+    // stays 0 ... 1 in steps of 0.1.
     AddCurve(set, {{0, 0}, {10, 10}});
     settings.fixedView = {0, 1, 0, 1};
     const RangeCase cases[] = {
         {PlotTarget::MainWindow, true, "-2"},
-        {PlotTarget::MainWindow, false, "-0.2"},
+        {PlotTarget::MainWindow, false, "0.1"},
         {PlotTarget::DerivativeWindow, true, "-2"},
         // A derivative window follows its data even when the main window
         // shows a zoom.
         {PlotTarget::DerivativeWindow, false, "-2"},
         {PlotTarget::Printer, true, "-2"},
-        {PlotTarget::Printer, false, "-0.2"},
+        {PlotTarget::Printer, false, "0.1"},
     };
     for (const RangeCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.target) * 2 + c.autoScale);

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,8 @@
 #include "qt/picture_widget.h"
 #include "qt/plot_export.h"
 #include "qt/print_loader.h"
+#include "qt/help_window.h"
+#include "qt/qt_dialog.h"
 #include "qt/qt_host.h"
 #include "resources/about_pictures.h"
 #include "resources/accelerators.h"
@@ -255,6 +258,125 @@ TEST_F(MainWindowOnQt, EmptyPictureShowsTheReportThenThePlot) {
     EXPECT_EQ(CountPixels(plot, Bluish), 0);
     EXPECT_GT(CountPixels(plot, NavyFrame), 100); // the frame and its ticks
     EXPECT_GT(program.plotView.plotWidth, 0);
+}
+
+// Whatever the screen font makes of the labels, none runs off the plot's
+// edges: the first and last pixel columns and the last row stay white.
+TEST_F(MainWindowOnQt, LabelsFitInsideThePlotInTheScreenFont) {
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        const char* xUnit;
+        const char* yUnit;
+    };
+    const Case cases[] = {
+        {"negative hundreds in mA", 0, -0.2f, 10, 0.1f, "Clk", "A"},
+        {"per cent", -5, -180, 5, 190, "A", "%"},
+        {"long units", 0, 0, 1e-3f, 2e-6f, "Ohm*cm", "Ohm*cm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& picture = program.pictures.CurrentPicture;
+        ClearCurveSet(picture);
+        testing::AddCurve(picture, {{c.x0, c.y0}, {c.x1, c.y1}});
+        picture.info.xUnit.Assign(c.xUnit);
+        picture.info.yUnit.Assign(c.yUnit);
+        program.AutoScale = true;
+        app::RefreshAllViews(program);
+        const QImage plot = window.Picture()->grab().toImage();
+        ASSERT_GT(plot.width(), 100);
+        const auto white = [](QColor p) { return p == QColor(Qt::white); };
+        int inked = 0;
+        for (int y = 0; y < plot.height(); ++y)
+            inked += !white(plot.pixelColor(0, y)) + !white(plot.pixelColor(plot.width() - 1, y));
+        for (int x = 0; x < plot.width(); ++x)
+            inked += !white(plot.pixelColor(x, plot.height() - 1));
+        EXPECT_EQ(inked, 0);
+    }
+}
+
+// A placement larger than the screen (right and bottom edges taken as the
+// screen's own) is fitted to the screen, so nothing of the plot is off it.
+TEST_F(MainWindowOnQt, APlacementLargerThanTheScreenFitsOnIt) {
+    const QRect screen = window.screen()->availableGeometry();
+    window.Place({screen.x(), screen.y(), screen.width() + 1, screen.height() + 1});
+    QTest::qWait(50);
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
+}
+
+// A tool window procedure that does nothing.
+struct IdleTool : platform::DialogProcedure {};
+
+// Tool windows open over the main window's plot, under its menu bar, and
+// whole on the screen even when the main window stands at the screen's
+// edge; closing one gives the keyboard back to the main window.
+TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
+    platform::DialogTemplate t;
+    t.caption = "Tool";
+    t.cx = 120;
+    t.cy = 80;
+    const QRect screen = window.screen()->availableGeometry();
+    struct Case {
+        const char* where;
+        QPoint mainAt;
+    };
+    for (const Case& c : {Case{"inside", QPoint(50, 60)},
+                          Case{"at the right edge", QPoint(screen.right() - 100, 60)}}) {
+        SCOPED_TRACE(c.where);
+        window.move(c.mainAt);
+        QTest::qWait(20);
+        IdleTool proc;
+        auto tool = host.CreateModelessDialog(t, host.HandleOf(&window), proc, 0);
+        ASSERT_NE(tool, nullptr);
+        QWidget* w = static_cast<QtDialog*>(tool.get())->Widget();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                            << "x" << frame.height() << " on " << screen.width();
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GE(frame.top(), menuBottom) << "not over the menu bar";
+        if (std::string(c.where) == "inside")
+            EXPECT_EQ(frame.topLeft(), window.centralWidget()->mapToGlobal(QPoint(0, 0)));
+
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+        w->hide();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+            << "the keyboard is back";
+    }
+}
+
+// The help window: over the plot, closed by its Close button, Escape or
+// Ctrl+W, each time with the keyboard back at the main window.
+TEST_F(MainWindowOnQt, HelpWindowClosesByButtonEscapeAndCtrlW) {
+    QtHelpViewer viewer(&window);
+    for (const char* how : {"button", "escape", "ctrl+w"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(viewer.ShowContents());
+        HelpWindow* help = viewer.Window();
+        ASSERT_NE(help, nullptr);
+        // The help window owned by the main window counts as active for Qt
+        // while the main one still is: wait for the help window itself.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
+        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        EXPECT_GE(help->frameGeometry().top(), menuBottom);
+        if (std::string(how) == "button") {
+            QPushButton* close = nullptr;
+            for (QPushButton* b : help->findChildren<QPushButton*>())
+                if (b->text() == "Close")
+                    close = b;
+            ASSERT_NE(close, nullptr);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else if (std::string(how) == "escape") {
+            QTest::keyClick(help->Browser(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(help->Browser(), Qt::Key_W, Qt::ControlModifier);
+        }
+        EXPECT_FALSE(help->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    }
 }
 
 TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {

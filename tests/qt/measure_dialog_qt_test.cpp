@@ -150,6 +150,30 @@ TEST_F(QtMeasureDialog, VoltageRowsAreLiveIndicators) {
     EXPECT_TRUE(checked);
 }
 
+// Keys typed into the Step field stay as typed, number or not: a field
+// flagged at each bad key would have its text selected, and the next key
+// would replace it ("abc" left "c", "-5" left "5").
+TEST_F(QtMeasureDialog, JunkTypedIntoTheStepStaysAsTyped) {
+    bool checked = false;
+    WhenOpen([&] {
+        auto* step = ControlOf<QLineEdit>(ctl::Step1);
+        ASSERT_NE(step, nullptr);
+        for (const QString typed : {QStringLiteral("abc"), QStringLiteral("-5"),
+                                    QStringLiteral("99999999")}) {
+            step->setFocus();
+            QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(step, typed);
+            EXPECT_EQ(step->text(), typed);
+        }
+        checked = true;
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    });
+    RunMeasurementDialog(context, kIvTemplate,
+                         {&MeasureIVC, "I-V Characteristics", &state.sweeps[kSweepIv], nullptr});
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(state.sweeps[kSweepIv].step, 9999) << "the last number typed: \"9999\"";
+}
+
 TEST_F(QtMeasureDialog, TypingAStepWithTwoDirectionsLeavesWhatIsTyped) {
     bool checked = false;
     WhenOpen([&] {
@@ -163,17 +187,17 @@ TEST_F(QtMeasureDialog, TypingAStepWithTwoDirectionsLeavesWhatIsTyped) {
         QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(step, QStringLiteral("128"));
         EXPECT_EQ(step->text(), QStringLiteral("128"));
-        EXPECT_EQ(points->text(), QStringLiteral("512"));
+        EXPECT_EQ(points->text(), QStringLiteral("1024")) << "both directions";
 
         QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(step, QStringLiteral("1"));
         QTest::qWait(300);
         EXPECT_EQ(step->text(), QStringLiteral("1")) << "not while it has the focus";
-        EXPECT_EQ(points->text(), QStringLiteral("21846"));
+        EXPECT_EQ(points->text(), QStringLiteral("43692"));
         ControlOf<QWidget>(platform::IdCancel)->setFocus();
         QTest::qWait(300);
         EXPECT_EQ(step->text(), QStringLiteral("3")) << "the raised step, once left";
-        EXPECT_EQ(points->text(), QStringLiteral("21846"));
+        EXPECT_EQ(points->text(), QStringLiteral("43692"));
         checked = true;
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
     });

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -566,6 +569,130 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(n.begin(), n.end(), ' ', '_');
         return n;
     });
+
+// A main window that counts the closes that reach it.
+class CountingMainWindow : public QMainWindow {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        ++closes;
+        e->accept();
+    }
+};
+
+// The main window's close button during a measurement asks: Yes stops the
+// measurement as Escape does and closes the main window once the dialog
+// has gone; No lets the measurement go on. It used to be dropped unseen.
+TEST(QtHost, ClosingTheMainWindowDuringAMeasurementAsks) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop and exit" : "go on");
+        platform::DialogTemplate t;
+        t.cx = 160;
+        t.cy = 60;
+        t.controls = {{platform::IdOk, ControlKind::DefaultButton, "&Do It", 4, 4, 40, 14, 0, {}},
+                      {platform::IdCancel, ControlKind::Button, "&Cancel", 50, 4, 40, 14, 0, {}}};
+        QtHost host;
+        CountingMainWindow mainWindow;
+        mainWindow.resize(300, 200);
+        mainWindow.show();
+        SeenBox seen;
+        PollingProcedure proc;
+        proc.host = &host;
+        proc.during = [&](QtDialog&) {
+            AnswerNextBox(seen, stop ? SB::Yes : SB::No, false);
+            QCoreApplication::postEvent(mainWindow.windowHandle(), new QCloseEvent);
+        };
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              dialog->findChildren<QPushButton*>().front()->geometry().center());
+        });
+        poll->start(5);
+        const int code = host.RunModalDialog(t, host.HandleOf(&mainWindow), proc, 0);
+        EXPECT_TRUE(seen.seen) << "the question was asked";
+        EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(proc.escaped, stop);
+        EXPECT_EQ(code, stop ? 2 : 1);
+        EXPECT_EQ(mainWindow.closes, 0) << "not while the measurement ran";
+        if (stop)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return mainWindow.closes > 0; }, 5000));
+        else
+            QTest::qWait(100); // the time a close would take to come
+        EXPECT_EQ(mainWindow.closes, stop ? 1 : 0);
+        EXPECT_EQ(mainWindow.isVisible(), !stop);
+    }
+}
+
+// A procedure that takes a scroll bar's thumb where it was let go and, as
+// the Cursors window does, sets the position it keeps on every other code,
+// the drag's included.
+struct ThumbProcedure : platform::DialogProcedure {
+    std::vector<std::pair<int, int>> scrolls; // code, position
+    int kept = 0;
+    bool OnInit(platform::Dialog& d, std::intptr_t) override {
+        d.SetScrollRange(5, 0, 99);
+        d.SetScrollPos(5, 0);
+        return true;
+    }
+    void OnScroll(platform::Dialog& d, int id, int code, int position) override {
+        scrolls.emplace_back(code, position);
+        if (code == platform::scroll::ThumbPosition)
+            kept = position;
+        d.SetScrollPos(id, kept);
+    }
+};
+
+// A thumb dragged with the mouse and let go stays where it was let go, and
+// the procedure is told that position, even when the procedure sets the
+// bar's position while the thumb is dragged (as on the original system, the
+// dragged thumb follows the mouse until it is let go).
+TEST(QtDialogScrollBars, ADraggedThumbStaysWhereItIsLetGo) {
+    platform::DialogTemplate t;
+    t.cx = 200;
+    t.cy = 40;
+    t.controls = {{5, ControlKind::ScrollBar, "", 4, 10, 190, 10, 0, {}}};
+    QtHost host;
+    ThumbProcedure proc;
+    auto dialog = host.CreateModelessDialog(t, platform::NoWindow, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    auto* qd = static_cast<QtDialog*>(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(qd->Widget()));
+    auto* bar = qobject_cast<QScrollBar*>(qd->ControlWidget(5));
+    ASSERT_NE(bar, nullptr);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect thumb =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QPoint from = thumb.center();
+    const QPoint to(bar->width() / 2, from.y());
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int x = from.x(); x <= to.x(); x += 10)
+        QTest::mouseMove(bar, QPoint(x, from.y()));
+    QTest::mouseMove(bar, to);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+    ASSERT_FALSE(proc.scrolls.empty());
+    EXPECT_EQ(proc.scrolls.back().first, platform::scroll::ThumbPosition);
+    const int letGo = proc.scrolls.back().second;
+    EXPECT_GT(letGo, 20);
+    EXPECT_LT(letGo, 80);
+    EXPECT_EQ(bar->value(), letGo);
+    EXPECT_EQ(bar->sliderPosition(), letGo) << "the thumb is drawn where it was let go";
+    EXPECT_EQ(qd->ScrollPos(5), letGo);
+}
 
 // A control whose face the procedure paints, filling a sizeable window.
 struct PaintingProcedure : platform::DialogProcedure {

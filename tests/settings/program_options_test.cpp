@@ -84,6 +84,7 @@ constexpr StoredKey kDefaults[] = {
     {"Setup", "SwapXY_Axes", "0"},
     {"Setup", "RescalePlotAfterMeasurement", "1"},
     {"Setup", "LivePlot", "1"},
+    {"Setup", "ApplyFileSettings", "1"},
     {"Voltage Standard", "Frequency", "8.795E+09"},
     {"Voltage Standard", "Shapiro_N", "56"},
     {"Voltage Standard", "Averaging_N", "10"},

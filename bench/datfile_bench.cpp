@@ -2,7 +2,10 @@
 // Ic(H) family), against the plain C library way of doing the same in the
 // same run: fprintf("%*g%c%*g") for writing, fgets and strtof for reading.
 // The two are paired in every iteration, and each benchmark reports the
-// baseline's time over ours as "speedup". Reading is also measured against
+// baseline's time over ours as "speedup". Writing ends with the file
+// flushed to disk on both sides (the program does it before the file takes
+// its name), and is also measured against {fmt}'s "{:12g}" formatting into
+// memory, written and flushed the same way ("speedup_fmt"). Reading is also measured against
 // the quickest plain reads of the same file a program can make: the file
 // mapped into memory and every number converted by fast_float or by
 // std::from_chars, with nothing else done ("ratio_library", our time over
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +31,7 @@
 
 #include <charconv>
 #include <fast_float/fast_float.h>
+#include <fmt/format.h>
 
 #include "curves/curve_store.h"
 #include "files/dat_file.h"
@@ -120,7 +125,36 @@ void WriteBaseline(const CurveSet& picture, const std::string& path, int width, 
                 std::fputs("\r\n", f);
         }
     }
+    std::fflush(f);
+    ::fsync(fileno(f));
     std::fclose(f);
+}
+
+// The same bytes by {fmt}, formatted into memory and written in one go.
+void WriteFmt(const CurveSet& picture, const std::string& path, int width, char delimiter) {
+    fmt::memory_buffer text;
+    for (std::uint16_t k = 0; k < kPoints; ++k) {
+        for (std::uint16_t c = 0; c < picture.count; ++c) {
+            const CurvePoint& p = picture.curves[c].points[k];
+            fmt::format_to(std::back_inserter(text), "{:{}g}{}{:{}g}", static_cast<double>(p.x),
+                           width, delimiter, static_cast<double>(p.y), width);
+            if (c + 1 < picture.count)
+                text.push_back(delimiter);
+            else
+                text.append(std::string_view("\r\n"));
+        }
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // Reads the file the plain way: a line at a time, strtof for every number.
@@ -219,22 +253,32 @@ double Seconds(Clock::duration d) {
 void BM_WriteDatFile(benchmark::State& state) {
     Fixture& fx = Shared();
     const std::string path = fx.dir + "/baseline.dat";
-    double ours = 0.0, baseline = 0.0;
+    const std::string fmtPath = fx.dir + "/fmt.dat";
+    double ours = 0.0, baseline = 0.0, viaFmt = 0.0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         WriteBaseline(fx.picture, path, 12, '\t');
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(WriteDatFile(fx.context));
         const auto t2 = Clock::now();
+        WriteFmt(fx.picture, fmtPath, 12, '\t');
+        const auto t3 = Clock::now();
         baseline += Seconds(t1 - t0);
         ours += Seconds(t2 - t1);
+        viaFmt += Seconds(t3 - t2);
         state.SetIterationTime(Seconds(t2 - t1));
     }
-    if (ReadAll(path) != ReadAll(fx.context.path))
+    const std::string written = ReadAll(fx.context.path);
+    if (ReadAll(path) != written)
         state.SkipWithError("the files differ");
+    else if (ReadAll(fmtPath) != written)
+        state.SkipWithError("{fmt} wrote other bytes");
+    std::remove(fmtPath.c_str());
     state.SetBytesProcessed(state.iterations() * FileSize(fx.context.path));
     state.counters["baseline_ms"] = 1e3 * baseline / static_cast<double>(state.iterations());
     state.counters["speedup"] = baseline / ours;
+    state.counters["fmt_ms"] = 1e3 * viaFmt / static_cast<double>(state.iterations());
+    state.counters["speedup_fmt"] = viaFmt / ours;
     state.counters["threads"] = DatFormatThreads();
 }
 

@@ -36,6 +36,8 @@
 #include "qt/main_window.h"
 #include "qt/qt_host.h"
 #include "sweep_support.h"
+#include "qt_bench_main.h"
+#include "program_support.h"
 
 namespace {
 
@@ -69,14 +71,8 @@ void ResponsivenessBench(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
 
-    std::string error;
-    p.driverLibrary = daq::LoadDaqDriver(BENCHSIM_PATH, p.driver, error);
-    if (!p.driverLibrary.IsLoaded()) {
+    if (const std::string error = bench::LoadBenchsim(p, BENCHSIM_PATH); !error.empty()) {
         state.SkipWithError(error.c_str());
-        return;
-    }
-    if (daq::DiscoverBoards(p.driver, p.boards, p.discoveryReport, "/nonexistent/") != 0) {
-        state.SkipWithError("Benchsim shows no boards");
         return;
     }
     realRead = p.driver.AI_Read;
@@ -179,11 +175,5 @@ BENCHMARK(ResponsivenessBench)->Iterations(3)->UseManualTime()->Unit(benchmark::
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorbit::bench::RunWithApplication(argc, argv);
 }

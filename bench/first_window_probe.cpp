@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <time.h>
 
 namespace {
@@ -28,7 +28,9 @@ public:
         if (window == nullptr || !window->isExposed())
             return false;
         seen_ = true;
-        timespec t; clock_gettime(CLOCK_MONOTONIC,&t); fprintf(stderr, "expose %.3f\n", t.tv_sec*1e3+t.tv_nsec/1e6);
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        fprintf(stderr, "expose %.3f\n", t.tv_sec * 1e3 + t.tv_nsec / 1e6);
         // Reported after the expose is handled, when the window is drawn.
         QMetaObject::invokeMethod(
             this,
@@ -36,7 +38,9 @@ public:
                 QWidget* widget = QWidget::find(window->winId());
                 const char kind = qobject_cast<QMainWindow*>(widget) != nullptr ? 'M' : 'O';
                 (void)!::write(fd_, &kind, 1);
-                timespec t; clock_gettime(CLOCK_MONOTONIC,&t); fprintf(stderr, "drawn %.3f\n", t.tv_sec*1e3+t.tv_nsec/1e6);
+                timespec t;
+                clock_gettime(CLOCK_MONOTONIC, &t);
+                fprintf(stderr, "drawn %.3f\n", t.tv_sec * 1e3 + t.tv_nsec / 1e6);
                 ::_exit(0);
             },
             Qt::QueuedConnection);

@@ -17,8 +17,8 @@
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "plot/raster_canvas.h"
-#include "resources/dialog_templates.h"
 #include "program_support.h"
+#include "resources/dialog_templates.h"
 
 namespace {
 

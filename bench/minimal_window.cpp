@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QMainWindow window;
     if (argc > 1 && std::strcmp(argv[1], "--menu") == 0)
-        for (const char* title : {"&File", "&Edit", "&Measure", "M&ath", "&Tools", "&Options",
-                                  "&Help"})
+        for (const char* title :
+             {"&File", "&Edit", "&Measure", "M&ath", "&Tools", "&Options", "&Help"})
             window.menuBar()->addMenu(title);
     window.resize(800, 600);
     window.show();

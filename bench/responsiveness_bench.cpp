@@ -33,11 +33,11 @@
 #include "daq/discovery.h"
 #include "daq/driver_loader.h"
 #include "measure/iv_curves.h"
+#include "program_support.h"
 #include "qt/main_window.h"
 #include "qt/qt_host.h"
-#include "sweep_support.h"
 #include "qt_bench_main.h"
-#include "program_support.h"
+#include "sweep_support.h"
 
 namespace {
 
@@ -133,8 +133,7 @@ void ResponsivenessBench(benchmark::State& state) {
             presser.join();
             escapeMs = Ms(end - pressed);
         }
-        return p.pictures.CurrentPicture.count > 0 ? p.pictures.CurrentPicture.curves[0].count
-                                                   : 0;
+        return p.pictures.CurrentPicture.count > 0 ? p.pictures.CurrentPicture.curves[0].count : 0;
     };
     double gapSum = 0.0, escapeSum = 0.0, worstGap = 0.0, worstEscape = 0.0;
     int points = 0, stoppedAt = 0;

@@ -15,8 +15,8 @@
 
 #include "measure/measure_dialog.h"
 #include "qt/qt_host.h"
-#include "sweep_support.h"
 #include "qt_bench_main.h"
+#include "sweep_support.h"
 
 namespace {
 

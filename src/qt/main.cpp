@@ -38,13 +38,15 @@ public:
         if (window != nullptr && !window->isExposed())
             window->installEventFilter(this);
         else
-            QMetaObject::invokeMethod(this, [this] { Run(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
         QTimer::singleShot(500, this, [this] { Run(); });
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Expose)
-            QMetaObject::invokeMethod(this, [this] { Run(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
         return false;
     }
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 struct comedi_t_struct {
@@ -584,7 +584,8 @@ comedi_calibration_t* comedi_parse_calibration_file(const char* cal_file_path) {
     } else {
         settings = s.calibrationSettings;
     }
-    auto* calibration = static_cast<comedi_calibration_t*>(std::calloc(1, sizeof(comedi_calibration_t)));
+    auto* calibration =
+        static_cast<comedi_calibration_t*>(std::calloc(1, sizeof(comedi_calibration_t)));
     calibration->num_settings = static_cast<unsigned>(settings.size());
     calibration->settings = static_cast<comedi_calibration_setting_t*>(
         std::calloc(settings.size() + 1, sizeof(comedi_calibration_setting_t)));

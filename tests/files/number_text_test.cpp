@@ -485,8 +485,8 @@ TEST(PlainDecimalToFloat, TextsThatAreMidpointsOnlyAsDoublesReadLikeStrtof) {
         // The table holds what it says: as a double the text is a midpoint.
         const double d = std::strtod(c.text, nullptr);
         const float nearest = static_cast<float>(d);
-        const float other = std::nextafter(
-            nearest, static_cast<double>(nearest) < d ? INFINITY : -INFINITY);
+        const float other =
+            std::nextafter(nearest, static_cast<double>(nearest) < d ? INFINITY : -INFINITY);
         EXPECT_EQ((static_cast<double>(nearest) + static_cast<double>(other)) / 2, d);
         const float want = std::strtof(c.text, nullptr);
         EXPECT_EQ(static_cast<float>(d) != want, c.evenIsWrong);

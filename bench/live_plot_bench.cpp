@@ -17,6 +17,7 @@
 #include "measure/iv_curves.h"
 #include "measure/measure_dialog.h"
 #include "plot/raster_canvas.h"
+#include "program_support.h"
 #include "resources/dialog_templates.h"
 
 namespace {
@@ -84,14 +85,8 @@ void LivePlotBench(benchmark::State& state) {
     BufferWindow window(p);
     p.AttachWindow(window);
 
-    std::string error;
-    p.driverLibrary = daq::LoadDaqDriver(BENCHSIM_PATH, p.driver, error);
-    if (!p.driverLibrary.IsLoaded()) {
+    if (const std::string error = bench::LoadBenchsim(p, BENCHSIM_PATH); !error.empty()) {
         state.SkipWithError(error.c_str());
-        return;
-    }
-    if (daq::DiscoverBoards(p.driver, p.boards, p.discoveryReport, "/nonexistent/") != 0) {
-        state.SkipWithError("Benchsim shows no boards");
         return;
     }
     daq::VirtualCurrent& c = p.daq.channels.VirtualCurrents[0];

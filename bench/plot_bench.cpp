@@ -17,6 +17,7 @@
 
 #include "plot/renderer.h"
 #include "qt/qt_canvas.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -109,11 +110,5 @@ BENCHMARK(PlotBench)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorbit::bench::RunWithApplication(argc, argv);
 }

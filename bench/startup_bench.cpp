@@ -12,14 +12,27 @@
 // program's style, which reads the menu bar's icon only when it is drawn,
 // against the same with the default style, whose menu bar reads it at once
 // and with it opens every image-format plugin (and the Qt SVG library).
+//
+// Last the first window: the program started as a user starts it (the
+// default driver, Benchsim, and its boards found, the settings read) until
+// its first window is drawn, against a minimal Qt Widgets program that
+// shows one main window, both with the same Qt and the same platform plugin
+// (QT_QPA_PLATFORM, offscreen when no display is set). A probe linked into
+// both reports the first drawn window through a pipe and ends the process;
+// the time is from the spawn to that report, and the program's first
+// window must be its main window. The second run gives the minimal program
+// a menu bar with the program's menu titles: then it too draws text and
+// opens the font database, which the plain one never does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QStyle>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -108,6 +121,74 @@ void StartupBench(benchmark::State& state) {
 }
 
 BENCHMARK(StartupBench)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Seconds from the start of `path` to its first drawn window, which must
+// be a main window; negative when it is not.
+double RunToFirstWindow(const char* path, const char* option = nullptr) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The read end goes first: it may be the descriptor 3 the probe writes to.
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "QUORBIT_PROBE_FD=", 17) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("QUORBIT_PROBE_FD=3");
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr)
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string name = path;
+    std::string argument = option != nullptr ? option : "";
+    char* argv[] = {name.data(), option != nullptr ? argument.data() : nullptr, nullptr};
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, path, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        return -1.0;
+    }
+    char kind = 0;
+    const bool reported = ::read(fds[0], &kind, 1) == 1;
+    const auto t1 = Clock::now();
+    ::close(fds[0]);
+    if (!reported)
+        ::kill(pid, SIGKILL); // it ended or hangs without a window
+    int ended = 0;
+    waitpid(pid, &ended, 0);
+    if (!reported || kind != 'M')
+        return -1.0;
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+void FirstWindowBench(benchmark::State& state) {
+    const char* option = state.range(0) != 0 ? "--menu" : nullptr;
+    PairedRuns(
+        state,
+        [option](bool ours) {
+            return ours ? RunToFirstWindow(FIRST_WINDOW_PATH)
+                        : RunToFirstWindow(MINIMAL_WINDOW_PATH, option);
+        },
+        "a program did not draw a main window first");
+}
+
+BENCHMARK(FirstWindowBench)
+    ->ArgName("menu")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::string self;
 

@@ -15,6 +15,7 @@
 
 #include "measure/measure_dialog.h"
 #include "qt/qt_host.h"
+#include "qt_bench_main.h"
 #include "sweep_support.h"
 
 namespace {
@@ -114,11 +115,5 @@ BENCHMARK(SweepQtBench)->ArgName("step")->Arg(128)->UseManualTime()->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quorbit::bench::RunWithApplication(argc, argv);
 }

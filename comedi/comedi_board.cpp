@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -206,31 +207,54 @@ void NoteFailure(Board& board) {
 
 void CalibrateInput(Board& board, int chan, int range) {
     Subdevice& ai = board.ai;
-    if (ai.noCalibration || ai.calibratedRange == range) {
-        return;
-    }
-    if (comedi_apply_calibration(board.handle, static_cast<unsigned>(ai.index),
-                                 static_cast<unsigned>(chan), static_cast<unsigned>(range),
-                                 board.setup.reference, nullptr) < 0) {
-        ai.noCalibration = true;
+    if (board.calibration == nullptr || ai.calibratedRange == range || range < 0) {
         return;
     }
     ai.calibratedRange = range;
+    const auto r = static_cast<std::size_t>(range);
+    if (r < ai.rangesWithoutSetting.size() && ai.rangesWithoutSetting[r]) {
+        return;
+    }
+    if (comedi_apply_parsed_calibration(board.handle, static_cast<unsigned>(ai.index),
+                                        static_cast<unsigned>(chan), static_cast<unsigned>(range),
+                                        board.setup.reference, board.calibration) < 0) {
+        // comedilib answers the same for a range without a setting and for
+        // a failed write of the calibration converters; either way this
+        // range is used as it is, and asked about no more.
+        if (ai.rangesWithoutSetting.size() <= r) {
+            ai.rangesWithoutSetting.resize(r + 1, false);
+        }
+        ai.rangesWithoutSetting[r] = true;
+    }
 }
 
 void CalibrateOutput(Board& board, Channel& channel, int chan, int range) {
-    Subdevice& ao = board.ao;
-    if (ao.noCalibration || channel.calibratedRange == range) {
+    if (board.calibration == nullptr || channel.calibratedRange == range) {
         return;
     }
-    if (comedi_apply_calibration(board.handle, static_cast<unsigned>(ao.index),
-                                 static_cast<unsigned>(chan), static_cast<unsigned>(range),
-                                 AREF_GROUND, nullptr) < 0) {
-        ao.noCalibration = true;
-        return;
-    }
+    // An output channel keeps its range, so it is set up once; without a
+    // setting it is used as it is.
     channel.calibratedRange = range;
+    comedi_apply_parsed_calibration(board.handle, static_cast<unsigned>(board.ao.index),
+                                    static_cast<unsigned>(chan), static_cast<unsigned>(range),
+                                    AREF_GROUND, board.calibration);
 }
+
+namespace {
+
+// Closes the board's device file and frees its parsed calibration.
+void CloseBoard(Board& board) {
+    if (board.calibration != nullptr) {
+        comedi_cleanup_calibration(board.calibration);
+        board.calibration = nullptr;
+    }
+    if (board.handle != nullptr) {
+        comedi_close(board.handle);
+        board.handle = nullptr;
+    }
+}
+
+} // namespace
 
 void EncodeSample(unsigned char* p, lsampl_t sample, bool longSamples) {
     if (longSamples) {
@@ -346,9 +370,7 @@ void Boards::Reset() {
     for (std::unique_ptr<Board>& board : boards_) {
         if (board) {
             StopWaveform(*board);
-            if (board->handle != nullptr) {
-                comedi_close(board->handle);
-            }
+            CloseBoard(*board);
             board.reset();
         }
     }
@@ -363,7 +385,7 @@ Board* Boards::Open(int device) {
     std::unique_ptr<Board>& slot = boards_[device - 1];
     if (slot && slot->lost) {
         StopWaveform(*slot);
-        comedi_close(slot->handle);
+        CloseBoard(*slot);
         slot.reset();
     }
     if (slot) {
@@ -390,6 +412,12 @@ Board* Boards::Open(int device) {
     board->ao.index = FindSubdevice(handle, board->setup.aoSubdevice, COMEDI_SUBD_AO);
     DescribeSubdevice(handle, board->ai);
     DescribeSubdevice(handle, board->ao);
+    // The calibration file is parsed once for the open board (comedilib
+    // would parse it again at every range change).
+    if (char* path = comedi_get_default_calibration_path(handle)) {
+        board->calibration = comedi_parse_calibration_file(path);
+        std::free(path);
+    }
     slot = std::move(board);
     return slot.get();
 }

@@ -51,7 +51,8 @@ struct Channel {
     // gain of a channel at every reading.
     std::int16_t lastGain = 0;
     int lastRange = -1;
-    // The range whose calibration was applied to this output channel.
+    // The range this output channel was last calibrated for (or found
+    // without a setting in the calibration file).
     int calibratedRange = -1;
 
     std::uint32_t ViewMax() const { return (1u << viewBits) - 1u; }
@@ -65,11 +66,11 @@ struct Subdevice {
     int channels = 0;
     bool longSamples = false; // 32-bit samples in the data stream
     std::vector<Channel> channelInfo;
-    // Calibration from comedi_calibrate's file: the input range applied last
+    // Calibration from comedi_calibrate's file: the input range set up last
     // (a multiplexed input has one calibration per range for all channels),
-    // and whether the file has none for this subdevice.
+    // and the ranges the file has no setting for, which are used as they are.
     int calibratedRange = -1;
-    bool noCalibration = false;
+    std::vector<bool> rangesWithoutSetting;
 };
 
 // One group of the waveform generator: the channels it drives and its clock.
@@ -95,6 +96,9 @@ struct Board {
     std::uint32_t typeCode = 0;
     Subdevice ai, ao;
     Waveform wave;
+    // comedi_calibrate's file for the board, parsed when the board is
+    // opened; null when it has none.
+    comedi_calibration_t* calibration = nullptr;
     // The board went away (a call failed with ENODEV): the next call closes
     // it and opens the device file anew, so a board that comes back (a USB
     // board plugged in again) is taken up again.
@@ -158,8 +162,9 @@ bool VoltsToView(const Channel& channel, const Range& range, double volts, std::
 
 // Applies the calibration comedi_calibrate saved for the board, when it
 // has one, before an input channel is used on a range (again only when the
-// range changes) or an output channel first writes. Without a calibration
-// the board is used as it is.
+// range changes) or an output channel first writes. A range the file has
+// no setting for, like a board without a file, is used as it is; the other
+// ranges are calibrated all the same.
 void CalibrateInput(Board& board, int chan, int range);
 void CalibrateOutput(Board& board, Channel& channel, int chan, int range);
 

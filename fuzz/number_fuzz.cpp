@@ -1,7 +1,7 @@
 // Arbitrary bytes as the text of one number, followed by separators as in a
-// DAT file. Whenever the quick conversion of the reader takes the text up
-// to a separator, strtof must take the same characters and give the same
-// value, bit for bit; the file reader's other conversions must agree with
+// DAT file. Whenever the plain decimal conversion of the reader takes the
+// text up to a separator, strtof must take the same characters and give the
+// same value, bit for bit; the file reader's other conversions must agree with
 // the scanf-style scan they stand in for.
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 96)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string buffer = text + std::string(kQuickDecimalWindow, '\t');
+    const std::string buffer = text + std::string(16, '\t');
 
     float quick = 0;
-    const char* end = QuickDecimalToFloat(buffer.data(), quick);
-    if (end != nullptr && IsSeparator(*end)) {
+    const char* end = PlainDecimalToFloat(buffer.data(), buffer.data() + buffer.size(), quick);
+    if (end != nullptr) {
+        Check(IsSeparator(*end));
         const std::string number(buffer.data(), end);
         char* strtofEnd = nullptr;
         const float want = std::strtof(number.c_str(), &strtofEnd);

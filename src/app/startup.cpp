@@ -69,7 +69,7 @@ bool LoadProgramSettings(Program& p) {
     return LoadSettingsAndReport(p);
 }
 
-int RunStartUpSequence(Program& p) {
+int BeginStartUpSequence(Program& p) {
     p.entry.options.GetStringOptionWithDefault("u:", "anonymous", p.options.UserName);
     if (StartDriverAndBoards(p) != 1)
         return 0;
@@ -77,9 +77,19 @@ int RunStartUpSequence(Program& p) {
     LoadWindowPositionCommand(p);
     OfferInterruptedMeasurement(p);
     p.AutoScale = true;
+    return 1;
+}
+
+void FinishStartUpSequence(Program& p) {
     DispatchCommand(p, CmdAbout);
     if (p.window)
         p.window->Invalidate(false);
+}
+
+int RunStartUpSequence(Program& p) {
+    if (BeginStartUpSequence(p) != 1)
+        return 0;
+    FinishStartUpSequence(p);
     return 1;
 }
 

@@ -23,6 +23,11 @@ inline constexpr const char* kInitializationErrorTitle = "DAC/ADC Initialization
 // ADC board), after telling the user why. The window is attached to the
 // program before the call.
 int RunStartUpSequence(Program& program);
+// The same in two steps, for a host that draws the main window between
+// them: everything before the about box (1 or 0 as above), then the about
+// box, which may wait until the window is on the screen.
+int BeginStartUpSequence(Program& program);
+void FinishStartUpSequence(Program& program);
 
 // The parts of the sequence that need no window, for the command-line tools
 // too. The driver and its boards, then the currents' remembered readings:

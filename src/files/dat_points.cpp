@@ -9,10 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/number_text.h"
 #include "files/point_append.h"
 #include "files/text_source.h"
@@ -29,9 +25,6 @@ inline bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == ';';
 }
 
-inline bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 inline bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -42,20 +35,7 @@ inline NumberScan ReadNumber(const char* p, const char* end, bool final, float& 
     const char* q = p;
     while (q < end && IsCSpace(*q))
         ++q;
-    const char* windowEnd = end;
-    // The usual number, taken here as ReadFloatText would take it: a plain
-    // decimal followed by a separator.
-    if (q < windowEnd && (IsDigit(*q) || *q == '-' || *q == '.')) {
-        const char* after = SimpleDecimalToFloat(q, windowEnd, value);
-        if (after != nullptr && after < windowEnd && IsLineSeparator(*after)) {
-            NumberScan s;
-            s.status = NumberScan::Status::Number;
-            s.begin = static_cast<std::size_t>(q - p);
-            s.end = s.consumed = static_cast<std::size_t>(after - p);
-            return s;
-        }
-    }
-    NumberScan s = ReadFloatText(q, windowEnd, final, value);
+    NumberScan s = ReadFloatText(q, end, final, value);
     s.consumed += static_cast<std::size_t>(q - p);
     return s;
 }
@@ -106,13 +86,9 @@ public:
     // none (the end of the text, or characters that do not convert, which
     // are used up as scanf uses them up).
     bool Number(float& value, bool& needMore) {
-        if (static_cast<std::size_t>(end - p) >= kQuickDecimalWindow &&
-            (IsDigit(*p) || *p == '-' || *p == '.')) {
-            const char* after = QuickDecimalToFloat(p, value);
-            if (after != nullptr && IsLineSeparator(*after)) {
-                p = after;
-                return true;
-            }
+        if (const char* after = PlainDecimalToFloat(p, end, value)) {
+            p = after;
+            return true;
         }
         for (;;) {
             const NumberScan s = ReadNumber(p, end, final(), value);
@@ -146,62 +122,31 @@ private:
 
 // Skips the separators (with the line ends when `lines`) at p, as long as
 // they end before `limit`: the first other character, or a place at or
-// beyond `limit`. 16 characters must be readable from every place before
-// `limit`.
+// beyond `limit`. A plain loop: its branches are predicted, so the next
+// number's conversion starts before the skip is known to end (a vector
+// search for the end makes every number wait for the one before).
 template <bool lines> inline const char* SkipQuickly(const char* p, const char* limit) {
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i semicolon = _mm_set1_epi8(';');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (p < limit) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i m =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, semicolon)));
-        if (lines)
-            m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(m)) & 0xffffu;
-        if (other != 0)
-            return p + std::countr_zero(other);
-        p += 16;
-    }
-    return p;
-#else
     while (p < limit && (lines ? IsLineSeparator(*p) : IsSeparator(*p)))
         ++p;
     return p;
-#endif
-}
-
-inline bool StartsQuickNumber(char c) {
-    return IsDigit(c) || c == '-' || c == '.';
 }
 
 // One point the quick way: line ends and separators, x, separators, y, each
-// number a plain decimal that QuickDecimalToFloat takes and that a separator
-// follows. At least kQuickPointWindow characters must be readable from p.
-// False, with p unchanged, when the point is not like that; the careful
-// reader then takes it.
+// number a plain decimal that a separator follows. At least
+// kQuickPointWindow characters must be readable from p, `end` being the
+// end of the window. False, with p unchanged, when the point is not like
+// that; the careful reader then takes it.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline bool
-QuickPoint(const char*& p, float& x, float& y) {
-    const char* const limit = p + (kQuickPointWindow - kQuickDecimalWindow - 16);
+QuickPoint(const char*& p, const char* end, float& x, float& y) {
+    const char* const limit = p + kQuickPointWindow;
     const char* q = SkipQuickly<true>(p, limit);
-    if (q >= limit || !StartsQuickNumber(*q))
-        return false;
-    q = QuickDecimalToFloat(q, x);
-    if (q == nullptr || !IsLineSeparator(*q))
+    if (q >= limit || (q = PlainDecimalToFloat(q, end, x)) == nullptr)
         return false;
     q = SkipQuickly<false>(q, limit);
-    if (q >= limit || !StartsQuickNumber(*q))
-        return false;
-    q = QuickDecimalToFloat(q, y);
-    if (q == nullptr || !IsLineSeparator(*q))
+    if (q >= limit || (q = PlainDecimalToFloat(q, end, y)) == nullptr)
         return false;
     p = q;
     return true;
@@ -252,7 +197,7 @@ Stop ScanLines(const AnnouncedPoints& layout, TextSource& source, std::uint32_t 
         for (std::size_t a = 0; a < n; ++a) {
             float x = 0, y = 0;
             if (static_cast<std::size_t>(w.end - w.p) >= kQuickPointWindow &&
-                QuickPoint(w.p, x, y)) {
+                QuickPoint(w.p, w.end, x, y)) {
                 if (!store(active[a], k, x * xFactor, y * yFactor)) {
                     stop.line = k;
                     stop.pointsOnLine = a;

@@ -329,7 +329,7 @@ float FloatFromScan(const char* begin, const char* end) {
                               !(digits + 1 < end && digits[0] == '0' && Lower(digits[1]) == 'x');
     if (plainDecimal) {
         float value = 0;
-        const auto r = std::from_chars(p, end, value, std::chars_format::general);
+        const auto r = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
         if (r.ec == std::errc())
             return value;
     }
@@ -340,124 +340,19 @@ float FloatFromScan(const char* begin, const char* end) {
     return ::strtof_l(text.c_str(), nullptr, ClassicLocale());
 }
 
-namespace {
-
-// The decimal numbers the DAT files hold, converted exactly without a
-// library call: [-]digits[.digits][e[+|-]digits] with at most 19 digits.
-// When the digits make an integer w below 2^53 and the power of ten is at
-// most 10^22, both are exact doubles and one multiplication or division
-// rounds w * 10^e correctly to a double (Clinger's fast path); rounding that
-// double to a float again gives the correctly rounded float unless it lies
-// exactly halfway between two floats, or outside the normal float range,
-// which are left to the full conversion. Returns where the number ends, or
-// null when it is not of this simple kind.
-constexpr double kExact10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-} // namespace
-
-const char* SimpleDecimalToFloat(const char* p, const char* end, float& value) {
-    const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    // Leading zeros carry no digit; then every digit goes into w, the count
-    // of significant digits being the distance walked.
-    std::uint64_t w = 0;
-    int exponent = 0; // of ten, from the decimal point
-    const char* start = p;
-    while (p < end && *p == '0')
-        ++p;
-    const char* significant = p;
-    while (p < end && IsDigit(*p))
-        w = w * 10 + static_cast<unsigned>(*p++ - '0');
-    auto digits = static_cast<int>(p - significant);
-    bool any = p > start;
-    if (p < end && *p == '.') {
-        ++p;
-        const char* fraction = p;
-        if (digits == 0) {
-            // Zeros right after the point only move the point.
-            while (p < end && *p == '0')
-                ++p;
-            exponent -= static_cast<int>(p - fraction);
-        }
-        const char* first = p;
-        while (p < end && IsDigit(*p))
-            w = w * 10 + static_cast<unsigned>(*p++ - '0');
-        digits += static_cast<int>(p - first);
-        exponent -= static_cast<int>(p - first);
-        any = any || p > fraction;
-    }
-    if (digits > 19)
-        return nullptr; // w has overflowed; the full conversion decides
-    if (!any)
-        return nullptr;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        const char* q = p + 1;
-        bool negativeExponent = false;
-        if (q < end && (*q == '+' || *q == '-')) {
-            negativeExponent = *q == '-';
-            ++q;
-        }
-        if (q >= end || !IsDigit(*q))
-            return nullptr; // "1e" and the like: scanf's own rules decide
-        int e = 0;
-        while (q < end && IsDigit(*q)) {
-            if (e < 10000)
-                e = e * 10 + (*q - '0');
-            ++q;
-        }
-        exponent += negativeExponent ? -e : e;
-        p = q;
-    }
-    if (w == 0) {
-        value = negative ? -0.0f : 0.0f;
-        return p;
-    }
-    if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)
-        return nullptr;
-    const double d = exponent >= 0 ? static_cast<double>(w) * kExact10[exponent]
-                                   : static_cast<double>(w) / kExact10[-exponent];
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    const auto biased = static_cast<int>(bits >> 52);
-    if (biased < 1023 - 126 || biased > 1023 + 126)
-        return nullptr; // beyond the normal floats
-    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28))
-        return nullptr; // exactly halfway between two floats
-    const auto f = static_cast<float>(d);
-    value = negative ? -f : f;
-    return p;
-}
-
 NumberScan ReadFloatText(const char* p, const char* end, bool final, float& value) {
     std::size_t i = 0;
     const std::size_t n = static_cast<std::size_t>(end - p);
     while (i < n && IsSpace(static_cast<unsigned char>(p[i])))
         ++i;
-    // A number that from_chars takes whole and that ends at a character no
-    // number goes on with is what scanf reads too. Anything else (a sign
-    // '+', an exponent without digits, "0x", infinities and NaNs, which
-    // from_chars reads with a "(...)" that scanf leaves, the end of the
-    // text) takes the long way.
-    const std::size_t digit = (i < n && p[i] == '-') ? i + 1 : i;
-    if (digit < n && (IsDigit(p[digit]) || p[digit] == '.')) {
-        float v = 0;
-        std::from_chars_result r{SimpleDecimalToFloat(p + i, end, v), std::errc()};
-        if (r.ptr == nullptr)
-            r = std::from_chars(p + i, end, v, std::chars_format::general);
-        if (r.ec == std::errc() && r.ptr < end) {
-            const char next = *r.ptr;
-            if (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == ',' ||
-                next == ';') {
-                value = v;
-                NumberScan s;
-                s.status = NumberScan::Status::Number;
-                s.begin = i;
-                s.end = s.consumed = static_cast<std::size_t>(r.ptr - p);
-                return s;
-            }
-        }
+    // A plain decimal followed by a separator is what scanf reads too;
+    // anything else takes the long way.
+    if (const char* after = PlainDecimalToFloat(p + i, end, value)) {
+        NumberScan s;
+        s.status = NumberScan::Status::Number;
+        s.begin = i;
+        s.end = s.consumed = static_cast<std::size_t>(after - p);
+        return s;
     }
     NumberScan s = ScanFloatText(p, end, final);
     if (s.status == NumberScan::Status::Number)

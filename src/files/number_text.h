@@ -3,7 +3,9 @@
 // or scanf, which are slow on tens of megabytes and follow the user's locale
 // (a comma locale would write "1,5" and stop reading at every '.'). The
 // results are those of glibc's printf and scanf in the C locale, character
-// for character and bit for bit.
+// for character and bit for bit. The plain decimal numbers are converted by
+// fast_float, which rounds correctly as strtof does; only the other texts
+// take the scanf-style scan.
 #pragma once
 
 #include <bit>
@@ -11,6 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+
+#include <fast_float/fast_float.h>
 
 namespace quorbit {
 
@@ -65,23 +70,13 @@ float FloatFromScan(const char* begin, const char* end);
 // what the DAT files hold, are converted in one step.
 NumberScan ReadFloatText(const char* p, const char* end, bool final, float& value);
 
-// The plain decimal numbers of the DAT files ([-]digits[.digits][e[+|-]
-// digits], at most 19 significant digits) converted exactly as strtof does,
-// without a library call. Returns where the number ends, or null when the
-// text is not of that kind or the value needs the full conversion (ties,
-// values beyond the normal floats); `value` is then untouched.
-const char* SimpleDecimalToFloat(const char* p, const char* end, float& value);
-
-// The same conversion as SimpleDecimalToFloat for the numbers this
-// program writes, without a loop over the characters: eight of them are
-// looked at in one step. It reads up to kQuickDecimalWindow characters from
-// p, which must all be there (the caller makes sure of it), and takes
-// [-]digits[.digits][e[+|-]digits] with at most 7 digits before the point,
-// at most 19 digits in all and at most 3 in the exponent. Returns where the
-// number ends, or null when the text is not of that kind or the value needs
-// the full conversion; `value` is then untouched.
-constexpr std::size_t kQuickDecimalWindow = 48;
-inline const char* QuickDecimalToFloat(const char* p, float& value);
+// A plain decimal number of the DAT files ([-]digits[.digits][e[+|-]
+// digits]) at p, followed by a separator (white space, ',' or ';') before
+// `end`: its value as strtof gives it, and where it ends. Such a number is
+// what scanf reads there too. Null for any other text (a '+', "1e", an
+// infinity, hexadecimal, the end of the text right after the number), which
+// the scanf-style read decides; `value` is then untouched.
+inline const char* PlainDecimalToFloat(const char* p, const char* end, float& value);
 
 // How many numbers follow each other at the start of the text, each read
 // as strtod reads it from where the previous one ended.
@@ -89,54 +84,12 @@ std::size_t CountLeadingNumbers(std::string_view text);
 
 namespace detail {
 
-inline std::uint64_t Load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v; // little-endian: the first character is the lowest byte
-}
-
-// The high bit of every byte of v that is not a decimal digit.
-inline std::uint64_t NonDigitBytes(std::uint64_t v) {
-    const std::uint64_t x = v ^ 0x3030303030303030u; // digits become 0 ... 9
-    return (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
-}
-
-// The high bit of every byte of v that is not the digit 0.
-inline std::uint64_t NonZeroDigitBytes(std::uint64_t v) {
-    const std::uint64_t x = v ^ 0x3030303030303030u; // '0' becomes 0
-    return (((x & 0x7f7f7f7f7f7f7f7fu) + 0x7f7f7f7f7f7f7f7fu) | x) & 0x8080808080808080u;
-}
-
-// The value of eight digit bytes (already less '0'), the first the most
-// significant: pairs, then quadruples, then the whole.
-inline std::uint64_t EightDigits(std::uint64_t x) {
-    x = (x * 10) + (x >> 8);
-    return (((x & 0x000000ff000000ffu) * (100 + (std::uint64_t{1000000} << 32))) +
-            (((x >> 16) & 0x000000ff000000ffu) * (1 + (std::uint64_t{10000} << 32)))) >>
-           32;
-}
-
-// The value of the first n (0 ... 8) digit bytes of x (less '0').
-inline std::uint64_t LeadingDigits(std::uint64_t x, unsigned n) {
-    // Moved to the top, the zero bytes below them count as leading zeros.
-    return n == 0 ? 0 : EightDigits(x << (64 - 8 * n));
-}
-
-inline constexpr std::uint64_t kTenTo[] = {1,      10,      100,      1000,     10000,
-                                           100000, 1000000, 10000000, 100000000};
-inline constexpr double kExactTenTo[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-inline constexpr float kExactFloatTenTo[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-// The doubles nearest to 10^-k.
-inline constexpr double kNearTenToMinus[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                             1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
-                                             1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
-
 inline bool IsDecimalDigit(char c) {
     return static_cast<unsigned char>(c - '0') < 10;
+}
+
+inline bool IsNumberSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';';
 }
 
 // The digits of 0 ... 99 in pairs.
@@ -204,160 +157,18 @@ inline bool GFloatDigits(double a, std::uint32_t magnitudeBits, std::uint32_t& n
     return true;
 }
 
-// The rest of a quick conversion, from the end of the digits at p: the
-// exponent, and the value of w * 10^(exponent - fraction) with its checks.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline const char*
-FinishQuickDecimal(const char* p, std::uint64_t w, unsigned digits, unsigned fraction,
-                   bool negative, float& value) {
-    if (digits == 0 || digits > 19)
-        return nullptr; // no digit ("-.", "."), or w may have overflowed
-    int exponent = -static_cast<int>(fraction);
-    if ((*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        const bool negativeExponent = *q == '-';
-        q += (*q == '-' || *q == '+') ? 1 : 0;
-        if (!IsDecimalDigit(*q))
-            return nullptr; // "1e" and the like: scanf's own rules decide
-        int e = *q++ - '0';
-        if (IsDecimalDigit(*q)) {
-            e = e * 10 + (*q++ - '0');
-            if (IsDecimalDigit(*q)) {
-                e = e * 10 + (*q++ - '0');
-                if (IsDecimalDigit(*q))
-                    return nullptr;
-            }
-        }
-        exponent += negativeExponent ? -e : e;
-        p = q;
-    }
-    if (w == 0) {
-        value = negative ? -0.0f : 0.0f;
-        return p;
-    }
-    if (w < (std::uint64_t{1} << 24) && exponent >= -10 && exponent <= 10) {
-        // w and 10^|e| are exact floats: one float operation rounds the
-        // exact value correctly (the result is a normal float).
-        const auto fw = static_cast<float>(w);
-        const float f =
-            exponent >= 0 ? fw * kExactFloatTenTo[exponent] : fw / kExactFloatTenTo[-exponent];
-        value = negative ? -f : f;
-        return p;
-    }
-    if (w >= (std::uint64_t{1} << 53) || exponent > 22 || exponent < -22)
-        return nullptr;
-    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1; // the bits a float drops
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28;
-    double d;
-    if (exponent >= 0) {
-        d = static_cast<double>(w) * kExactTenTo[exponent];
-    } else {
-        d = static_cast<double>(w) * kNearTenToMinus[-exponent];
-        if ((std::bit_cast<std::uint64_t>(d) & kDropped) - (kHalf - 8) <= 16)
-            d = static_cast<double>(w) / kExactTenTo[-exponent];
-    }
-    const auto bits = std::bit_cast<std::uint64_t>(d);
-    const auto biased = static_cast<int>(bits >> 52);
-    if (biased < 1023 - 126 || biased > 1023 + 126)
-        return nullptr; // beyond the normal floats
-    if ((bits & kDropped) == kHalf)
-        return nullptr; // exactly halfway between two floats
-    const auto f = static_cast<float>(d);
-    value = negative ? -f : f;
-    return p;
-}
-
-// The digits of a quick conversion in steps of eight, for the numbers with
-// more digits than the usual ones.
-inline const char* QuickDecimalInSteps(const char* p, float& value) {
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    std::uint64_t v = Load8(p);
-    std::uint64_t other = NonDigitBytes(v);
-    if (other == 0)
-        return nullptr; // eight digits or more before the point
-    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
-    std::uint64_t w = LeadingDigits(v ^ 0x3030303030303030u, whole);
-    p += whole;
-    unsigned fraction = 0;
-    if (*p == '.') {
-        ++p;
-        v = Load8(p);
-        other = NonDigitBytes(v);
-        if (other == 0) {
-            w = w * kTenTo[8] + EightDigits(v ^ 0x3030303030303030u);
-            p += 8;
-            fraction = 8;
-            v = Load8(p);
-            other = NonDigitBytes(v);
-            if (other == 0)
-                return nullptr;
-        }
-        const auto more = static_cast<unsigned>(std::countr_zero(other) >> 3);
-        w = w * kTenTo[more] + LeadingDigits(v ^ 0x3030303030303030u, more);
-        p += more;
-        fraction += more;
-    }
-    return FinishQuickDecimal(p, w, whole + fraction, fraction, negative, value);
-}
-
 } // namespace detail
 
-// Why the value is exact: w and 10^|e| (|e| <= 22) are exact doubles, so one
-// multiplication or division gives d, the double nearest to w * 10^e. The
-// float nearest to d is the float nearest to w * 10^e unless d is exactly
-// halfway between two floats: every such midpoint of the normal floats is a
-// double itself, so a midpoint lying strictly between the exact value and d
-// would be a double nearer to the exact value than d. Midpoints, values
-// beyond the normal floats (subnormals, overflow) and larger w or e go to
-// the full conversion.
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline const char*
-QuickDecimalToFloat(const char* p, float& value) {
-    using namespace detail;
-    constexpr std::uint64_t kZeros = 0x3030303030303030u;
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    std::uint64_t v = Load8(p);
-    std::uint64_t other = NonDigitBytes(v);
-    if (other == 0)
-        return nullptr; // eight digits or more before the point
-    const auto whole = static_cast<unsigned>(std::countr_zero(other) >> 3);
-    std::uint64_t w;
-    unsigned fraction = 0;
-    const char* const point = p + whole;
-    if (*point != '.') {
-        w = LeadingDigits(v ^ kZeros, whole);
-        p = point;
-    } else if (whole == 0 || (whole == 1 && (v & 0xff) == '0')) {
-        // "0.000123": the zeros after the point only move it; what follows
-        // them is read in one step.
-        const std::uint64_t after = Load8(point + 1);
-        const auto zeros = static_cast<unsigned>(std::countr_zero(NonZeroDigitBytes(after)) >> 3);
-        const std::uint64_t digits = Load8(point + 1 + zeros);
-        const auto n = static_cast<unsigned>(std::countr_zero(NonDigitBytes(digits)) >> 3);
-        if (zeros == 8 || n == 8)
-            return QuickDecimalInSteps(p - (negative ? 1 : 0), value);
-        w = LeadingDigits(digits ^ kZeros, n);
-        fraction = zeros + n;
-        p = point + 1 + fraction;
-    } else {
-        // The digits before and after the point joined in one word.
-        const std::uint64_t after = Load8(point + 1);
-        const auto n = static_cast<unsigned>(std::countr_zero(NonDigitBytes(after)) >> 3);
-        if (whole + n > 8)
-            return QuickDecimalInSteps(p - (negative ? 1 : 0), value);
-        const std::uint64_t joined =
-            (v & (~std::uint64_t{0} >> (64 - 8 * whole))) | (after << (8 * whole));
-        w = LeadingDigits(joined ^ kZeros, whole + n);
-        fraction = n;
-        p = point + 1 + n;
-    }
-    return FinishQuickDecimal(p, w, whole + fraction, fraction, negative, value);
+inline const char* PlainDecimalToFloat(const char* p, const char* end, float& value) {
+    const char* const digits = p + (p < end && *p == '-' ? 1 : 0);
+    if (digits >= end || !(detail::IsDecimalDigit(*digits) || *digits == '.'))
+        return nullptr; // no sign '+', no infinity or NaN: scanf's own rules decide
+    float v = 0;
+    const auto r = fast_float::from_chars(p, end, v, fast_float::chars_format::general);
+    if (r.ec != std::errc() || r.ptr >= end || !detail::IsNumberSeparator(*r.ptr))
+        return nullptr;
+    value = v;
+    return r.ptr;
 }
 
 #if defined(__GNUC__)

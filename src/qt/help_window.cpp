@@ -54,34 +54,60 @@ QStringList WordsOf(const QString& text) {
     return text.split(blanks, Qt::SkipEmptyParts);
 }
 
+QString ReadPage(const QDir& dir, const QString& file) {
+    QFile f(dir.filePath(file));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 } // namespace
 
-HelpManual::HelpManual(const QString& folder) : folder_(folder) {
+HelpManual::HelpManual(const QString& folder) : folder_(folder) {}
+
+void HelpManual::Load() const {
+    if (loaded_)
+        return;
+    loaded_ = true;
     RegisterHelpResources();
     const QDir dir(folder_);
     if (!dir.exists(kContentsPage))
         return;
     QStringList order{kContentsPage};
-    const auto read = [&](const QString& file) {
-        QFile f(dir.filePath(file));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
-    for (const QString& file : LinkedPages(read(kContentsPage)))
+    for (const QString& file : LinkedPages(ReadPage(dir, kContentsPage)))
         if (!order.contains(file) && dir.exists(file))
             order.append(file);
     QStringList rest = dir.entryList({"*.html"}, QDir::Files, QDir::Name);
     for (const QString& file : rest)
         if (!order.contains(file))
             order.append(file);
-    for (const QString& file : order) {
-        const QString html = read(file);
+    for (const QString& file : order)
+        pages_.push_back({file, TitleOf(ReadPage(dir, file)), QString()});
+}
+
+void HelpManual::Index() const {
+    Load();
+    if (indexed_)
+        return;
+    indexed_ = true;
+    const QDir dir(folder_);
+    for (HelpPage& page : pages_) {
         QTextDocument doc;
-        doc.setHtml(html);
-        pages_.push_back({file, TitleOf(html), doc.toPlainText()});
+        doc.setHtml(ReadPage(dir, page.file));
+        page.text = doc.toPlainText();
     }
 }
 
+bool HelpManual::IsAvailable() const {
+    Load();
+    return !pages_.empty();
+}
+
+const std::vector<HelpPage>& HelpManual::Pages() const {
+    Index();
+    return pages_;
+}
+
 const HelpPage* HelpManual::Page(const QString& file) const {
+    Index();
     for (const HelpPage& page : pages_)
         if (page.file == file)
             return &page;
@@ -90,6 +116,10 @@ const HelpPage* HelpManual::Page(const QString& file) const {
 
 std::vector<const HelpPage*> HelpManual::Find(const QString& words) const {
     const QStringList wanted = WordsOf(words);
+    if (wanted.isEmpty())
+        Load(); // the list of all pages needs only their titles
+    else
+        Index();
     std::vector<const HelpPage*> found;
     for (const HelpPage& page : pages_) {
         // The contents page only names the others; a search leaves it out.

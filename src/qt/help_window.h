@@ -25,7 +25,10 @@ struct HelpPage {
 };
 
 // The pages of a manual folder (the compiled-in one by default), in the
-// order of the contents page's links.
+// order of the contents page's links. Nothing is read until the manual is
+// first used, and the pages' plain texts (the search index, which means
+// laying out every page) only at the first search or the first look at
+// Pages() or Page().
 class HelpManual {
 public:
     static constexpr const char* kCompiledIn = ":/help";
@@ -34,8 +37,8 @@ public:
     explicit HelpManual(const QString& folder = kCompiledIn);
 
     // False when the folder holds no contents page.
-    bool IsAvailable() const { return !pages_.empty(); }
-    const std::vector<HelpPage>& Pages() const { return pages_; }
+    bool IsAvailable() const;
+    const std::vector<HelpPage>& Pages() const;
     const HelpPage* Page(const QString& file) const;
     // The pages that contain every one of the blank-separated words, in
     // their title or text, regardless of case (the contents page aside);
@@ -43,10 +46,18 @@ public:
     std::vector<const HelpPage*> Find(const QString& words) const;
     QUrl UrlOf(const QString& file) const;
     const QString& Folder() const { return folder_; }
+    // Whether the plain texts have been made.
+    bool IsIndexed() const { return indexed_; }
 
 private:
+    // The pages in order with their titles; then their plain texts.
+    void Load() const;
+    void Index() const;
+
     QString folder_;
-    std::vector<HelpPage> pages_;
+    mutable bool loaded_ = false;
+    mutable bool indexed_ = false;
+    mutable std::vector<HelpPage> pages_;
 };
 
 // The help window: the page list (every page, or those the search found) on

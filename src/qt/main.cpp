@@ -2,11 +2,18 @@
 // window or toolkit object exists, so that an option error ends the program
 // with its message on the standard error stream and nothing else. Then the
 // main window is made and the start-up sequence runs before the message
-// loop; a refusal (no driver, no boards) ends the program with 0.
+// loop; a refusal (no driver, no boards) ends the program with 0. The about
+// box that ends the sequence waits until the main window is on the screen,
+// so that the window comes up without waiting for the box to be built.
 #include <clocale>
+#include <functional>
+#include <utility>
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/program.h"
 #include "app/startup.h"
@@ -19,6 +26,43 @@
 #include "qt/qt_host.h"
 #include "qt/text_window.h"
 #include "shell/entry.h"
+
+namespace {
+
+// Runs `run` once, from the message loop, after `window` is first exposed
+// (the toolkit draws a window when it is exposed), or after a while if it
+// never is (a window started minimised).
+class AfterFirstExpose : public QObject {
+public:
+    AfterFirstExpose(QWindow* window, std::function<void()> run) : run_(std::move(run)) {
+        if (window != nullptr && !window->isExposed())
+            window->installEventFilter(this);
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
+        QTimer::singleShot(500, this, [this] { Run(); });
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void Run() {
+        if (done_)
+            return;
+        done_ = true;
+        run_();
+    }
+
+    std::function<void()> run_;
+    bool done_ = false;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     quorbit::ProgramEntry entry;
@@ -59,8 +103,10 @@ int main(int argc, char** argv) {
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
 
-    if (!quorbit::app::RunStartUpSequence(program))
+    if (!quorbit::app::BeginStartUpSequence(program))
         return 0;
     window.show();
+    AfterFirstExpose about(window.windowHandle(),
+                           [&program] { quorbit::app::FinishStartUpSequence(program); });
     return application.exec();
 }

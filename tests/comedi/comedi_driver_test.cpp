@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "comedi_support.h"
 
@@ -340,8 +342,49 @@ TEST_F(DriverFunctions, WithoutACalibrationFileTheBoardIsUsedAsItIs) {
     ASSERT_EQ(d.AI_Read(1, 0, 2, &reading), 0);
     ASSERT_EQ(d.AO_Write(1, 0, 0), 0);
     ASSERT_EQ(d.AO_Write(1, 1, 0), 0);
-    EXPECT_EQ(fake.calls[fake_comedi::ApplyCalibration], 2) << "asked once per subdevice";
+    EXPECT_EQ(fake.calls[fake_comedi::ParseCalibrationFile], 1) << "asked once for the board";
+    EXPECT_EQ(fake.calls[fake_comedi::ApplyParsedCalibration], 0);
     EXPECT_TRUE(fake.calibrations.empty());
+}
+
+TEST_F(DriverFunctions, ARangeWithoutASettingLeavesTheOtherRangesCalibrated) {
+    // The file has settings for input ranges 1 (gain 2) and 2 (gain 10)
+    // only, none for range 0 (gain 1) and none for the outputs.
+    const struct {
+        std::vector<std::int16_t> gains;
+        std::vector<unsigned> calibrated; // the input ranges set up, in turn
+    } cases[] = {
+        {{1, 10, 1, 10}, {2, 2}},
+        {{10, 1, 10, 1}, {2, 2}},
+        {{1, 1, 2, 10, 2}, {1, 2, 1}},
+        {{10, 2, 1, 2}, {2, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.gains));
+        libMain();
+        fake_comedi::Reset();
+        fake.calibrationFile = true;
+        fake.calibrationSettings = {{0, 1}, {0, 2}};
+        std::int16_t reading = 0;
+        for (std::int16_t gain : c.gains) {
+            ASSERT_EQ(d.AI_Read(1, 3, gain, &reading), 0);
+        }
+        ASSERT_EQ(d.AO_Write(1, 0, 5), 0);
+        ASSERT_EQ(d.AO_Write(1, 1, 5), 0);
+        std::vector<unsigned> calibrated;
+        for (const fake_comedi::DataCall& call : fake.calibrations) {
+            EXPECT_EQ(call.subdevice, 0u) << "the outputs have no setting";
+            calibrated.push_back(call.range);
+        }
+        EXPECT_EQ(calibrated, c.calibrated);
+        EXPECT_EQ(fake.calls[fake_comedi::ParseCalibrationFile], 1) << "parsed once";
+        // A range without a setting is asked about once; the outputs once
+        // per channel.
+        const std::set<std::int16_t> gains(c.gains.begin(), c.gains.end());
+        const long withoutSetting = gains.count(1) != 0 ? 1 : 0;
+        EXPECT_EQ(fake.calls[fake_comedi::ApplyParsedCalibration],
+                  static_cast<long>(c.calibrated.size()) + withoutSetting + 2);
+    }
 }
 
 TEST_F(DriverFunctions, ScxiIsAbsent) {

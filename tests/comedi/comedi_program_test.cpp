@@ -291,6 +291,9 @@ const FailureCase kFailures[] = {
     {fake_comedi::SetReadSubdevice, Nothing},
     {fake_comedi::SetWriteSubdevice, Nothing},
     {fake_comedi::ApplyCalibration, Nothing}, // the board is used uncalibrated
+    {fake_comedi::GetDefaultCalibrationPath, Nothing},
+    {fake_comedi::ParseCalibrationFile, Nothing},
+    {fake_comedi::ApplyParsedCalibration, Nothing},
 };
 static_assert(std::size(kFailures) == fake_comedi::kCallCount, "every call of the fake");
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -190,6 +191,14 @@ const char* CallName(Call call) {
         "comedi_cancel",
         "comedi_fileno",
         "comedi_internal_trigger",
+        "comedi_get_read_subdevice",
+        "comedi_get_write_subdevice",
+        "comedi_set_read_subdevice",
+        "comedi_set_write_subdevice",
+        "comedi_apply_calibration",
+        "comedi_get_default_calibration_path",
+        "comedi_parse_calibration_file",
+        "comedi_apply_parsed_calibration",
     };
     return call >= 0 && call < kCallCount ? names[call] : "?";
 }
@@ -535,18 +544,113 @@ int comedi_get_write_subdevice(comedi_t* it) {
     return Current().writeSubdevice;
 }
 
-int comedi_apply_calibration(comedi_t* it, unsigned int subdev, unsigned int channel,
-                             unsigned int range, unsigned int aref, const char* cal_file_path) {
-    if (Fails(ApplyCalibration) || Dead(it) || Sub(subdev) == nullptr ||
-        channel >= Sub(subdev)->channels || range >= Sub(subdev)->ranges.size()) {
+char* comedi_get_default_calibration_path(comedi_t* it) {
+    if (fake_comedi::Fails(fake_comedi::GetDefaultCalibrationPath) || fake_comedi::Dead(it)) {
+        return nullptr;
+    }
+    const std::string& path = fake_comedi::Current().calibrationPath;
+    return ::strdup(path.empty() ? "/var/lib/comedi/calibrations/fake" : path.c_str());
+}
+
+comedi_calibration_t* comedi_parse_calibration_file(const char* cal_file_path) {
+    using namespace fake_comedi;
+    if (Fails(ParseCalibrationFile) || cal_file_path == nullptr) {
+        return nullptr;
+    }
+    const State& s = Current();
+    std::vector<std::array<unsigned, 2>> settings;
+    if (!s.calibrationPath.empty()) {
+        FILE* f = std::fopen(cal_file_path, "r");
+        if (f == nullptr) {
+            return nullptr;
+        }
+        char line[256];
+        unsigned subdevice = 0, range = 0;
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            if (std::sscanf(line, "%u %u", &subdevice, &range) == 2) {
+                settings.push_back({subdevice, range});
+            }
+        }
+        std::fclose(f);
+    } else if (!s.calibrationFile) {
+        errno = ENOENT;
+        return nullptr;
+    } else if (s.calibrationSettings.empty()) {
+        for (unsigned sub = 0; sub < Model().size(); ++sub) {
+            for (unsigned r = 0; r < Model()[sub].ranges.size(); ++r) {
+                settings.push_back({sub, r});
+            }
+        }
+    } else {
+        settings = s.calibrationSettings;
+    }
+    auto* calibration =
+        static_cast<comedi_calibration_t*>(std::calloc(1, sizeof(comedi_calibration_t)));
+    calibration->num_settings = static_cast<unsigned>(settings.size());
+    calibration->settings = static_cast<comedi_calibration_setting_t*>(
+        std::calloc(settings.size() + 1, sizeof(comedi_calibration_setting_t)));
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        comedi_calibration_setting_t& setting = calibration->settings[i];
+        setting.subdevice = settings[i][0];
+        setting.num_ranges = 1;
+        setting.ranges = static_cast<unsigned*>(std::malloc(sizeof(unsigned)));
+        setting.ranges[0] = settings[i][1];
+    }
+    return calibration;
+}
+
+void comedi_cleanup_calibration(comedi_calibration_t* calibration) {
+    if (calibration == nullptr) {
+        return;
+    }
+    for (unsigned i = 0; i < calibration->num_settings; ++i) {
+        std::free(calibration->settings[i].ranges);
+    }
+    std::free(calibration->settings);
+    std::free(calibration);
+}
+
+int comedi_apply_parsed_calibration(comedi_t* dev, unsigned int subdev, unsigned int channel,
+                                    unsigned int range, unsigned int aref,
+                                    const comedi_calibration_t* calibration) {
+    using namespace fake_comedi;
+    if (Fails(ApplyParsedCalibration) || Dead(dev) || calibration == nullptr ||
+        Sub(subdev) == nullptr || channel >= Sub(subdev)->channels ||
+        range >= Sub(subdev)->ranges.size()) {
         return -1;
     }
-    if (!Current().calibrationFile || cal_file_path != nullptr) {
+    for (unsigned i = 0; i < calibration->num_settings; ++i) {
+        const comedi_calibration_setting_t& setting = calibration->settings[i];
+        if (setting.subdevice != subdev) {
+            continue;
+        }
+        for (unsigned r = 0; r < setting.num_ranges; ++r) {
+            if (setting.ranges[r] == range) {
+                Current().calibrations.push_back({subdev, channel, range, aref, 0});
+                return 0;
+            }
+        }
+    }
+    return -1; // no setting for this range
+}
+
+// The file parsed anew at every call, as comedilib does.
+int comedi_apply_calibration(comedi_t* it, unsigned int subdev, unsigned int channel,
+                             unsigned int range, unsigned int aref, const char* cal_file_path) {
+    using namespace fake_comedi;
+    if (Fails(ApplyCalibration) || Dead(it) || cal_file_path != nullptr) {
+        return -1;
+    }
+    char* path = comedi_get_default_calibration_path(it);
+    comedi_calibration_t* calibration = comedi_parse_calibration_file(path);
+    std::free(path);
+    if (calibration == nullptr) {
         errno = ENOENT;
         return -1;
     }
-    Current().calibrations.push_back({subdev, channel, range, aref, 0});
-    return 0;
+    const int r = comedi_apply_parsed_calibration(it, subdev, channel, range, aref, calibration);
+    comedi_cleanup_calibration(calibration);
+    return r;
 }
 
 int comedi_set_read_subdevice(comedi_t* it, unsigned int subdevice) {

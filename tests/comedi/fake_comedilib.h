@@ -54,6 +54,9 @@ enum Call {
     SetReadSubdevice,
     SetWriteSubdevice,
     ApplyCalibration,
+    GetDefaultCalibrationPath,
+    ParseCalibrationFile,
+    ApplyParsedCalibration,
     kCallCount
 };
 const char* CallName(Call call);
@@ -85,9 +88,15 @@ struct State {
     unsigned samplesMissing = 0;
 
     std::vector<DataCall> reads, writes;
-    // comedi_calibrate's file for the board: without it applying a
-    // calibration fails, as for a board never calibrated.
+    // comedi_calibrate's file for the board: without it parsing or applying
+    // a calibration fails, as for a board never calibrated.
     bool calibrationFile = false;
+    // The settings in the file, as (subdevice, range); empty: one for every
+    // range of every subdevice.
+    std::vector<std::array<unsigned, 2>> calibrationSettings;
+    // When set, the file that every parse reads from disk instead: a line
+    // "subdevice range" for each setting, followed by its caldac values.
+    std::string calibrationPath;
     std::vector<DataCall> calibrations; // applied: subdevice, chan, range, aref
     std::vector<CommandRecord> commands;
     int openHandles = 0;

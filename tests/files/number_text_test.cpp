@@ -3,6 +3,7 @@
 // scanf("%f") make of the same values and texts.
 #include "files/number_text.h"
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "curves/curve_store.h"
+#include "files/dat_points.h"
 
 namespace quorbit {
 namespace {
@@ -304,34 +308,25 @@ TEST(ReadFloatText, DecimalTextsConvertLikeStrtof) {
     EXPECT_EQ(mismatches, 0);
 }
 
-// The quick conversion of the reader's usual numbers either takes the whole
-// number, up to the separator behind it, with strtof's value bit for bit,
-// or leaves it to the full conversion (null). `expectTaken` says that a case
-// must be taken, so that the quick path is really the one tested.
-struct QuickCase {
+// The conversion of the reader's plain decimal numbers either takes the
+// whole number, up to the separator behind it, with strtof's value bit for
+// bit, or leaves it to the scanf-style read (null). `expectTaken` says that
+// a case must be taken, so that the plain path is really the one tested.
+struct PlainCase {
     const char* text;
     bool expectTaken;
 };
 
-long QuickMismatches(const std::string& number, bool expectTaken) {
-    // The window the caller guarantees, padded with what follows a number
-    // in a file.
-    std::string buffer = number + "\t" + std::string(kQuickDecimalWindow, ' ');
+long PlainMismatches(const std::string& number, bool expectTaken) {
+    const std::string buffer = number + "\t";
     float value = -99.0f;
-    const char* end = QuickDecimalToFloat(buffer.data(), value);
+    const char* end = PlainDecimalToFloat(buffer.data(), buffer.data() + buffer.size(), value);
     if (end == nullptr) {
         if (expectTaken)
             ADD_FAILURE() << "[" << number << "] was not taken";
         return expectTaken ? 1 : 0;
     }
-    // The reader takes a number only when a separator follows it; then
-    // strtof must end there too and give the same value.
-    const char next = *end;
-    if (next != ' ' && next != '\t' && next != ',' && next != ';' && next != '\r' && next != '\n') {
-        if (expectTaken)
-            ADD_FAILURE() << "[" << number << "] was not taken";
-        return expectTaken ? 1 : 0;
-    }
+    // strtof must end where the number ends and give the same value.
     char* strtofEnd = nullptr;
     const float want = std::strtof(number.c_str(), &strtofEnd);
     if (end - buffer.data() != strtofEnd - number.c_str() ||
@@ -343,8 +338,8 @@ long QuickMismatches(const std::string& number, bool expectTaken) {
     return 0;
 }
 
-TEST(QuickDecimalToFloat, TrickyTextsAreExactOrLeftToTheFullConversion) {
-    const QuickCase cases[] = {
+TEST(PlainDecimalToFloat, TrickyTextsAreExactOrLeftToTheScanfRead) {
+    const PlainCase cases[] = {
         // What the writer makes, and its signs.
         {"-0.00152197", true},
         {"-8.45032e-06", true},
@@ -361,47 +356,47 @@ TEST(QuickDecimalToFloat, TrickyTextsAreExactOrLeftToTheFullConversion) {
         {"-.5", true},
         {"5.", true},
         {"0.000123457", true},
-        {"9.99999e+37", false},
-        {"-1.17549e-38", false},
+        {"9.99999e+37", true},
+        {"-1.17549e-38", true},
         // 7, 8 and 9 significant digits, and the 2^24 edge where floats are
-        // two apart (16777217 lies halfway and goes the long way).
+        // two apart (16777217 lies halfway and rounds to even).
         {"1234567", true},
-        {"12345678", false},
+        {"12345678", true},
         {"1.2345678", true},
         {"1.23456789", true},
         {"0.123456789", true},
-        {"16777216", false},
-        {"16777217", false},
+        {"16777216", true},
+        {"16777217", true},
         {"1677721.7", true},
         {"16777.219", true},
-        {"3.4028235e38", false},
+        {"3.4028235e38", true},
         // Exactly halfway between two floats: 1 + 2^-24, 2^-24 * 3 (in
         // decimal), and 2^24 + 1 scaled.
-        {"1.000000059604644775390625", false},
-        {"0.000000178813934326171875", false},
-        {"1.6777217e7", false},
+        {"1.000000059604644775390625", true},
+        {"0.000000178813934326171875", true},
+        {"1.6777217e7", true},
         // The exponent at the edge of the exact powers of ten.
         {"1e22", true},
         {"1e-22", true},
-        {"1e23", false},
-        {"1e-23", false},
+        {"1e23", true},
+        {"1e-23", true},
         {"4.7e-21", true},
-        {"123456e-27", false},
-        {"1.5e-45", false},
+        {"123456e-27", true},
+        {"1.5e-45", true},
         // Subnormals, overflow and the largest float's neighbours.
-        {"1e-40", false},
-        {"1.4e-45", false},
-        {"3.5e38", false},
-        {"3.4028236e38", false},
-        {"1.17549435e-38", false},
-        {"1.1754942e-38", false},
+        {"1e-40", true},
+        {"1.4e-45", true},
+        {"3.5e38", true},
+        {"3.4028236e38", true},
+        {"1.17549435e-38", true},
+        {"1.1754942e-38", true},
         {"1.17549e-16", true},
-        // Long digit strings, long exponents, and shapes the full
-        // conversion must judge.
-        {"12345678901234567890", false},
-        {"0.00000000000000001234", false},
-        {"1.00000000000000000001", false},
-        {"1e0005", false},
+        // Long digit strings and long exponents, and the shapes that are no
+        // plain decimals: scanf's own read judges them.
+        {"12345678901234567890", true},
+        {"0.00000000000000001234", true},
+        {"1.00000000000000000001", true},
+        {"1e0005", true},
         {"1e", false},
         {"1e+", false},
         {"+1", false},
@@ -411,26 +406,25 @@ TEST(QuickDecimalToFloat, TrickyTextsAreExactOrLeftToTheFullConversion) {
         {"-.", false},
         {"0x1p3", false},
         {"1.5.5", false},
-        {"00000001", false},
+        {"00000001", true},
         {"1,5", true},
         {"2;", true},
     };
     long mismatches = 0;
-    for (const QuickCase& c : cases)
-        mismatches += QuickMismatches(c.text, c.expectTaken);
+    for (const PlainCase& c : cases)
+        mismatches += PlainMismatches(c.text, c.expectTaken);
     EXPECT_EQ(mismatches, 0);
     // The sign of a negative zero survives.
-    std::string zero = "-0\t" + std::string(kQuickDecimalWindow, ' ');
+    const std::string zero = "-0\t";
     float value = 1.0f;
-    ASSERT_NE(QuickDecimalToFloat(zero.data(), value), nullptr);
+    ASSERT_NE(PlainDecimalToFloat(zero.data(), zero.data() + zero.size(), value), nullptr);
     EXPECT_TRUE(std::signbit(value));
 }
 
 // Random values in every form a file may hold them, and the decimal texts
-// right next to the midpoints between floats, where the product with the
-// nearest power of ten can round the wrong way and the exact quotient
-// must decide.
-TEST(QuickDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
+// right next to the midpoints between floats, where a conversion through a
+// double can round the wrong way.
+TEST(PlainDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
     std::mt19937_64 rng(31);
     long mismatches = 0;
     const char* formats[] = {"%g", "%.7g", "%.8g", "%.9g", "%.6e", "%.12g"};
@@ -442,17 +436,17 @@ TEST(QuickDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
             continue;
         char text[64];
         std::snprintf(text, sizeof text, formats[i % 6], static_cast<double>(f));
-        mismatches += QuickMismatches(text, false);
+        mismatches += PlainMismatches(text, true);
     }
     for (int i = 0; i < 1000000; ++i) {
         // Integers around 2^24 and exponents around 10, where a single float
-        // operation is exact and where it is not.
+        // operation would be exact and where it would not.
         const std::uint64_t w = (rng() % 2 ? rng() % (1u << 24) : (1u << 24) - 50 + rng() % 100);
         const int e = static_cast<int>(rng() % 27) - 13;
-        mismatches += QuickMismatches(std::to_string(w) + "e" + std::to_string(e), false);
+        mismatches += PlainMismatches(std::to_string(w) + "e" + std::to_string(e), true);
     }
     for (int i = 0; i < 1000000; ++i) {
-        // Floats between 1e-20 and 1e20, where the conversion is quick.
+        // Floats between 1e-20 and 1e20, the values of measured curves.
         const auto bits = static_cast<std::uint32_t>(0x1e000000u + rng() % 0x42000000u);
         float lo;
         std::memcpy(&lo, &bits, sizeof lo);
@@ -461,10 +455,58 @@ TEST(QuickDecimalToFloat, RandomTextsAndNearMidpointsAreExact) {
         for (double d : {mid, std::nextafter(mid, 0.0), std::nextafter(mid, 1e300)}) {
             char text[64];
             std::snprintf(text, sizeof text, i % 2 ? "%.17g" : "%.16e", d);
-            mismatches += QuickMismatches(text, false);
+            mismatches += PlainMismatches(text, true);
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Texts that lie just beside the midpoint between two floats, with 16 or
+// 17 digits as Python and numpy write a double: read as a double they round
+// to the midpoint itself, so rounding that double to a float again would
+// follow the tie to the even float, where strtof rounds the text's own
+// value. Such numbers come from files written by other programs.
+TEST(PlainDecimalToFloat, TextsThatAreMidpointsOnlyAsDoublesReadLikeStrtof) {
+    const struct {
+        const char* text;
+        bool evenIsWrong; // the tie to even is not strtof's float
+    } cases[] = {
+        {"642.7878723144531", false},      {"8.232041835784912", true},
+        {"5.032271110394504e-05", false},  {"4.213738611724693e-05", false},
+        {"1.6122904678006478e-09", false}, {"0.018118816427886486", true},
+        {"1.1263940336014855e-09", false}, {"0.0019155057962052524", true},
+        {"-7.501847676394391e-06", false}, {"0.07287225499749184", true},
+        {"0.0020820751087740064", true},   {"1.4725382924079895", false},
+        {"3.630706069124301e-09", true},   {"2.8853600619882513e-09", false},
+        {"1.3530461751010137e-09", true},  {"4.268724524081335e-06", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        // The table holds what it says: as a double the text is a midpoint.
+        const double d = std::strtod(c.text, nullptr);
+        const float nearest = static_cast<float>(d);
+        const float other =
+            std::nextafter(nearest, static_cast<double>(nearest) < d ? INFINITY : -INFINITY);
+        EXPECT_EQ((static_cast<double>(nearest) + static_cast<double>(other)) / 2, d);
+        const float want = std::strtof(c.text, nullptr);
+        EXPECT_EQ(static_cast<float>(d) != want, c.evenIsWrong);
+        // The plain conversion, the one-step read and the file reader.
+        EXPECT_EQ(PlainMismatches(c.text, true), 0);
+        std::string text = c.text;
+        text += " 1\r\n";
+        float value = 0;
+        const NumberScan s = ReadFloatText(text.data(), text.data() + text.size(), true, value);
+        ASSERT_EQ(s.status, NumberScan::Status::Number);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(want));
+        CurveSet picture;
+        ResizeCurveSet(picture, 1);
+        AnnouncedPoints layout;
+        layout.counts = {1};
+        ASSERT_EQ(ReadAnnouncedPoints(picture, layout, text, 1), 0);
+        ASSERT_EQ(picture.curves[0].count, 1);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(picture.curves[0].points[0].x),
+                  std::bit_cast<std::uint32_t>(want));
+    }
 }
 
 TEST(ScanFloatText, AsksForMoreWhenTheTextStopsInsideANumber) {

@@ -97,6 +97,21 @@ TEST(HelpManual, SearchFindsThePagesHoldingAllTheWords) {
     EXPECT_TRUE(Files(manual.Find("DXB")).contains("files.html"));
 }
 
+TEST(HelpWindow, TheSearchIndexIsMadeAtTheFirstSearch) {
+    const HelpManual manual;
+    EXPECT_TRUE(manual.IsAvailable());
+    HelpWindow w(manual);
+    w.ShowContents();
+    // The list of every page needs only the titles.
+    EXPECT_FALSE(manual.IsIndexed());
+    EXPECT_EQ(w.ListedPages().size(), static_cast<qsizetype>(HelpManual().Pages().size()));
+    EXPECT_EQ(w.ListedPages().front(), "index.html");
+    w.SearchField()->setText("Fraunhofer");
+    EXPECT_TRUE(manual.IsIndexed());
+    EXPECT_EQ(w.ListedPages(), Files(HelpManual().Find("Fraunhofer")));
+    EXPECT_TRUE(w.ListedPages().contains("benchsim.html"));
+}
+
 TEST(HelpManual, AFolderWithoutAContentsPageIsNoManual) {
     const HelpManual missing(":/no-such-help");
     EXPECT_FALSE(missing.IsAvailable());

@@ -209,7 +209,11 @@ DeviceSetup ReadDeviceSetup(std::string_view text, int device) {
 }
 
 std::string LoadConfigText() {
-    const char* named = std::getenv(kConfigEnvironment);
+    return LoadConfigText(kConfigEnvironment, kConfigFileName);
+}
+
+std::string LoadConfigText(const char* environment, std::string_view fileName) {
+    const char* named = std::getenv(environment);
     if (named != nullptr && *named != '\0') {
         return ReadFileStart(named);
     }
@@ -217,7 +221,7 @@ std::string LoadConfigText() {
     if (folder.empty()) {
         return {};
     }
-    return ReadFileStart(folder + std::string(kConfigFileName));
+    return ReadFileStart(folder + std::string(fileName));
 }
 
 } // namespace qcomedi

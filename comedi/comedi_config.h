@@ -63,4 +63,8 @@ DeviceSetup ReadDeviceSetup(std::string_view text, int device);
 // cannot be read.
 std::string LoadConfigText();
 
+// The same for another driver library's file: the file the environment
+// variable names, else fileName in the folder of the running program.
+std::string LoadConfigText(const char* environment, std::string_view fileName);
+
 } // namespace qcomedi

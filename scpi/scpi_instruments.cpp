@@ -52,6 +52,16 @@ const char* RoleName(const Instrument& in) {
     return IsThermometer(*in.model) ? "thermometer" : "voltmeter";
 }
 
+// A reply not of the form asked for may be the late answer to an earlier
+// question: what follows could be out of step too, so the connection is
+// closed and the next call opens it afresh (and, opening, reads the error
+// queue after setting the instrument up again).
+bool Garbled(Instrument& in) {
+    in.connection->Close();
+    in.error = "garbled reply";
+    return false;
+}
+
 } // namespace
 
 bool ReadingOf(double value, double span, std::int16_t& reading) {
@@ -152,21 +162,17 @@ bool Bench::Prepare(Instrument& in, Clock::time_point deadline) {
     if (!c.IsOpen() && !c.Open(deadline)) {
         return false;
     }
+    if (c.Idn().empty() && !c.Identify(deadline)) {
+        return false;
+    }
     if (in.configured == c.Generation()) {
         return true;
     }
     if (in.model == nullptr) {
-        std::string idn;
-        if (!in.setup.model.empty()) {
-            in.error = "unknown model " + Printable(in.setup.model);
-            return false;
-        }
-        if (!c.Query("*IDN?", idn, deadline)) {
-            return false;
-        }
-        in.model = FindModel(IdnModel(idn));
+        const std::string name = in.setup.model.empty() ? IdnModel(c.Idn()) : in.setup.model;
+        in.model = FindModel(name);
         if (in.model == nullptr) {
-            in.error = "unknown model " + Printable(IdnModel(idn));
+            in.error = "unknown model " + Printable(name);
             return false;
         }
     }
@@ -213,8 +219,7 @@ bool Bench::CheckErrors(Instrument& in, Clock::time_point deadline, std::string_
             return false;
         }
         if (!ParseStatusByte(reply, status)) {
-            in.error = "garbled reply";
-            return false;
+            return Garbled(in);
         }
         if ((status & kEsrErrors) != 0) {
             in.error = "event status " + std::to_string(status);
@@ -231,8 +236,7 @@ bool Bench::CheckErrors(Instrument& in, Clock::time_point deadline, std::string_
             return false;
         }
         if (!ParseErrorReply(reply, code, message)) {
-            in.error = "garbled reply";
-            return false;
+            return Garbled(in);
         }
         if (code == 0) {
             break;
@@ -316,10 +320,7 @@ int Bench::Read(Instrument& in, std::int16_t gain, std::int16_t& reading) {
     }
     double value = 0;
     if (!ParseReplyNumber(reply, value)) {
-        // The wire is still in step (one line came), so the instrument can
-        // tell what went wrong.
-        CheckErrors(in, deadline, {});
-        in.error = "garbled reply";
+        Garbled(in);
         return Fail(in);
     }
     std::int16_t r = 0;
@@ -366,8 +367,7 @@ int Bench::Acquire(Instrument& in, std::int16_t gain, std::int16_t* buffer, std:
             }
             chunk.resize(n);
             if (!ParseReplyList(reply, chunk.data(), n)) {
-                CheckErrors(in, deadline, {});
-                in.error = "garbled reply";
+                Garbled(in);
                 return Fail(in);
             }
             for (std::size_t k = 0; k < n; ++k) {
@@ -396,9 +396,8 @@ std::string Bench::Report(bool& allAnswer) {
             for (std::size_t chan = 0; chan < list.size(); ++chan) {
                 Instrument& in = list[chan];
                 const Clock::time_point deadline = DeadlineOf(in);
-                std::string idn;
-                const bool answers = Prepare(in, deadline) &&
-                                     in.connection->Query("*IDN?", idn, deadline);
+                const bool answers = Prepare(in, deadline);
+                const std::string idn = in.connection->Idn();
                 if (!answers && in.error.empty()) {
                     in.error = in.connection->Error();
                 }

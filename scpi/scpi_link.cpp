@@ -15,6 +15,7 @@
 
 #include <libserialport.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -397,6 +398,7 @@ bool Connection::Open(Clock::time_point deadline) {
 void Connection::Close() {
     link_.reset();
     pending_.clear();
+    idn_.clear();
 }
 
 bool Connection::Send(std::string_view command, Clock::time_point deadline) {
@@ -413,7 +415,30 @@ bool Connection::Send(std::string_view command, Clock::time_point deadline) {
 }
 
 bool Connection::Query(std::string_view command, std::string& reply, Clock::time_point deadline) {
-    if (!Send(command, deadline)) {
+    return Send(command, deadline) && ReadReply(reply, deadline, true);
+}
+
+bool Connection::Identify(Clock::time_point deadline) {
+    if (!Send("*IDN?", deadline)) {
+        return false;
+    }
+    for (int line = 0; line < 16; ++line) {
+        std::string reply;
+        if (!ReadReply(reply, deadline, false)) {
+            return false;
+        }
+        if (std::count(reply.begin(), reply.end(), ',') >= 3) {
+            idn_ = reply;
+            pending_.clear();
+            return true;
+        }
+    }
+    return Fail("no *IDN? answer");
+}
+
+bool Connection::ReadReply(std::string& reply, Clock::time_point deadline, bool only) {
+    if (link_ == nullptr) {
+        error_ = "not connected";
         return false;
     }
     // A reply ends at the last character of the read terminator; the others
@@ -423,7 +448,7 @@ bool Connection::Query(std::string_view command, std::string& reply, Clock::time
     for (;;) {
         const std::size_t at = pending_.find(end, scanned);
         if (at != std::string::npos) {
-            if (at + 1 != pending_.size()) {
+            if (only && at + 1 != pending_.size()) {
                 return Fail("garbled reply");
             }
             std::size_t size = at;
@@ -433,7 +458,7 @@ bool Connection::Query(std::string_view command, std::string& reply, Clock::time
                 }
             }
             reply.assign(pending_, 0, size);
-            pending_.clear();
+            pending_.erase(0, at + 1);
             return true;
         }
         scanned = pending_.size();

@@ -61,11 +61,20 @@ public:
     // could no longer be told apart from this reply.
     bool Query(std::string_view command, std::string& reply, Clock::time_point deadline);
 
+    // Asks *IDN? and keeps the answer: the first reply line that has the
+    // four fields of one. Lines before it are taken for late replies to
+    // questions asked before the connection was (re)opened, which a serial
+    // line still delivers, and dropped.
+    bool Identify(Clock::time_point deadline);
+    const std::string& Idn() const { return idn_; }
+
     // Why the last operation failed.
     const std::string& Error() const { return error_; }
 
 private:
     bool Fail(std::string reason);
+    // The next reply line; with `only`, nothing may follow it.
+    bool ReadReply(std::string& reply, Clock::time_point deadline, bool only);
 
     Resource resource_;
     SerialSetup serial_;
@@ -74,6 +83,7 @@ private:
     std::string pending_;
     std::string message_;
     std::string error_;
+    std::string idn_;
     unsigned generation_ = 0;
 };
 

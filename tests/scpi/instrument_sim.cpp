@@ -617,75 +617,92 @@ void Instrument::HandleLine(const std::string& line, std::string& out) {
     }
 }
 
+// Serves every client that connects (the driver, and a benchmark's bare
+// socket beside it), or the pseudo-terminal.
 void Instrument::Run() {
-    int client = -1;
-    std::string input;
+    struct Client {
+        int fd;
+        std::string input;
+    };
+    std::vector<Client> clients;
+    if (wire_ == Wire::Pty) {
+        clients.push_back({ptyFd_, {}});
+    }
     for (;;) {
-        pollfd p[2] = {{stopFd_[0], POLLIN, 0}, {-1, POLLIN, 0}};
-        if (wire_ == Wire::Pty) {
-            p[1].fd = ptyFd_;
-        } else {
-            p[1].fd = client >= 0 ? client : listenFd_;
+        std::vector<pollfd> p = {{stopFd_[0], POLLIN, 0}};
+        if (wire_ == Wire::Tcp) {
+            p.push_back({listenFd_, POLLIN, 0});
         }
-        if (::poll(p, 2, 1000) < 0) {
+        for (const Client& c : clients) {
+            p.push_back({c.fd, POLLIN, 0});
+        }
+        if (::poll(p.data(), p.size(), 1000) < 0) {
             continue;
         }
         if (p[0].revents != 0) {
             break;
         }
-        if (p[1].revents == 0) {
-            continue;
-        }
-        if (wire_ == Wire::Tcp && client < 0) {
-            client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            input.clear();
-            ++connections;
-            continue;
-        }
-        const int fd = wire_ == Wire::Pty ? ptyFd_ : client;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            if (wire_ == Wire::Tcp) {
-                ::close(client);
-                client = -1;
-            } else {
-                // No one has the terminal open: wait for the next one.
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const std::size_t first = wire_ == Wire::Tcp ? 2 : 1;
+        if (wire_ == Wire::Tcp && p[1].revents != 0) {
+            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                clients.push_back({fd, {}});
+                ++connections;
             }
-            continue;
         }
-        input.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = input.find('\n')) != std::string::npos;) {
-            std::string line = input.substr(0, nl);
-            input.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            std::string out;
-            HandleLine(line, out);
-            if (out.empty()) {
+        for (std::size_t k = clients.size(); k-- > 0;) {
+            if (first + k >= p.size() || p[first + k].revents == 0) {
                 continue;
             }
-            if (faults.delayMs > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs.load()));
+            Client& c = clients[k];
+            char buffer[4096];
+            const ssize_t n = ::read(c.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (wire_ == Wire::Tcp) {
+                    ::close(c.fd);
+                    clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(k));
+                } else {
+                    // No one has the terminal open: wait for the next one.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                continue;
             }
-            if (wire_ == Wire::Tcp) {
-                (void)!::send(client, out.data(), out.size(), MSG_NOSIGNAL);
-            } else {
-                (void)!::write(ptyFd_, out.data(), out.size());
+            c.input.append(buffer, static_cast<std::size_t>(n));
+            bool closed = false;
+            for (std::size_t nl; !closed && (nl = c.input.find('\n')) != std::string::npos;) {
+                std::string line = c.input.substr(0, nl);
+                c.input.erase(0, nl + 1);
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                std::string out;
+                HandleLine(line, out);
+                if (out.empty()) {
+                    continue;
+                }
+                if (faults.delayMs > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs.load()));
+                }
+                if (wire_ == Wire::Tcp) {
+                    (void)!::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL);
+                } else {
+                    (void)!::write(c.fd, out.data(), out.size());
+                }
+                if (faults.closeAfter > 0 && --faults.closeAfter == 0 && wire_ == Wire::Tcp) {
+                    faults.closeAfter = -1;
+                    closed = true;
+                }
             }
-            if (faults.closeAfter > 0 && --faults.closeAfter == 0 && wire_ == Wire::Tcp) {
-                faults.closeAfter = -1;
-                ::close(client);
-                client = -1;
-                input.clear();
-                break;
+            if (closed) {
+                ::close(c.fd);
+                clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(k));
             }
         }
     }
-    if (client >= 0) {
-        ::close(client);
+    for (const Client& c : clients) {
+        if (wire_ == Wire::Tcp) {
+            ::close(c.fd);
+        }
     }
 }
 

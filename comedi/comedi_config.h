@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qcomedi {
 
@@ -50,6 +52,11 @@ struct DeviceSetup {
 // win. Returns false when there is no such key.
 bool FindIniValue(std::string_view text, std::string_view section, std::string_view key,
                   std::string& value);
+
+// Every key line of the first section of that name, in order, trimmed and
+// unquoted as FindIniValue gives them (a key may come more than once).
+std::vector<std::pair<std::string, std::string>> ReadIniSection(std::string_view text,
+                                                                std::string_view section);
 
 // An integer value as the program's settings files read one: optional
 // sign, then digits up to the first non-digit. False when there is no digit.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "comedi_config.h"
 
@@ -127,14 +128,46 @@ bool ParseYes(std::string_view value, bool fallback) {
     return fallback;
 }
 
+std::string LowerText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = Lower(c);
+    }
+    return out;
+}
+
+// The keys of a device's section, read in one pass (a channel has some
+// twenty keys, and a file may hold sixteen devices of sixteen channels):
+// names without regard to case, the first of a name wins.
+class SectionKeys {
+public:
+    SectionKeys(std::string_view text, std::string_view section) {
+        for (auto& [key, value] : qcomedi::ReadIniSection(text, section)) {
+            keys_.emplace(LowerText(key), std::move(value));
+        }
+    }
+
+    bool Find(const std::string& key, std::string& value) const {
+        const auto it = keys_.find(LowerText(key));
+        if (it == keys_.end()) {
+            return false;
+        }
+        value = it->second;
+        return true;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> keys_;
+};
+
 // The key prefix of a channel: "Dac0." and the like.
 class ChannelKeys {
 public:
-    ChannelKeys(std::string_view text, const std::string& section, std::string prefix)
-        : text_(text), section_(section), prefix_(std::move(prefix)) {}
+    ChannelKeys(const SectionKeys& section, std::string prefix)
+        : section_(section), prefix_(std::move(prefix)) {}
 
     bool Find(std::string_view key, std::string& value) const {
-        return qcomedi::FindIniValue(text_, section_, prefix_ + "." + std::string(key), value);
+        return section_.Find(prefix_ + "." + std::string(key), value);
     }
 
     void Int(std::string_view key, int& field, long long min, long long max) const {
@@ -183,8 +216,7 @@ public:
     }
 
 private:
-    std::string_view text_;
-    const std::string& section_;
+    const SectionKeys& section_;
     std::string prefix_;
 };
 
@@ -217,20 +249,19 @@ void ReadSerial(const ChannelKeys& keys, SerialSetup& s) {
 }
 
 // The channels of one kind, from 0 up to the first one without a resource.
-std::vector<ChannelSetup> ReadChannels(std::string_view text, const std::string& section,
-                                       std::string_view kind, bool source) {
+std::vector<ChannelSetup> ReadChannels(const SectionKeys& section, std::string_view kind,
+                                       bool source) {
     std::vector<ChannelSetup> channels;
     for (int n = 0; n < kMaxChannels; ++n) {
         const std::string name = std::string(kind) + std::to_string(n);
         ChannelSetup c;
-        if (!qcomedi::FindIniValue(text, section, name, c.resourceName) ||
-            c.resourceName.empty()) {
+        if (!section.Find(name, c.resourceName) || c.resourceName.empty()) {
             break;
         }
         // A name we cannot reach stays a channel that fails every call, so
         // the numbers of the channels after it do not move.
         ParseResource(c.resourceName, c.resource);
-        const ChannelKeys keys(text, section, name);
+        const ChannelKeys keys(section, name);
         keys.Find("Model", c.model);
         keys.Int("Timeout", c.timeoutMs, 1, 600000);
         keys.Flag("Reset", c.reset);
@@ -305,15 +336,15 @@ bool ParseConfigNumber(std::string_view value, double& number) {
 
 DeviceSetup ReadDeviceSetup(std::string_view text, int device) {
     DeviceSetup setup;
-    const std::string section = "Device" + std::to_string(device);
+    const SectionKeys section(text, "Device" + std::to_string(device));
     std::string value;
     long long type = 0;
-    if (qcomedi::FindIniValue(text, section, "Type", value) &&
-        qcomedi::ParseIniInteger(value, type) && type >= 0 && type <= 0x7FFFFFFF) {
+    if (section.Find("Type", value) && qcomedi::ParseIniInteger(value, type) && type >= 0 &&
+        type <= 0x7FFFFFFF) {
         setup.type = static_cast<std::uint32_t>(type);
     }
-    setup.dacs = ReadChannels(text, section, "Dac", true);
-    setup.adcs = ReadChannels(text, section, "Adc", false);
+    setup.dacs = ReadChannels(section, "Dac", true);
+    setup.adcs = ReadChannels(section, "Adc", false);
     return setup;
 }
 

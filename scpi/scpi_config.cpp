@@ -1,5 +1,6 @@
 #include "scpi_config.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -279,8 +280,14 @@ std::vector<ChannelSetup> ReadChannels(const SectionKeys& section, std::string_v
             keys.OnOff("Filter", c.filter);
             keys.OnOff("Autozero", c.autozero);
             keys.Int("Channel", c.senseChannel, 1, 2);
+            // The input goes into the controller's query: letters and
+            // digits only, so that it cannot add a command of its own.
             keys.Find("Input", c.input);
-            if (c.input.size() > 8) {
+            const bool plain = std::all_of(c.input.begin(), c.input.end(), [](char ch) {
+                return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                       (ch >= '0' && ch <= '9');
+            });
+            if (c.input.size() > 8 || !plain) {
                 c.input.clear();
             }
             keys.Flag("Kelvin", c.kelvin);

@@ -265,7 +265,7 @@ bool Bench::SetSpan(Instrument& in, std::int16_t gain, Clock::time_point deadlin
     const Model& m = *in.model;
     const double span = DefaultRange(m, in.setup) / g;
     if (!IsThermometer(m) && !m.ranges.empty()) {
-        const double range = RangeFor(m, span);
+        const double range = RangeFor(m, in.setup, span);
         if (range != in.rangeSet) {
             if (!CheckErrors(in, deadline, RangeCommand(m, in.setup, range))) {
                 return false;
@@ -310,7 +310,11 @@ int Bench::Write(Instrument& in, std::int16_t value) {
 }
 
 int Bench::Read(Instrument& in, std::int16_t gain, std::int16_t& reading) {
-    const Clock::time_point deadline = DeadlineOf(in);
+    return ReadBy(in, gain, reading, DeadlineOf(in));
+}
+
+int Bench::ReadBy(Instrument& in, std::int16_t gain, std::int16_t& reading,
+                  Clock::time_point deadline) {
     if (!Prepare(in, deadline) || !SetSpan(in, gain, deadline) || !SetCount(in, 1, deadline)) {
         return Fail(in);
     }
@@ -344,19 +348,23 @@ int Bench::Acquire(Instrument& in, std::int16_t gain, std::int16_t* buffer, std:
     if (!Prepare(in, deadline) || !SetSpan(in, gain, deadline)) {
         return Fail(in);
     }
-    std::vector<std::int16_t> values(count);
+    // The whole acquisition waits at most the timeout and the readings' own
+    // time: each takes its integration time (NPLC power-line cycles, 1 when
+    // not set) and as much again for autozero and the trigger; a controller
+    // gives a reading in well under a tenth of a second.
     const Model& m = *in.model;
-    if (m.bufferSize == 0 || IsThermometer(m)) {
+    const bool buffered = m.bufferSize > 0 && !IsThermometer(m);
+    const double perReading =
+        buffered ? 2.0 * (in.setup.nplc > 0 ? in.setup.nplc : 1.0) / 50.0 : 0.1;
+    deadline += std::chrono::microseconds(static_cast<long long>(perReading * 1e6 * count));
+    std::vector<std::int16_t> values(count);
+    if (!buffered) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (Read(in, gain, values[i]) != 0) {
+            if (ReadBy(in, gain, values[i], deadline) != 0) {
                 return -1;
             }
         }
     } else {
-        // Each reading takes its integration time (NPLC power-line cycles,
-        // 1 when not set) and as much again for autozero and the trigger.
-        const double perReading = 2.0 * (in.setup.nplc > 0 ? in.setup.nplc : 1.0) / 50.0;
-        deadline += std::chrono::microseconds(static_cast<long long>(perReading * 1e6 * count));
         std::vector<double> chunk;
         std::string reply;
         for (std::uint32_t done = 0; done < count;) {

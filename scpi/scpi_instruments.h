@@ -82,6 +82,8 @@ private:
     bool CheckErrors(Instrument& in, Clock::time_point deadline, std::string_view command);
     bool SetSpan(Instrument& in, std::int16_t gain, Clock::time_point deadline);
     bool SetCount(Instrument& in, std::size_t count, Clock::time_point deadline);
+    int ReadBy(Instrument& in, std::int16_t gain, std::int16_t& reading,
+               Clock::time_point deadline);
     int Fail(Instrument& in);
 
     bool configRead_ = false;

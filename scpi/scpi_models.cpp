@@ -250,16 +250,20 @@ std::string_view ErrorQuery(const Model& model) {
     return model.family == Family::Lakeshore ? std::string_view() : ":SYST:ERR?";
 }
 
-double RangeFor(const Model& model, double span) {
-    if (model.ranges.empty()) {
+double RangeFor(const Model& model, const ChannelSetup& setup, double span) {
+    // Channel 2 of a 2182A has the 100 mV, 1 V and 10 V ranges only.
+    static const std::vector<double> k2182Channel2 = {0.1, 1, 10};
+    const std::vector<double>& ranges =
+        model.family == Family::K2182A && setup.senseChannel == 2 ? k2182Channel2 : model.ranges;
+    if (ranges.empty()) {
         return span;
     }
-    for (double r : model.ranges) {
+    for (double r : ranges) {
         if (r >= span * (1 - 1e-9)) {
             return r;
         }
     }
-    return model.ranges.back();
+    return ranges.back();
 }
 
 double DefaultRange(const Model&, const ChannelSetup& setup) {

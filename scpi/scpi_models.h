@@ -70,9 +70,10 @@ std::string BufferQuery(const Model& model, std::size_t count);
 // Standard Event Status Register (*ESR?) tells of errors instead.
 std::string_view ErrorQuery(const Model& model);
 
-// The smallest range of the model that holds the span (the largest when
-// none does); the span itself when the model lists no ranges.
-double RangeFor(const Model& model, double span);
+// The smallest range of the model (and of the input the setup chooses)
+// that holds the span, the largest when none does; the span itself when the
+// model lists no ranges.
+double RangeFor(const Model& model, const ChannelSetup& setup, double span);
 
 // What 10 V of the channel stand for at gain 1 when Range is not given.
 double DefaultRange(const Model& model, const ChannelSetup& setup);

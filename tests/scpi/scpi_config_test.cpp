@@ -152,7 +152,9 @@ TEST(ScpiConfig, ValuesOutOfBoundsKeepTheDefaults) {
                                           "Adc0.Nplc=1e9\n"
                                           "Adc0.Filter=maybe\n"
                                           "Adc0.Channel=3\n"
-                                          "Adc0.Input=ABCDEFGHIJ\n",
+                                          "Adc0.Input=ABCDEFGHIJ\n"
+                                          "Adc1=TCPIP0::10.0.0.5::1394::SOCKET\n"
+                                          "Adc1.Input=A;*RST\n",
                                           1);
     const ChannelSetup defaults;
     ASSERT_EQ(s.dacs.size(), 1u);
@@ -165,7 +167,8 @@ TEST(ScpiConfig, ValuesOutOfBoundsKeepTheDefaults) {
     EXPECT_EQ(s.dacs[0].serial.dataBits, 8);
     EXPECT_EQ(s.dacs[0].serial.parity, Parity::None);
     EXPECT_EQ(s.dacs[0].readTerminator, "\n");
-    ASSERT_EQ(s.adcs.size(), 1u);
+    ASSERT_EQ(s.adcs.size(), 2u);
+    EXPECT_EQ(s.adcs[1].input, "") << "an input that would add a command";
     EXPECT_EQ(s.adcs[0].range, 0.0);
     EXPECT_EQ(s.adcs[0].nplc, 0.0);
     EXPECT_EQ(s.adcs[0].filter, -1);

@@ -121,13 +121,18 @@ TEST(ScpiReply, EventStatus) {
 
 TEST(ScpiModels, RangesHoldTheSpan) {
     const Model& m = *FindModel("2182A");
+    ChannelSetup one, two;
+    two.senseChannel = 2;
     const struct {
+        const ChannelSetup& input;
         double span, range;
-    } cases[] = {{0.001, 0.01}, {0.01, 0.01}, {0.0100000001, 0.1}, {0.5, 1}, {50, 100}, {500, 100}};
+    } cases[] = {{one, 0.001, 0.01}, {one, 0.01, 0.01}, {one, 0.0100000001, 0.1},
+                 {one, 0.5, 1},      {one, 50, 100},    {one, 500, 100},
+                 {two, 0.001, 0.1},  {two, 50, 10}};
     for (const auto& c : cases) {
-        EXPECT_EQ(RangeFor(m, c.span), c.range) << c.span;
+        EXPECT_EQ(RangeFor(m, c.input, c.span), c.range) << c.span;
     }
-    EXPECT_EQ(RangeFor(*FindModel("336"), 1234.0), 1234.0) << "a thermometer has no ranges";
+    EXPECT_EQ(RangeFor(*FindModel("336"), one, 1234.0), 1234.0) << "a thermometer has no ranges";
 }
 
 TEST(ScpiModels, NumbersAreWrittenTheSameInEveryLocale) {

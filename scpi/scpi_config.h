@@ -115,6 +115,9 @@ struct DeviceSetup {
 // The setup of device n (1-16) from an INI text.
 DeviceSetup ReadDeviceSetup(std::string_view text, int device);
 
+// Two names alike without regard to the case of their ASCII letters.
+bool SameText(std::string_view a, std::string_view b);
+
 // A number as a configuration value writes one ("1e-3", "0.5"); false when
 // the value is no finite number.
 bool ParseConfigNumber(std::string_view value, double& number);

@@ -31,22 +31,6 @@ const std::array<Model, 16>& Models() {
     return models;
 }
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Upper(a[i]) != Upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string OnOff(int on) {
     return on != 0 ? "ON" : "OFF";
 }
@@ -65,18 +49,18 @@ std::string Input(const Model& model, const ChannelSetup& s) {
 } // namespace
 
 const Model* FindModel(std::string_view name) {
-    if (name.size() >= 5 && SameName(name.substr(0, 5), "MODEL")) {
+    if (name.size() >= 5 && SameText(name.substr(0, 5), "MODEL")) {
         name.remove_prefix(5);
         while (!name.empty() && name.front() == ' ') {
             name.remove_prefix(1);
         }
     }
     // A GS200 answers its type number, GS210 or GS211, to *IDN?.
-    if (name.size() >= 3 && SameName(name.substr(0, 3), "GS2")) {
+    if (name.size() >= 3 && SameText(name.substr(0, 3), "GS2")) {
         name = "GS200";
     }
     for (const Model& m : Models()) {
-        if (SameName(m.name, name)) {
+        if (SameText(m.name, name)) {
             return &m;
         }
     }
@@ -128,61 +112,59 @@ std::vector<std::string> SourceSetup(const Model& model, const ChannelSetup& s) 
     return c;
 }
 
+namespace {
+
+// How each meter family is set to DC volts, and the headers of its
+// integration time, filter and autozero (null: it has none).
+struct MeterCommands {
+    Family family;
+    std::vector<std::string_view> function;
+    const char* nplc;
+    const char* filter;
+    const char* autozero;
+};
+
+const std::vector<MeterCommands>& MeterTable() {
+    static const std::vector<MeterCommands> table = {
+        {Family::K2182A, {":SENS:FUNC 'VOLT'"}, ":SENS:VOLT:NPLC ", ":SENS:VOLT:DFIL:STAT ",
+         ":SYST:AZER "},
+        {Family::K2000, {":SENS:FUNC 'VOLT:DC'"}, ":SENS:VOLT:DC:NPLC ",
+         ":SENS:VOLT:DC:AVER:STAT ", ":SYST:AZER:STAT "},
+        {Family::DMM6500, {":SENS:FUNC \"VOLT:DC\""}, ":SENS:VOLT:DC:NPLC ",
+         ":SENS:VOLT:DC:AVER:STAT ", ":SENS:VOLT:DC:AZER "},
+        {Family::K34401, {":SENS:FUNC \"VOLT:DC\"", ":TRIG:SOUR IMM"}, ":SENS:VOLT:DC:NPLC ",
+         nullptr, ":SENS:ZERO:AUTO "},
+        {Family::K3446x, {":SENS:FUNC \"VOLT:DC\"", ":TRIG:SOUR IMM"}, ":SENS:VOLT:DC:NPLC ",
+         nullptr, ":SENS:VOLT:DC:ZERO:AUTO "},
+        {Family::K2400, {":SENS:FUNC \"VOLT\"", ":FORM:ELEM VOLT"}, ":SENS:VOLT:NPLC ",
+         ":SENS:AVER:STAT ", ":SYST:AZER "},
+        {Family::K2450, {":SENS:FUNC \"VOLT\""}, ":SENS:VOLT:NPLC ", ":SENS:VOLT:AVER ",
+         ":SENS:VOLT:AZER "},
+    };
+    return table;
+}
+
+} // namespace
+
 std::vector<std::string> MeterSetup(const Model& model, const ChannelSetup& s) {
     std::vector<std::string> c;
-    std::string nplc, filter, autozero;
-    switch (model.family) {
-    case Family::K2182A:
-        c = {":SENS:FUNC 'VOLT'", ":SENS:CHAN " + std::to_string(s.senseChannel)};
-        nplc = ":SENS:VOLT:NPLC ";
-        filter = ":SENS:VOLT:DFIL:STAT ";
-        autozero = ":SYST:AZER ";
-        break;
-    case Family::K2000:
-        c = {":SENS:FUNC 'VOLT:DC'"};
-        nplc = ":SENS:VOLT:DC:NPLC ";
-        filter = ":SENS:VOLT:DC:AVER:STAT ";
-        autozero = ":SYST:AZER:STAT ";
-        break;
-    case Family::DMM6500:
-        c = {":SENS:FUNC \"VOLT:DC\""};
-        nplc = ":SENS:VOLT:DC:NPLC ";
-        filter = ":SENS:VOLT:DC:AVER:STAT ";
-        autozero = ":SENS:VOLT:DC:AZER ";
-        break;
-    case Family::K34401:
-        c = {":SENS:FUNC \"VOLT:DC\"", ":TRIG:SOUR IMM"};
-        nplc = ":SENS:VOLT:DC:NPLC ";
-        autozero = ":SENS:ZERO:AUTO ";
-        break;
-    case Family::K3446x:
-        c = {":SENS:FUNC \"VOLT:DC\"", ":TRIG:SOUR IMM"};
-        nplc = ":SENS:VOLT:DC:NPLC ";
-        autozero = ":SENS:VOLT:DC:ZERO:AUTO ";
-        break;
-    case Family::K2400:
-        c = {":SENS:FUNC \"VOLT\"", ":FORM:ELEM VOLT"};
-        nplc = ":SENS:VOLT:NPLC ";
-        filter = ":SENS:AVER:STAT ";
-        autozero = ":SYST:AZER ";
-        break;
-    case Family::K2450:
-        c = {":SENS:FUNC \"VOLT\""};
-        nplc = ":SENS:VOLT:NPLC ";
-        filter = ":SENS:VOLT:AVER ";
-        autozero = ":SENS:VOLT:AZER ";
-        break;
-    default:
-        return c;
-    }
-    if (s.nplc > 0) {
-        c.push_back(nplc + FormatNumber(s.nplc));
-    }
-    if (s.filter >= 0 && !filter.empty()) {
-        c.push_back(filter + OnOff(s.filter));
-    }
-    if (s.autozero >= 0) {
-        c.push_back(autozero + OnOff(s.autozero));
+    for (const MeterCommands& m : MeterTable()) {
+        if (m.family != model.family) {
+            continue;
+        }
+        c.assign(m.function.begin(), m.function.end());
+        if (m.family == Family::K2182A) {
+            c.push_back(":SENS:CHAN " + std::to_string(s.senseChannel));
+        }
+        if (s.nplc > 0) {
+            c.push_back(m.nplc + FormatNumber(s.nplc));
+        }
+        if (s.filter >= 0 && m.filter != nullptr) {
+            c.push_back(m.filter + OnOff(s.filter));
+        }
+        if (s.autozero >= 0) {
+            c.push_back(m.autozero + OnOff(s.autozero));
+        }
     }
     return c;
 }

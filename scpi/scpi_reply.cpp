@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "scpi_config.h"
+
 namespace qscpi {
 
 namespace {
@@ -111,15 +113,8 @@ std::string IdnModel(std::string_view idn) {
     std::string_view model = idn.substr(first + 1);
     model = TrimReply(model.substr(0, model.find(',')));
     constexpr std::string_view kPrefix = "MODEL";
-    if (model.size() >= kPrefix.size()) {
-        bool same = true;
-        for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-            const char c = model[i];
-            same = same && (c == kPrefix[i] || c == kPrefix[i] - 'A' + 'a');
-        }
-        if (same) {
-            model = TrimReply(model.substr(kPrefix.size()));
-        }
+    if (model.size() >= kPrefix.size() && SameText(model.substr(0, kPrefix.size()), kPrefix)) {
+        model = TrimReply(model.substr(kPrefix.size()));
     }
     return std::string(model.substr(0, 32));
 }

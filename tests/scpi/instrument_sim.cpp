@@ -68,6 +68,34 @@ const std::vector<Command> kTrace = {
     {":TRACe:DATA?", Act::TraceData},
 };
 
+std::vector<Command> SourceMeter24xx() {
+    return Join({{":SOURce:FUNCtion[:MODE]", Act::Accept},
+                 {"[:SOURce]:CURRent:MODE", Act::Accept},
+                 {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
+                 {"[:SOURce]:CURRent[:LEVel][:IMMediate][:AMPLitude]", Act::Level},
+                 {"[:SENSe]:VOLTage[:DC]:PROTection[:LEVel]", Act::Accept},
+                 {":FORMat:ELEMents[:SENSe1]", Act::Accept},
+                 {"[:SENSe]:AVERage[:STATe]", Act::Accept},
+                 {":SYSTem:AZERo[:STATe]", Act::Accept},
+                 {":TRIGger:COUNt", Act::Count},
+                 {":OUTPut[:STATe]", Act::Output}},
+                SourceMeterSense());
+}
+
+std::vector<Command> Keysight3446x() {
+    return {{"[:SENSe]:FUNCtion[:ON]", Act::Accept},
+            {"[:SENSe]:VOLTage[:DC]:NPLC", Act::Accept},
+            {"[:SENSe]:VOLTage[:DC]:ZERO:AUTO", Act::Accept},
+            {"[:SENSe]:VOLTage[:DC]:RANGe[:UPPer]", Act::Range},
+            {":TRIGger:SOURce", Act::Accept},
+            {":SAMPle:COUNt", Act::Count},
+            {":READ?", Act::Read}};
+}
+
+std::vector<Command> LakeshoreInputs(const char* sensorQuery) {
+    return {{sensorQuery, Act::Sensor}, {"KRDG?", Act::Kelvin}};
+}
+
 const std::vector<ModelCommands>& Models() {
     static const std::vector<ModelCommands> models = {
         {"6221", "KEITHLEY INSTRUMENTS INC.,MODEL 6221,4123456,D04  /700x", false, 0.105,
@@ -77,29 +105,9 @@ const std::vector<ModelCommands>& Models() {
           {"[:SOURce]:CURRent:COMPliance", Act::Accept},
           {":OUTPut[:STATe]", Act::Output}}},
         {"2400", "KEITHLEY INSTRUMENTS INC.,MODEL 2400,1234567,C32   Oct  4 2010 14:20:11/A02  /S/K",
-         false, 1.05,
-         Join({{":SOURce:FUNCtion[:MODE]", Act::Accept},
-               {"[:SOURce]:CURRent:MODE", Act::Accept},
-               {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
-               {"[:SOURce]:CURRent[:LEVel][:IMMediate][:AMPLitude]", Act::Level},
-               {"[:SENSe]:VOLTage[:DC]:PROTection[:LEVel]", Act::Accept},
-               {":FORMat:ELEMents[:SENSe1]", Act::Accept},
-               {"[:SENSe]:AVERage[:STATe]", Act::Accept},
-               {":SYSTem:AZERo[:STATe]", Act::Accept},
-               {":TRIGger:COUNt", Act::Count},
-               {":OUTPut[:STATe]", Act::Output}},
-              SourceMeterSense())},
+         false, 1.05, SourceMeter24xx()},
         {"2410", "KEITHLEY INSTRUMENTS INC.,MODEL 2410,1234568,C34   Sep 21 2016 15:30:00/A02  /K/M",
-         false, 1.05,
-         Join({{":SOURce:FUNCtion[:MODE]", Act::Accept},
-               {"[:SOURce]:CURRent:MODE", Act::Accept},
-               {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
-               {"[:SOURce]:CURRent[:LEVel][:IMMediate][:AMPLitude]", Act::Level},
-               {"[:SENSe]:VOLTage[:DC]:PROTection[:LEVel]", Act::Accept},
-               {":FORMat:ELEMents[:SENSe1]", Act::Accept},
-               {":TRIGger:COUNt", Act::Count},
-               {":OUTPut[:STATe]", Act::Output}},
-              SourceMeterSense())},
+         false, 1.05, SourceMeter24xx()},
         {"2450", "KEITHLEY INSTRUMENTS,MODEL 2450,04412345,1.7.3b", false, 1.05,
          Join(Join({{":SOURce:FUNCtion", Act::Accept},
                     {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
@@ -153,31 +161,13 @@ const std::vector<ModelCommands>& Models() {
           {":SAMPle:COUNt", Act::Count},
           {":READ?", Act::Read}}},
         {"34461A", "Keysight Technologies,34461A,MY53212345,A.02.14-02.40-02.14-00.49-02-01", false,
-         0,
-         {{"[:SENSe]:FUNCtion[:ON]", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:NPLC", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:ZERO:AUTO", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:RANGe[:UPPer]", Act::Range},
-          {":TRIGger:SOURce", Act::Accept},
-          {":SAMPle:COUNt", Act::Count},
-          {":READ?", Act::Read}}},
+         0, Keysight3446x()},
         {"34465A", "Keysight Technologies,34465A,MY57512345,A.02.17-02.40-02.17-00.52-03-01", false,
-         0,
-         {{"[:SENSe]:FUNCtion[:ON]", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:NPLC", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:ZERO:AUTO", Act::Accept},
-          {"[:SENSe]:VOLTage[:DC]:RANGe[:UPPer]", Act::Range},
-          {":TRIGger:SOURce", Act::Accept},
-          {":SAMPle:COUNt", Act::Count},
-          {":READ?", Act::Read}}},
-        {"336", "LSCI,MODEL336,1234567/1234567,1.0", true, 0,
-         {{"SRDG?", Act::Sensor}, {"KRDG?", Act::Kelvin}}},
-        {"340", "LSCI,MODEL340,340123,061407", true, 0,
-         {{"SRDG?", Act::Sensor}, {"KRDG?", Act::Kelvin}}},
-        {"350", "LSCI,MODEL350,3501234/3501234,1.1", true, 0,
-         {{"SRDG?", Act::Sensor}, {"KRDG?", Act::Kelvin}}},
-        {"372", "LSCI,MODEL372,LSA1234,1.2", true, 0,
-         {{"RDGR?", Act::Sensor}, {"KRDG?", Act::Kelvin}}},
+         0, Keysight3446x()},
+        {"336", "LSCI,MODEL336,1234567/1234567,1.0", true, 0, LakeshoreInputs("SRDG?")},
+        {"340", "LSCI,MODEL340,340123,061407", true, 0, LakeshoreInputs("SRDG?")},
+        {"350", "LSCI,MODEL350,3501234/3501234,1.1", true, 0, LakeshoreInputs("SRDG?")},
+        {"372", "LSCI,MODEL372,LSA1234,1.2", true, 0, LakeshoreInputs("RDGR?")},
     };
     return models;
 }
@@ -680,17 +670,17 @@ void Instrument::Run() {
                 if (out.empty()) {
                     continue;
                 }
-                if (faults.delayMs > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(faults.delayMs.load()));
+                // The faults are taken before the reply goes out: once it
+                // is out, the driver may already be setting the next one.
+                const int delay = faults.delayMs;
+                closed = wire_ == Wire::Tcp && faults.closeAfter > 0 && --faults.closeAfter == 0;
+                if (delay > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 }
                 if (wire_ == Wire::Tcp) {
                     (void)!::send(c.fd, out.data(), out.size(), MSG_NOSIGNAL);
                 } else {
                     (void)!::write(c.fd, out.data(), out.size());
-                }
-                if (faults.closeAfter > 0 && --faults.closeAfter == 0 && wire_ == Wire::Tcp) {
-                    faults.closeAfter = -1;
-                    closed = true;
                 }
             }
             if (closed) {

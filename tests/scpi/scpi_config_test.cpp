@@ -1,7 +1,11 @@
 // quorbit-scpi.ini and the resource names in it, read on their own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "scpi_config.h"
+#include "scpi_link.h"
+#include "settings/temp_dir.h"
 
 namespace qscpi {
 namespace {
@@ -201,6 +205,52 @@ TEST(ScpiConfig, Numbers) {
         EXPECT_EQ(ParseConfigNumber(c.text, x), c.ok);
         EXPECT_EQ(x, c.ok ? c.value : 42);
     }
+}
+
+} // namespace
+} // namespace qscpi
+
+namespace qscpi {
+namespace {
+
+// The kernel's device tree as the usbtmc driver lays it out: the class
+// entry's "device" is the USB interface, whose parent holds the ids.
+void AddUsbInstrument(const std::string& root, const std::string& tmc, const std::string& port,
+                      const char* vendor, const char* product, const char* serial) {
+    namespace fs = std::filesystem;
+    const fs::path device = fs::path(root) / "devices" / port;
+    fs::create_directories(device / (port + ":1.0"));
+    fs::create_directories(fs::path(root) / "class/usbmisc" / tmc);
+    fs::create_directory_symlink(device / (port + ":1.0"),
+                                 fs::path(root) / "class/usbmisc" / tmc / "device");
+    quorbit::testing::WriteBytes((device / "idVendor").string(), std::string(vendor) + "\n");
+    quorbit::testing::WriteBytes((device / "idProduct").string(), std::string(product) + "\n");
+    quorbit::testing::WriteBytes((device / "serial").string(), std::string(serial) + "\n");
+}
+
+TEST(ScpiUsb, TheUsbtmcDeviceOfAnInstrumentIsFoundByItsIds) {
+    quorbit::testing::TempDir sys;
+    AddUsbInstrument(sys.Path(), "usbtmc0", "1-1", "2a8d", "1301", "MY53212345");
+    AddUsbInstrument(sys.Path(), "usbtmc1", "1-2", "05e6", "2450", "04412345");
+    AddUsbInstrument(sys.Path(), "usbtmc2", "1-3", "05e6", "2450", "04499999");
+    const struct {
+        const char* name;
+        const char* device;
+    } cases[] = {
+        {"USB0::0x05E6::0x2450::04412345::INSTR", "/dev/usbtmc1"},
+        {"USB0::0x05E6::0x2450::04499999::INSTR", "/dev/usbtmc2"},
+        {"USB0::0x2A8D::0x1301::INSTR", "/dev/usbtmc0"},
+        {"USB0::0x05E6::0x2450::00000000::INSTR", ""},
+        {"USB0::0x05E6::0x6500::04412345::INSTR", ""},
+    };
+    for (const auto& c : cases) {
+        Resource r;
+        ASSERT_TRUE(ParseResource(c.name, r)) << c.name;
+        EXPECT_EQ(FindUsbtmcDevice(r, sys.Path()), c.device) << c.name;
+    }
+    Resource r;
+    ParseResource("USB0::0x05E6::0x2450::INSTR", r);
+    EXPECT_EQ(FindUsbtmcDevice(r, sys.Path() + "/nonexistent"), "");
 }
 
 } // namespace

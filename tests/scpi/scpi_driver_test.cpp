@@ -343,12 +343,12 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    {"late reply", [](sim::Faults& f) { f.delayMs = 400; }, false, 0},
+    {"late reply", [](sim::Faults& f) { f.delayMs = 450; }, false, 0},
     {"garbage", [](sim::Faults& f) { f.garbage = 1; }, false, 0},
     {"two replies for one", [](sim::Faults& f) { f.extraBytes = 1; }, false, 0},
     {"closed after the next reply", [](sim::Faults& f) { f.closeAfter = 1; }, false, 1},
     {"data out of range", [](sim::Faults& f) { f.levelErrors = 1; }, true, 0},
-    {"late error reply", [](sim::Faults& f) { f.delayMs = 400; }, true, 0},
+    {"late error reply", [](sim::Faults& f) { f.delayMs = 450; }, true, 0},
     {"garbled error reply", [](sim::Faults& f) { f.garbage = 1; }, true, 0},
 };
 
@@ -440,7 +440,7 @@ TEST_F(ScpiDriver, ASerialInstrumentBehindAPseudoTerminal) {
     ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
     EXPECT_NEAR(reading, -4321, 1);
     // A late reply over the serial line fails, and the line is opened again.
-    meter.faults.delayMs = 400;
+    meter.faults.delayMs = 450;
     EXPECT_NE(d.AI_Read(1, 0, 1, &reading), 0);
     meter.faults.delayMs = 0;
     ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);

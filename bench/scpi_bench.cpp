@@ -74,7 +74,8 @@ void ScpiQueryVersusBareSocket(benchmark::State& state) {
     ::setenv("QUORBIT_SCPI_INI", dir.File("quorbit-scpi.ini").c_str(), 1);
     DaqDriver d{};
     std::string error;
-    const quorbit::daq::DriverLibrary library = quorbit::daq::LoadDaqDriver(SCPI_DRIVER_PATH, d, error);
+    const quorbit::daq::DriverLibrary library =
+        quorbit::daq::LoadDaqDriver(SCPI_DRIVER_PATH, d, error);
     if (!library.IsLoaded()) {
         state.SkipWithError(error.c_str());
         return;

@@ -215,9 +215,11 @@ void ReadSerial(const ChannelKeys& keys, SerialSetup& s) {
     keys.Int("StopBits", s.stopBits, 1, 2);
     std::string value;
     if (keys.Find("Parity", value)) {
-        constexpr std::pair<std::string_view, Parity> kParities[] = {
-            {"none", Parity::None}, {"odd", Parity::Odd},     {"even", Parity::Even},
-            {"mark", Parity::Mark}, {"space", Parity::Space}};
+        constexpr std::pair<std::string_view, Parity> kParities[] = {{"none", Parity::None},
+                                                                     {"odd", Parity::Odd},
+                                                                     {"even", Parity::Even},
+                                                                     {"mark", Parity::Mark},
+                                                                     {"space", Parity::Space}};
         for (const auto& [name, parity] : kParities) {
             if (SameText(value, name)) {
                 s.parity = parity;

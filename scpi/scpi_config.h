@@ -90,18 +90,18 @@ struct ChannelSetup {
     std::string readTerminator = "\n";
     std::string writeTerminator = "\n";
     // Current sources.
-    double fullScale = 1e-3;  // amperes at 10 V
-    double compliance = 0;    // volts; 0: as the instrument is
-    double sourceRange = 0;   // amperes; 0: FullScale
+    double fullScale = 1e-3; // amperes at 10 V
+    double compliance = 0;   // volts; 0: as the instrument is
+    double sourceRange = 0;  // amperes; 0: FullScale
     bool outputOn = true;
     // Voltmeters and thermometers: what 10 V of the channel stand for at
     // gain 1 (volts, ohms or kelvin); 0: the model's default.
     double range = 0;
-    double nplc = 0;          // 0: as the instrument is
-    int filter = -1;          // -1 as it is, 0 off, 1 on
+    double nplc = 0; // 0: as the instrument is
+    int filter = -1; // -1 as it is, 0 off, 1 on
     int autozero = -1;
-    int senseChannel = 1;     // 2182A
-    std::string input;        // thermometer input; empty: A (or 1)
+    int senseChannel = 1; // 2182A
+    std::string input;    // thermometer input; empty: A (or 1)
     bool kelvin = false;
 };
 

@@ -73,9 +73,9 @@ QUORBIT_SCPI_API int16_t SCXI_GET_CHASSIS_INFO(int16_t chassis, int16_t* type, i
                                                int16_t* commMode, int16_t* commPath,
                                                int16_t* nSlots);
 QUORBIT_SCPI_API int16_t SCXI_MODULEID_READ(int16_t chassis, int16_t slot, int32_t* id);
-QUORBIT_SCPI_API int16_t SCXI_AO_WRITE(int16_t chassis, int16_t slot, int16_t chan,
-                                       int16_t opCode, int16_t range, double voltCurrent,
-                                       int16_t value, int16_t* written);
+QUORBIT_SCPI_API int16_t SCXI_AO_WRITE(int16_t chassis, int16_t slot, int16_t chan, int16_t opCode,
+                                       int16_t range, double voltCurrent, int16_t value,
+                                       int16_t* written);
 
 /* Beyond the sixteen: the instruments as quorbit-boards prints them, one
  * line each (channel, role, resource, *IDN? answer or why there is none),

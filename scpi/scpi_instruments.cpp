@@ -178,7 +178,8 @@ bool Bench::Prepare(Instrument& in, Clock::time_point deadline) {
     }
     const Model& m = *in.model;
     if (in.source ? !m.sources : !(m.measures || IsThermometer(m))) {
-        in.error = std::string(m.name) + (in.source ? " sources no current" : " measures no voltage");
+        in.error =
+            std::string(m.name) + (in.source ? " sources no current" : " measures no voltage");
         return false;
     }
     std::vector<std::string> commands;

@@ -42,7 +42,7 @@ struct Instrument {
     // The span of the last gain asked for (volts, ohms or kelvin at 10 V).
     std::int16_t lastGain = 0;
     double span = 0;
-    double rangeSet = 0; // the instrument range last set; 0 none yet
+    double rangeSet = 0;   // the instrument range last set; 0 none yet
     std::size_t count = 1; // the instrument's reading count
     std::string error;     // why the last call failed
 };

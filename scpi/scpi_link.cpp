@@ -107,8 +107,8 @@ std::unique_ptr<Link> OpenTcp(const Resource& r, Clock::time_point deadline, std
     std::unique_ptr<Link> link;
     error = "connection refused";
     for (addrinfo* a = found; a != nullptr && link == nullptr; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                a->ai_protocol);
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
             continue;
         }
@@ -148,9 +148,9 @@ public:
 
     bool Write(std::string_view bytes, Clock::time_point deadline) override {
         const int ms = RemainingMs(deadline);
-        return ms > 0 && sp_blocking_write(port_, bytes.data(), bytes.size(),
-                                           static_cast<unsigned>(ms)) ==
-                             static_cast<int>(bytes.size());
+        return ms > 0 &&
+               sp_blocking_write(port_, bytes.data(), bytes.size(), static_cast<unsigned>(ms)) ==
+                   static_cast<int>(bytes.size());
     }
 
     long Read(char* buffer, std::size_t size, Clock::time_point deadline) override {
@@ -168,8 +168,8 @@ private:
 
 speed_t BaudConstant(int baud) {
     constexpr std::pair<int, speed_t> kBauds[] = {
-        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+        {1200, B1200},     {2400, B2400},     {4800, B4800},    {9600, B9600},
+        {19200, B19200},   {38400, B38400},   {57600, B57600},  {115200, B115200},
         {230400, B230400}, {460800, B460800}, {921600, B921600}};
     for (const auto& [rate, constant] : kBauds) {
         if (rate == baud) {

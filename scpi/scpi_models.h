@@ -30,7 +30,7 @@ enum class Family {
 struct Model {
     std::string_view name;
     Family family;
-    bool sources; // can be a current source
+    bool sources;  // can be a current source
     bool measures; // can be a voltmeter
     // The DC voltage ranges in volts, ascending (a thermometer has none).
     std::vector<double> ranges;

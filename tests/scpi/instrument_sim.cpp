@@ -29,8 +29,8 @@ enum class Act {
     TraceClear,
     TraceTrigger,
     TraceData,
-    Sensor,      // SRDG? / RDGR?
-    Kelvin,      // KRDG?
+    Sensor, // SRDG? / RDGR?
+    Kelvin, // KRDG?
 };
 
 struct Command {
@@ -98,16 +98,21 @@ std::vector<Command> LakeshoreInputs(const char* sensorQuery) {
 
 const std::vector<ModelCommands>& Models() {
     static const std::vector<ModelCommands> models = {
-        {"6221", "KEITHLEY INSTRUMENTS INC.,MODEL 6221,4123456,D04  /700x", false, 0.105,
+        {"6221",
+         "KEITHLEY INSTRUMENTS INC.,MODEL 6221,4123456,D04  /700x",
+         false,
+         0.105,
          {{"[:SOURce]:CURRent[:LEVel][:IMMediate][:AMPLitude]", Act::Level},
           {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
           {"[:SOURce]:CURRent:RANGe:AUTO", Act::Accept},
           {"[:SOURce]:CURRent:COMPliance", Act::Accept},
           {":OUTPut[:STATe]", Act::Output}}},
-        {"2400", "KEITHLEY INSTRUMENTS INC.,MODEL 2400,1234567,C32   Oct  4 2010 14:20:11/A02  /S/K",
-         false, 1.05, SourceMeter24xx()},
-        {"2410", "KEITHLEY INSTRUMENTS INC.,MODEL 2410,1234568,C34   Sep 21 2016 15:30:00/A02  /K/M",
-         false, 1.05, SourceMeter24xx()},
+        {"2400",
+         "KEITHLEY INSTRUMENTS INC.,MODEL 2400,1234567,C32   Oct  4 2010 14:20:11/A02  /S/K", false,
+         1.05, SourceMeter24xx()},
+        {"2410",
+         "KEITHLEY INSTRUMENTS INC.,MODEL 2410,1234568,C34   Sep 21 2016 15:30:00/A02  /K/M", false,
+         1.05, SourceMeter24xx()},
         {"2450", "KEITHLEY INSTRUMENTS,MODEL 2450,04412345,1.7.3b", false, 1.05,
          Join(Join({{":SOURce:FUNCtion", Act::Accept},
                     {"[:SOURce]:CURRent:RANGe", Act::SourceRange},
@@ -119,13 +124,19 @@ const std::vector<ModelCommands>& Models() {
                     {":OUTPut[:STATe]", Act::Output}},
                    SourceMeterSense()),
               kTrace)},
-        {"GS200", "YOKOGAWA,GS211,91K123456,2.02", false, 0.2,
+        {"GS200",
+         "YOKOGAWA,GS211,91K123456,2.02",
+         false,
+         0.2,
          {{":SOURce:FUNCtion", Act::Accept},
           {":SOURce:RANGe", Act::SourceRange},
           {":SOURce:PROTection:VOLTage", Act::Accept},
           {":SOURce:LEVel[:AUTO]", Act::Level},
           {":OUTPut[:STATe]", Act::Output}}},
-        {"2182A", "KEITHLEY INSTRUMENTS INC.,MODEL 2182A,1234567,C02  /A02", false, 0,
+        {"2182A",
+         "KEITHLEY INSTRUMENTS INC.,MODEL 2182A,1234567,C02  /A02",
+         false,
+         0,
          {{"[:SENSe]:FUNCtion", Act::Accept},
           {"[:SENSe]:CHANnel", Act::Accept},
           {"[:SENSe]:VOLTage:NPLCycles", Act::Accept},
@@ -135,7 +146,10 @@ const std::vector<ModelCommands>& Models() {
           {":SAMPle:COUNt", Act::Count},
           {":READ?", Act::Read},
           {":FETCh?", Act::Read}}},
-        {"2000", "KEITHLEY INSTRUMENTS INC.,MODEL 2000,0987654,A20  /A02", false, 0,
+        {"2000",
+         "KEITHLEY INSTRUMENTS INC.,MODEL 2000,0987654,A20  /A02",
+         false,
+         0,
          {{"[:SENSe]:FUNCtion", Act::Accept},
           {"[:SENSe]:VOLTage:DC:NPLCycles", Act::Accept},
           {"[:SENSe]:VOLTage:DC:AVERage[:STATe]", Act::Accept},
@@ -152,7 +166,10 @@ const std::vector<ModelCommands>& Models() {
                {"[:SENSe]:COUNt", Act::Count},
                {":READ?", Act::Read}},
               kTrace)},
-        {"34401A", "HEWLETT-PACKARD,34401A,0,11-5-2", false, 0,
+        {"34401A",
+         "HEWLETT-PACKARD,34401A,0,11-5-2",
+         false,
+         0,
          {{"[:SENSe]:FUNCtion", Act::Accept},
           {"[:SENSe]:VOLTage[:DC]:NPLCycles", Act::Accept},
           {"[:SENSe]:ZERO:AUTO", Act::Accept},
@@ -385,7 +402,8 @@ std::string Instrument::ReadingsText(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const double v = junction_.Voltage();
         const bool over = senseRange_ > 0 && std::fabs(v) > 1.2 * senseRange_;
-        text += (i == 0 ? "" : ",") + (over ? std::string(v > 0 ? "+9.9E37" : "-9.9E37") : Number(v));
+        text +=
+            (i == 0 ? "" : ",") + (over ? std::string(v > 0 ? "+9.9E37" : "-9.9E37") : Number(v));
     }
     return text;
 }

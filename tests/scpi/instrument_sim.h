@@ -23,7 +23,7 @@ namespace qscpi::sim {
 // critical current follows the Fraunhofer pattern of the coil current.
 struct Junction {
     bool hysteretic = false;
-    double resistance = 100.0;   // ohms, of the resistor or the normal branch
+    double resistance = 100.0;     // ohms, of the resistor or the normal branch
     double criticalCurrent = 4e-4; // amperes at zero field
     double retrapCurrent = 1e-4;
     double fluxQuantumCoil = 2e-3; // coil amperes of one flux quantum
@@ -46,11 +46,11 @@ enum class Wire { Tcp, Pty };
 enum class Drives { Bias, Coil };
 
 struct Faults {
-    std::atomic<int> delayMs{0};        // every reply this late
-    std::atomic<int> garbage{0};        // the next n replies are garbage
-    std::atomic<int> closeAfter{-1};    // the connection closes after n more replies
-    std::atomic<int> levelErrors{0};    // the next n level commands push -222
-    std::atomic<int> extraBytes{0};     // the next n replies have a second line
+    std::atomic<int> delayMs{0};     // every reply this late
+    std::atomic<int> garbage{0};     // the next n replies are garbage
+    std::atomic<int> closeAfter{-1}; // the connection closes after n more replies
+    std::atomic<int> levelErrors{0}; // the next n level commands push -222
+    std::atomic<int> extraBytes{0};  // the next n replies have a second line
 };
 
 class Instrument {

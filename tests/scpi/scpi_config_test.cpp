@@ -197,8 +197,8 @@ TEST(ScpiConfig, Numbers) {
         bool ok;
         double value;
     } cases[] = {{"1e-3", true, 1e-3}, {" +0.5 ", true, 0.5}, {"-2", true, -2},
-                 {"1,5", false, 0},    {"", false, 0},       {"inf", false, 0},
-                 {"1e999", false, 0},  {"0x10", false, 0},   {"++1", false, 0}};
+                 {"1,5", false, 0},    {"", false, 0},        {"inf", false, 0},
+                 {"1e999", false, 0},  {"0x10", false, 0},    {"++1", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         double x = 42;

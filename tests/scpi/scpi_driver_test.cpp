@@ -75,8 +75,8 @@ TEST_F(ScpiDriver, DiscoveryFindsTheDeviceWithoutAskingTheInstruments) {
 
 TEST_F(ScpiDriver, TheDeviceTypeAndItsLimits) {
     Instrument source("6221", junction), meter("2182A", junction);
-    Configure(SourceAndMeter(source, meter, "Type=31234\n") + "[Device3]\nAdc0=" +
-              meter.Resource() + "\n");
+    Configure(SourceAndMeter(source, meter, "Type=31234\n") +
+              "[Device3]\nAdc0=" + meter.Resource() + "\n");
     std::uint32_t type = 0;
     EXPECT_EQ(d.Get_DAQ_Device_Info(1, 15300, &type), 0);
     EXPECT_EQ(type, 31234u);
@@ -94,9 +94,8 @@ TEST_F(ScpiDriver, TheDeviceTypeAndItsLimits) {
         double volts;
         int status;
         std::int16_t value;
-    } scale[] = {{0.0, 0, 0},          {-10.0, 0, -32768},           {9.99969482421875, 0, 32767},
-                 {1.0, 0, 3277},       {10.0, -1, 5},                {-10.0001, -1, 5},
-                 {std::nan(""), -1, 5}};
+    } scale[] = {{0.0, 0, 0},   {-10.0, 0, -32768}, {9.99969482421875, 0, 32767}, {1.0, 0, 3277},
+                 {10.0, -1, 5}, {-10.0001, -1, 5},  {std::nan(""), -1, 5}};
     for (const auto& c : scale) {
         value = 5;
         EXPECT_EQ(d.AO_VScale(1, 0, c.volts, &value), c.status) << c.volts;
@@ -140,7 +139,7 @@ struct Pair {
 };
 
 const Pair kPairs[] = {
-    {"6221", "2182A"},  {"6221", "2000"},   {"6221", "DMM6500"}, {"6221", "34401A"},
+    {"6221", "2182A"},   {"6221", "2000"},    {"6221", "DMM6500"}, {"6221", "34401A"},
     {"GS200", "34461A"}, {"GS200", "34465A"}, {"2450", nullptr},   {"2400", nullptr},
     {"2410", nullptr},   {"2450", "2182A"},
 };

@@ -93,9 +93,11 @@ TEST_F(ScpiProgram, QuorbitBoardsPrintsTheInstruments) {
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Device 1 DAC 0: current source, " + source.Resource() + ", " +
-                           source.Idn() + "\n"
+                           source.Idn() +
+                           "\n"
                            "Device 1 DAC 1: current source, " +
-                           coil.Resource() + ", " + coil.Idn() + "\n"
+                           coil.Resource() + ", " + coil.Idn() +
+                           "\n"
                            "Device 1 ADC 0: voltmeter, " +
                            meter.Resource() + ", " + meter.Idn() + "\n"),
               std::string::npos)
@@ -120,8 +122,8 @@ TEST_F(ScpiProgram, AnIvCharacteristicOfTheResistor) {
     ASSERT_EQ(points.size(), 21u);
     const double count = kRange / 32768.0; // one count of the voltmeter, in volts
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const double amps = (28768.0 + 400.0 * static_cast<double>(i) - 32768.0) / 32768.0 *
-                            kFullScale;
+        const double amps =
+            (28768.0 + 400.0 * static_cast<double>(i) - 32768.0) / 32768.0 * kFullScale;
         EXPECT_NEAR(points[i].first, amps, kFullScale / 32768.0) << i;
         EXPECT_NEAR(points[i].second, junction.resistance * amps, count) << i;
     }
@@ -129,12 +131,11 @@ TEST_F(ScpiProgram, AnIvCharacteristicOfTheResistor) {
 
 TEST_F(ScpiProgram, IchOfTheJunctionDrawsTheFraunhoferPattern) {
     junction.hysteretic = true;
-    const std::string settings = Settings("VirtCurr[001].kind=4\n") +
-                                 "[Math]\n"
-                                 "Ic(H)ForwardStep=64\n"
-                                 "Ic(H)BackwardStep=2048\n"
-                                 "Ic(H)ZeroStep=1\n"
-                                 "Ic(H)Criterion=0.005\n";
+    const std::string settings = Settings("VirtCurr[001].kind=4\n") + "[Math]\n"
+                                                                      "Ic(H)ForwardStep=64\n"
+                                                                      "Ic(H)BackwardStep=2048\n"
+                                                                      "Ic(H)ZeroStep=1\n"
+                                                                      "Ic(H)Criterion=0.005\n";
     // The coil from -1.5 to +1.5 flux quanta (3 mA) in quarter quanta.
     const ToolRun run = Measure({"ich", "--readings", "--start", "22938", "--stop", "42598",
                                  "--step", "1638", "-o", dir.File("ich.dat")},
@@ -152,8 +153,7 @@ TEST_F(ScpiProgram, IchOfTheJunctionDrawsTheFraunhoferPattern) {
     for (const auto& [h, ic] : points) {
         junction.coil = h;
         const double expected = std::max(junction.Critical(), criterionCurrent);
-        EXPECT_NEAR(ic, expected, step + kFullScale / 32768.0)
-            << "field current " << h;
+        EXPECT_NEAR(ic, expected, step + kFullScale / 32768.0) << "field current " << h;
         centre = std::max(centre, ic);
     }
     EXPECT_NEAR(centre, junction.criticalCurrent, step + kFullScale / 32768.0);

@@ -126,9 +126,8 @@ TEST(ScpiModels, RangesHoldTheSpan) {
     const struct {
         const ChannelSetup& input;
         double span, range;
-    } cases[] = {{one, 0.001, 0.01}, {one, 0.01, 0.01}, {one, 0.0100000001, 0.1},
-                 {one, 0.5, 1},      {one, 50, 100},    {one, 500, 100},
-                 {two, 0.001, 0.1},  {two, 50, 10}};
+    } cases[] = {{one, 0.001, 0.01}, {one, 0.01, 0.01}, {one, 0.0100000001, 0.1}, {one, 0.5, 1},
+                 {one, 50, 100},     {one, 500, 100},   {two, 0.001, 0.1},        {two, 50, 10}};
     for (const auto& c : cases) {
         EXPECT_EQ(RangeFor(m, c.input, c.span), c.range) << c.span;
     }

@@ -47,8 +47,8 @@ quorbit::daq::BoardTables ScpiTest::Discover(std::string* text) {
 
 std::string ScpiTest::Report(int* status) {
     std::vector<char> text(8192);
-    const int s = report != nullptr ? report(text.data(), static_cast<std::uint32_t>(text.size()))
-                                    : -1;
+    const int s =
+        report != nullptr ? report(text.data(), static_cast<std::uint32_t>(text.size())) : -1;
     if (status != nullptr) {
         *status = s;
     }
@@ -57,8 +57,8 @@ std::string ScpiTest::Report(int* status) {
 
 std::string SourceAndMeter(const sim::Instrument& source, const sim::Instrument& meter,
                            const std::string& extra) {
-    return "[Device1]\nDac0=" + source.Resource() + "\nDac0.Timeout=300\nAdc0=" +
-           meter.Resource() + "\nAdc0.Timeout=300\n" + extra;
+    return "[Device1]\nDac0=" + source.Resource() + "\nDac0.Timeout=300\nAdc0=" + meter.Resource() +
+           "\nAdc0.Timeout=300\n" + extra;
 }
 
 } // namespace qscpi::testing

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "daq/discovery.h"
 #include "daq/driver_loader.h"

@@ -168,11 +168,21 @@ bool Bench::Prepare(Instrument& in, Clock::time_point deadline) {
     if (in.configured == c.Generation()) {
         return true;
     }
+    // Without a Model key the instrument is who it says it is, asked anew on
+    // every connection: the one behind a resource may have been exchanged.
+    if (in.setup.model.empty()) {
+        in.model = nullptr;
+    }
     if (in.model == nullptr) {
         const std::string name = in.setup.model.empty() ? IdnModel(c.Idn()) : in.setup.model;
         in.model = FindModel(name);
         if (in.model == nullptr) {
             in.error = "unknown model " + Printable(name);
+            // Asked again at the next call, in case the answer was not the
+            // instrument's own.
+            if (in.setup.model.empty()) {
+                c.Close();
+            }
             return false;
         }
     }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "scpi_reply.h"
+
 namespace qscpi {
 
 namespace {
@@ -427,7 +429,12 @@ bool Connection::Identify(Clock::time_point deadline) {
         if (!ReadReply(reply, deadline, false)) {
             return false;
         }
-        if (std::count(reply.begin(), reply.end(), ',') >= 3) {
+        // Four fields, the first the maker's name: a late list of readings
+        // has commas too, but its first field is a number.
+        double number = 0;
+        const std::string_view maker = std::string_view(reply).substr(0, reply.find(','));
+        if (!TrimReply(maker).empty() && !ParseReplyNumber(maker, number) &&
+            std::count(reply.begin(), reply.end(), ',') >= 3) {
             idn_ = reply;
             pending_.clear();
             return true;

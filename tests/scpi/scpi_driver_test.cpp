@@ -444,6 +444,16 @@ TEST_F(ScpiDriver, ASerialInstrumentBehindAPseudoTerminal) {
     meter.faults.delayMs = 0;
     ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
     EXPECT_NEAR(reading, -4321, 1);
+    // A late list of readings (four of them: four fields, like an *IDN?
+    // answer) comes down the line after it was opened again; the driver
+    // knows it is no answer to *IDN? and reads on.
+    std::vector<std::int16_t> buffer(4, 0);
+    ASSERT_EQ(d.DAQ_Op(1, 0, 1, buffer.data(), 4, 100.0), 0);
+    meter.faults.delayMs = 700;
+    EXPECT_NE(d.DAQ_Op(1, 0, 1, buffer.data(), 4, 100.0), 0);
+    meter.faults.delayMs = 0;
+    ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+    EXPECT_NEAR(reading, -4321, 1);
 }
 
 } // namespace

@@ -124,8 +124,12 @@ void ReadInt(std::string_view text, std::string_view section, std::string_view k
 
 } // namespace
 
-bool FindIniValue(std::string_view text, std::string_view section, std::string_view key,
-                  std::string& value) {
+namespace {
+
+// Visits the key lines of the first section named `section`, in order, as
+// (key, value) with the rules FindIniValue tells, until visit returns false.
+template <typename Visit>
+void ForEachKey(std::string_view text, std::string_view section, Visit visit) {
     bool inSection = false;
     bool sectionSeen = false;
     while (!text.empty()) {
@@ -135,7 +139,7 @@ bool FindIniValue(std::string_view text, std::string_view section, std::string_v
         }
         if (line.front() == '[') {
             if (sectionSeen) {
-                return false; // only the first matching section counts
+                return; // only the first matching section counts
             }
             const std::size_t close = line.rfind(']');
             const std::string_view name = close == std::string_view::npos
@@ -149,17 +153,43 @@ bool FindIniValue(std::string_view text, std::string_view section, std::string_v
             continue;
         }
         const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !SameName(Trim(line.substr(0, eq)), key)) {
+        if (eq == std::string_view::npos) {
             continue;
         }
         std::string_view v = Trim(line.substr(eq + 1));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
             v = v.substr(1, v.size() - 2);
         }
-        value.assign(v);
-        return true;
+        if (!visit(Trim(line.substr(0, eq)), v)) {
+            return;
+        }
     }
-    return false;
+}
+
+} // namespace
+
+bool FindIniValue(std::string_view text, std::string_view section, std::string_view key,
+                  std::string& value) {
+    bool found = false;
+    ForEachKey(text, section, [&](std::string_view k, std::string_view v) {
+        if (!SameName(k, key)) {
+            return true;
+        }
+        value.assign(v);
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> ReadIniSection(std::string_view text,
+                                                                std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    ForEachKey(text, section, [&](std::string_view k, std::string_view v) {
+        keys.emplace_back(std::string(k), std::string(v));
+        return true;
+    });
+    return keys;
 }
 
 bool ParseIniInteger(std::string_view value, long long& number) {
@@ -209,7 +239,11 @@ DeviceSetup ReadDeviceSetup(std::string_view text, int device) {
 }
 
 std::string LoadConfigText() {
-    const char* named = std::getenv(kConfigEnvironment);
+    return LoadConfigText(kConfigEnvironment, kConfigFileName);
+}
+
+std::string LoadConfigText(const char* environment, std::string_view fileName) {
+    const char* named = std::getenv(environment);
     if (named != nullptr && *named != '\0') {
         return ReadFileStart(named);
     }
@@ -217,7 +251,7 @@ std::string LoadConfigText() {
     if (folder.empty()) {
         return {};
     }
-    return ReadFileStart(folder + std::string(kConfigFileName));
+    return ReadFileStart(folder + std::string(fileName));
 }
 
 } // namespace qcomedi

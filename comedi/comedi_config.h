@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qcomedi {
 
@@ -51,6 +53,11 @@ struct DeviceSetup {
 bool FindIniValue(std::string_view text, std::string_view section, std::string_view key,
                   std::string& value);
 
+// Every key line of the first section of that name, in order, trimmed and
+// unquoted as FindIniValue gives them (a key may come more than once).
+std::vector<std::pair<std::string, std::string>> ReadIniSection(std::string_view text,
+                                                                std::string_view section);
+
 // An integer value as the program's settings files read one: optional
 // sign, then digits up to the first non-digit. False when there is no digit.
 bool ParseIniInteger(std::string_view value, long long& number);
@@ -62,5 +69,9 @@ DeviceSetup ReadDeviceSetup(std::string_view text, int device);
 // quorbit-comedi.ini in the folder of the running program; empty when it
 // cannot be read.
 std::string LoadConfigText();
+
+// The same for another driver library's file: the file the environment
+// variable names, else fileName in the folder of the running program.
+std::string LoadConfigText(const char* environment, std::string_view fileName);
 
 } // namespace qcomedi

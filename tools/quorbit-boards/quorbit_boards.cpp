@@ -1,9 +1,13 @@
 // quorbit-boards: loads the data-acquisition driver and runs board discovery
 // exactly as the program does at start-up, then prints the report the main
 // window would show and the board tables the program would work with.
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daq/discovery.h"
 #include "daq/driver_loader.h"
@@ -27,8 +31,12 @@ constexpr const char* kUsage =
     "\n"
     "nidaq.ini and SCXI.ini are read from this program's folder.\n"
     "\n"
-    "Exit status: 0 when at least one ADC and one DAC board were found,\n"
-    "1 when not (or after an option error), 2 when the driver cannot be loaded.\n";
+    "A driver over instruments (libquorbit-scpi.so) then prints one line per\n"
+    "instrument: its channel, role, resource and *IDN? answer.\n"
+    "\n"
+    "Exit status: 0 when at least one ADC and one DAC board were found (and\n"
+    "every instrument answered), 1 when not (or after an option error), 2 when\n"
+    "the driver cannot be loaded.\n";
 
 void PrintEntry(const char* kind, std::size_t index, const quorbit::daq::BoardInfo& e) {
     std::printf("%s %zu: chassis=%d device=%d channels=%d reading=[%u,%u,%u] volts=[%f,%f] "
@@ -44,6 +52,26 @@ void PrintEntry(const char* kind, std::size_t index, const quorbit::daq::BoardIn
         }
     }
     std::printf(" name=%s\n", e.name.c_str());
+}
+
+// A driver may export QUORBIT_DRIVER_REPORT beside the sixteen functions:
+// lines about what stands behind its boards. Its status: 0 all is well, 1
+// something behind a board does not answer.
+int PrintDriverReport(const std::string& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return 0;
+    }
+    using ReportFn = std::int16_t (*)(char*, std::uint32_t);
+    const auto report = reinterpret_cast<ReportFn>(::dlsym(handle, "QUORBIT_DRIVER_REPORT"));
+    int status = 0;
+    if (report != nullptr) {
+        std::vector<char> text(64 * 1024);
+        status = report(text.data(), static_cast<std::uint32_t>(text.size())) == 0 ? 0 : 1;
+        std::fputs(text.data(), stdout);
+    }
+    ::dlclose(handle);
+    return status;
 }
 
 } // namespace
@@ -88,6 +116,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < tables.dacCount; ++i) {
         PrintEntry("DAC", i, tables.DacBoards[i]);
     }
+    const int instruments = PrintDriverReport(library.Path());
     std::fflush(stdout);
-    return result == 0 ? 0 : 1;
+    return result == 0 && instruments == 0 ? 0 : 1;
 }

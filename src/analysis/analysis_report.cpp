@@ -295,10 +295,10 @@ std::string JsonText(const std::vector<CurveAnalysis>& results) {
 std::vector<std::string> CommentLines(const std::vector<CurveAnalysis>& results) {
     std::vector<std::string> lines;
     for (const CurveAnalysis& c : results) {
+        if (!c.Failure().empty())
+            continue; // the report says why; the picture keeps nothing of it
         std::string line = "Curve " + std::to_string(c.index) + ": ";
-        if (!c.Failure().empty()) {
-            line += c.Failure();
-        } else if (c.kind == AnalysisKind::Iv) {
+        if (c.kind == AnalysisKind::Iv) {
             const IvResult& r = c.iv;
             if (r.icPlus)
                 line += "Ic+ " + Si(r.icPlus->value, "A") + ", ";

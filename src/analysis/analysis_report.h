@@ -54,7 +54,8 @@ std::vector<std::pair<std::string, std::string>> KeyValues(const CurveAnalysis& 
 // A JSON array with one object of KeyValues per curve.
 std::string JsonText(const std::vector<CurveAnalysis>& results);
 
-// One short line per curve for the picture's comment.
+// One short line per analysed curve for the picture's comment; curves that
+// failed give none.
 std::vector<std::string> CommentLines(const std::vector<CurveAnalysis>& results);
 
 // Appends the lines to the comment, each followed by CR LF, as long as

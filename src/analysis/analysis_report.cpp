@@ -23,6 +23,14 @@ std::string Si(double value, const char* unit) {
     return text;
 }
 
+// Areas in square micrometres: an SI prefix before "m^2" would be read as
+// belonging to the metre.
+std::string Area(double squareMetres) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.5g um^2", squareMetres * 1e12);
+    return text;
+}
+
 std::string WithError(const Estimate& e, const char* unit) {
     return Si(e.value, unit) + " +- " + Si(e.error, unit);
 }
@@ -151,7 +159,8 @@ void FraunhoferDetails(std::string& out, const CurveAnalysis& c) {
         out += "  fit: " + r.fitFailure + kNewLine;
     }
     if (r.effectiveArea)
-        out += "  Aeff = " + WithError(*r.effectiveArea, "m^2") + kNewLine;
+        out += "  Aeff = " + Area(r.effectiveArea->value) + " +- " + Area(r.effectiveArea->error) +
+               kNewLine;
     out += "  minima:";
     for (double m : r.minima)
         out += " " + Si(m, "A");
@@ -228,7 +237,7 @@ std::string ReportText(const std::vector<CurveAnalysis>& results, const Analysis
                    Cell(fitted(&FraunhoferFit::offset), "A") +
                    Cell(fitted(&FraunhoferFit::period), "A") +
                    Cell(fitted(&FraunhoferFit::background), "A") +
-                   (r.effectiveArea ? Si(r.effectiveArea->value, "m^2") : "-") + kNewLine;
+                   (r.effectiveArea ? Area(r.effectiveArea->value) : "-") + kNewLine;
         }
         out += kNewLine;
         for (const CurveAnalysis& c : results)
@@ -314,7 +323,7 @@ std::vector<std::string> CommentLines(const std::vector<CurveAnalysis>& results)
                 line += "H0 " + Si(r.offsetFromMinima.value, "A") + ", " + r.fitFailure;
             }
             if (r.effectiveArea)
-                line += ", Aeff " + Si(r.effectiveArea->value, "m^2");
+                line += ", Aeff " + Area(r.effectiveArea->value);
         }
         lines.push_back(std::move(line));
     }

@@ -39,8 +39,8 @@ std::vector<CurveAnalysis> AnalysePicture(const CurveSet& picture, const Analysi
 // Lines separated by CR LF, as the window's edit control and the picture
 // comment want them: the options used, one row per curve in a table, then
 // per curve what the table has no room for (each polarity's fit, the RSJ
-// fit, the minima and lobes, a failure). Numbers carry SI units: A, Ohm,
-// V, m^2.
+// fit, the minima and lobes, a failure). Numbers carry SI units with
+// prefixes (A, Ohm, V); areas are in um^2.
 std::string ReportText(const std::vector<CurveAnalysis>& results, const AnalysisOptions& options);
 
 // The curve's results as (key, JSON value) pairs, "curve" first: for I-V

@@ -7,7 +7,7 @@ quorbit_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev
-  libcomedi-dev
+  libcomedi-dev libgsl-dev
 )
 if [[ "${1:-}" == test ]]; then
   # clang with its sanitizer and libFuzzer runtimes for the checked build;

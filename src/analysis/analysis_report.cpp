@@ -409,6 +409,8 @@ std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
             }
             curves.push_back(std::move(fit));
         }
+        if (!r.symmetrised.empty())
+            curves.push_back({"Symmetrised " + c.name, r.symmetrised});
         if (!r.profile.empty())
             curves.push_back({"J(x) " + c.name, r.profile});
     }

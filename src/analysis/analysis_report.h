@@ -64,8 +64,9 @@ int AppendToComment(PictureInfo& info, const std::vector<std::string>& lines);
 
 // The curves the analysis made, named after their source: of an I-V curve
 // the RSJ fit, or without one the straight lines of the ohmic branches over
-// the points they were fitted to; of an Ic(H) curve the fitted pattern and
-// the current-density profile J(x). Curves that failed give none.
+// the points they were fitted to; of an Ic(H) curve the fitted pattern,
+// the symmetrised pattern (against the field from the offset) and the
+// current-density profile J(x). Curves that failed give none.
 struct AnalysisCurve {
     std::string name;
     std::vector<CurvePoint> points;

@@ -137,6 +137,8 @@ std::size_t PowerOfTwoAtLeast(std::size_t n) {
 // so J(x) = (1 / 2 pi) integral Ic(beta) cos(beta x) dbeta, computed as
 // the real FFT of the even extension, zero-padded for a fine x grid.
 std::vector<CurvePoint> DynesFulton(const std::vector<double>& s, double dBeta) {
+    if (!(dBeta > 0 && std::isfinite(dBeta)))
+        return {};
     const std::size_t n = PowerOfTwoAtLeast(std::max<std::size_t>(4096, 8 * s.size()));
     std::vector<double> data(2 * n, 0.0);
     for (std::size_t k = 0; k < s.size() && k < n; ++k) {
@@ -148,7 +150,9 @@ std::vector<CurvePoint> DynesFulton(const std::vector<double>& s, double dBeta) 
         return {};
     // Half-complex order: the real part of term m (0 < m < n) is data[m].
     const double dx = kPi / (static_cast<double>(n) * dBeta);
-    const std::size_t last = std::min<std::size_t>({n - 1, 32766, static_cast<std::size_t>(1.0 / dx)});
+    // Out to x = 1, and no more points than a curve holds.
+    const double reach = std::min(1.0 / dx, 32766.0);
+    const std::size_t last = std::min<std::size_t>(n - 1, static_cast<std::size_t>(reach));
     std::vector<CurvePoint> profile;
     profile.reserve(2 * last + 1);
     const double scale = dBeta / (2 * kPi);
@@ -171,11 +175,11 @@ FraunhoferResult AnalyseFraunhofer(const Curve& curve, const FraunhoferOptions& 
     FraunhoferResult r;
     const bool ranged = options.fieldFrom != 0 || options.fieldTo != 0;
     std::vector<std::pair<double, double>> points;
-    for (std::uint16_t i = 0; i < curve.count; ++i) {
-        const double h = curve.points[i].x;
+    for (const CurvePoint& point : FinitePoints(curve)) {
+        const double h = point.x;
         if (ranged && (h < options.fieldFrom || h > options.fieldTo))
             continue;
-        points.emplace_back(h, std::fabs(static_cast<double>(curve.points[i].y)));
+        points.emplace_back(h, std::fabs(static_cast<double>(point.y)));
     }
     const Pattern p = SortedPattern(points);
     if (static_cast<int>(p.h.size()) < kMinimumFraunhoferPoints) {
@@ -260,7 +264,7 @@ FraunhoferResult AnalyseFraunhofer(const Curve& curve, const FraunhoferOptions& 
     // mean field step.
     const double reach = std::min(h0 - p.h.front(), p.h.back() - h0);
     const double dh = (p.h.back() - p.h.front()) / static_cast<double>(p.h.size() - 1);
-    if (reach <= 0 || dh <= 0)
+    if (!(reach > 0 && dh > 0 && std::isfinite(reach) && std::isfinite(dh)))
         return r;
     const std::size_t steps = static_cast<std::size_t>(reach / dh);
     double differences = 0, sums = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <span>
 #include <vector>
 
 namespace quorbit::analysis {
@@ -27,16 +29,16 @@ void AddPoint(Piece& piece, const CurvePoint& p) {
 // The piece towards zero ends with the first point at or past zero and the
 // piece away from zero starts with the last point before it, so that a
 // transition between those two points belongs to both.
-std::vector<Piece> CutIntoPieces(const Curve& curve) {
+std::vector<Piece> CutIntoPieces(std::span<const CurvePoint> points) {
     std::vector<Piece> pieces;
-    const std::size_t n = curve.count;
+    const std::size_t n = points.size();
     std::size_t start = 0;
     while (start + 1 < n) {
         // The run: as long as x keeps moving one way (steps of zero join it).
         int direction = 0;
         std::size_t end = start;
         while (end + 1 < n) {
-            const float dx = curve.points[end + 1].x - curve.points[end].x;
+            const float dx = points[end + 1].x - points[end].x;
             const int d = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
             if (direction != 0 && d != 0 && d != direction)
                 break;
@@ -49,7 +51,7 @@ std::vector<Piece> CutIntoPieces(const Curve& curve) {
         // In a rising run the negative currents come first and move towards
         // zero; in a falling run the positive ones do.
         const auto before = [&](std::size_t i) {
-            const float x = curve.points[i].x;
+            const float x = points[i].x;
             return direction > 0 ? x < 0 : x > 0;
         };
         std::size_t cross = start;
@@ -61,13 +63,13 @@ std::vector<Piece> CutIntoPieces(const Curve& curve) {
         away.sign = direction > 0 ? 1 : -1;
         away.outbound = true;
         for (std::size_t i = start; i < cross; ++i)
-            AddPoint(towards, curve.points[i]);
+            AddPoint(towards, points[i]);
         if (cross <= end && !towards.a.empty())
-            AddPoint(towards, curve.points[cross]);
+            AddPoint(towards, points[cross]);
         if (cross > start && cross <= end)
-            AddPoint(away, curve.points[cross - 1]);
+            AddPoint(away, points[cross - 1]);
         for (std::size_t i = cross; i <= end; ++i)
-            AddPoint(away, curve.points[i]);
+            AddPoint(away, points[i]);
         if (towards.a.size() >= 2)
             pieces.push_back(std::move(towards));
         if (away.a.size() >= 2)
@@ -168,13 +170,12 @@ std::size_t Transition(const Piece& p, const IvOptions& options) {
 }
 
 // The points beyond `from` amperes of the polarity, for the ohmic fit.
-void OhmicPoints(const Curve& curve, int sign, double from, std::vector<double>& x,
-                 std::vector<double>& y) {
-    for (std::uint16_t i = 0; i < curve.count; ++i) {
-        const double current = curve.points[i].x;
-        if (sign * current > from) {
-            x.push_back(current);
-            y.push_back(curve.points[i].y);
+void OhmicPoints(std::span<const CurvePoint> points, int sign, double from,
+                 std::vector<double>& x, std::vector<double>& y) {
+    for (const CurvePoint& p : points) {
+        if (sign * static_cast<double>(p.x) > from) {
+            x.push_back(p.x);
+            y.push_back(p.y);
         }
     }
 }
@@ -202,12 +203,13 @@ std::string Number(double v) {
 
 IvResult AnalyseIv(const Curve& curve, const IvOptions& options) {
     IvResult r;
-    if (curve.count < kMinimumIvPoints) {
-        r.failure = "too few points (" + std::to_string(curve.count) + "; at least " +
+    const std::vector<CurvePoint> points = FinitePoints(curve);
+    if (static_cast<int>(points.size()) < kMinimumIvPoints) {
+        r.failure = "too few points (" + std::to_string(points.size()) + "; at least " +
                     std::to_string(kMinimumIvPoints) + " are needed)";
         return r;
     }
-    for (const Piece& p : CutIntoPieces(curve)) {
+    for (const Piece& p : CutIntoPieces(points)) {
         std::optional<Estimate>& slot = p.outbound ? (p.sign > 0 ? r.icPlus : r.icMinus)
                                                    : (p.sign > 0 ? r.irPlus : r.irMinus);
         if (slot)
@@ -228,8 +230,8 @@ IvResult AnalyseIv(const Curve& curve, const IvOptions& options) {
     const double icMinus = r.icMinus ? -r.icMinus->value : r.icPlus->value;
 
     std::vector<double> xp, yp, xn, yn;
-    OhmicPoints(curve, 1, options.rnFromIc * icPlus, xp, yp);
-    OhmicPoints(curve, -1, options.rnFromIc * icMinus, xn, yn);
+    OhmicPoints(points, 1, options.rnFromIc * icPlus, xp, yp);
+    OhmicPoints(points, -1, options.rnFromIc * icMinus, xn, yn);
     if (const auto line = FitLine(xp, yp))
         r.positive = OhmicBranch{*line, ExcessCurrent(*line, 1)};
     if (const auto line = FitLine(xn, yn))
@@ -279,11 +281,11 @@ IvResult AnalyseIv(const Curve& curve, const IvOptions& options) {
 std::optional<RsjResult> FitRsj(const Curve& curve, double icEstimate, double rnEstimate,
                                 std::string& failure, int maxIterations) {
     std::vector<double> x, y;
-    for (std::uint16_t i = 0; i < curve.count; ++i) {
-        const double current = std::fabs(curve.points[i].x);
+    for (const CurvePoint& p : FinitePoints(curve)) {
+        const double current = std::fabs(p.x);
         if (current > icEstimate) {
             x.push_back(current);
-            y.push_back(std::fabs(curve.points[i].y));
+            y.push_back(std::fabs(p.y));
         }
     }
     const Model rsj = [](double i, std::span<const double> p, std::span<double> d) {

@@ -46,6 +46,15 @@ bool Finite(double v) {
 
 } // namespace
 
+std::vector<CurvePoint> FinitePoints(const Curve& curve) {
+    std::vector<CurvePoint> points;
+    points.reserve(curve.count);
+    for (std::uint16_t i = 0; i < curve.count; ++i)
+        if (std::isfinite(curve.points[i].x) && std::isfinite(curve.points[i].y))
+            points.push_back(curve.points[i]);
+    return points;
+}
+
 std::optional<LineFit> FitLine(std::span<const double> x, std::span<const double> y) {
     QuietGsl();
     if (x.size() != y.size() || x.size() < 3 || !HasSpread(x))

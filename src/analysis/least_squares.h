@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "curves/curve_store.h"
+
 namespace quorbit::analysis {
+
+// The curve's points whose x and y are both finite numbers, in order: a
+// file may hold "nan" or "inf", and no analysis takes them.
+std::vector<CurvePoint> FinitePoints(const Curve& curve);
 
 // A number with its uncertainty: a standard error from a fit, or the
 // resolution the data allow (half the local step of a sampled curve).

@@ -124,17 +124,23 @@ TEST(AnalysisReport, FittedCurvesJoinThePictureNamedAfterTheirSource) {
     options.kind = AnalysisKind::Fraunhofer;
     const auto results = AnalysePicture(picture, options);
     const auto curves = FittedCurves(picture, results);
-    ASSERT_EQ(curves.size(), 2u) << "the fit and J(x) of curve 0, nothing of curve 1";
+    ASSERT_EQ(curves.size(), 3u) << "the fit, the symmetrised pattern and J(x) of curve 0, "
+                                    "nothing of curve 1";
     EXPECT_EQ(curves[0].name, "Fit Junction");
-    EXPECT_EQ(curves[1].name, "J(x) Junction");
+    EXPECT_EQ(curves[1].name, "Symmetrised Junction");
+    EXPECT_EQ(curves[2].name, "J(x) Junction");
+    // The pattern is symmetric about 0: its symmetrised form is itself.
+    for (const CurvePoint& p : curves[1].points)
+        EXPECT_NEAR(p.y, Pattern(p.x, true), 1e-8) << p.x;
     EXPECT_EQ(curves[0].points.size(), 4u * picture.curves[0].count + 1);
     for (const CurvePoint& p : curves[0].points)
         EXPECT_NEAR(p.y, Pattern(p.x, true), 1e-8) << p.x;
-    ASSERT_EQ(AddCurves(picture, curves), 2);
-    ASSERT_EQ(picture.count, 4);
+    ASSERT_EQ(AddCurves(picture, curves), 3);
+    ASSERT_EQ(picture.count, 5);
     EXPECT_EQ(picture.curves[2].name, "Fit Junction");
-    EXPECT_EQ(picture.curves[3].count, curves[1].points.size());
-    EXPECT_EQ(picture.curves[3].points[5].y, curves[1].points[5].y);
+    EXPECT_EQ(picture.curves[4].name, "J(x) Junction");
+    EXPECT_EQ(picture.curves[4].count, curves[2].points.size());
+    EXPECT_EQ(picture.curves[4].points[5].y, curves[2].points[5].y);
 
     // Of an I-V curve: the ohmic line over the currents it was fitted to.
     CurveSet iv;

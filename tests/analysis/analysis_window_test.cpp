@@ -102,9 +102,10 @@ TEST_F(AnalysisWindowTest, AddCurvesAddsFitAndProfileWithUndoAndComment) {
     fakes::FakeDialog& d = Open();
     d.Click(kAnalysisAddCurves);
     const CurveSet& picture = pictures.CurrentPicture;
-    ASSERT_EQ(picture.count, 3);
+    ASSERT_EQ(picture.count, 4);
     EXPECT_EQ(picture.curves[1].name, "Fit J1");
-    EXPECT_EQ(picture.curves[2].name, "J(x) J1");
+    EXPECT_EQ(picture.curves[2].name, "Symmetrised J1");
+    EXPECT_EQ(picture.curves[3].name, "J(x) J1");
     const std::string comment = picture.info.comment.str();
     EXPECT_EQ(comment.rfind("cooled down\r\nCurve 0: Ic0 2 mA", 0), 0u) << comment;
     EXPECT_NE(comment.find("Aeff 206.78 um^2"), std::string::npos) << comment;

@@ -177,6 +177,18 @@ TEST(Fraunhofer, FitThatDoesNotConvergeIsSaidAndTheRestStays) {
     EXPECT_NEAR(r.effectiveArea->value / (kFluxQuantum / (j.period * 0.01)), 1, 0.01);
 }
 
+TEST(Fraunhofer, PointsThatAreNotNumbersAreLeftOut) {
+    const Junction j;
+    auto points = Sweep(-4e-3, 4e-3, 1e-5, false, j);
+    points.insert(points.begin() + 100, {NAN, 1e-3f});
+    points.insert(points.begin() + 300, {0.5e-3f, INFINITY});
+    const FraunhoferResult r = Analyse(points);
+    ASSERT_EQ(r.failure, "");
+    ASSERT_TRUE(r.fit.has_value()) << r.fitFailure;
+    EXPECT_NEAR(r.fit->period.value / j.period, 1, 1e-5);
+    EXPECT_FALSE(r.profile.empty());
+}
+
 TEST(Fraunhofer, FieldRangeLimitsThePoints) {
     const Junction j;
     FraunhoferOptions options;

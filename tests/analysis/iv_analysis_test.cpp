@@ -98,6 +98,27 @@ TEST(IvAnalysis, OneDirectionFromZeroGivesOnlyItsOwnCurrents) {
     EXPECT_NEAR(r.rn->value, kRn, 1e-4);
 }
 
+TEST(IvAnalysis, PointsThatAreNotNumbersAreLeftOut) {
+    OwnedCurve clean, dirty;
+    Hysteretic a, b;
+    auto points = Sweep(-2e-3, 2e-3, kStep, true, std::ref(a));
+    Fill(clean, points);
+    points = Sweep(-2e-3, 2e-3, kStep, true, std::ref(b));
+    points.insert(points.begin() + 50, {NAN, 1.0f});
+    points.insert(points.begin() + 250, {1e-3f, INFINITY});
+    points.push_back({-INFINITY, NAN});
+    Fill(dirty, points);
+    IvOptions options;
+    options.threshold = 1e-4;
+    options.rsjFit = true;
+    const IvResult r = AnalyseIv(clean, options), d = AnalyseIv(dirty, options);
+    ASSERT_EQ(d.failure, "");
+    ASSERT_TRUE(d.icPlus && d.icMinus && d.irPlus && d.irMinus && d.rn);
+    EXPECT_EQ(d.icPlus->value, r.icPlus->value);
+    EXPECT_EQ(d.irMinus->value, r.irMinus->value);
+    EXPECT_EQ(d.rn->value, r.rn->value);
+}
+
 TEST(IvAnalysis, ExcessCurrentIsTheInterceptOfTheOhmicLines) {
     OwnedCurve curve;
     Hysteretic junction{0.1e-3};

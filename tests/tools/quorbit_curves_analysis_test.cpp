@@ -162,12 +162,13 @@ TEST(QuorbitCurvesAnalysis, FraunhoferJsonAndFittedCurvesWrittenBack) {
     EXPECT_NEAR(JsonNumber(run.out, 0, "aeff"), 2.067833848e-15 / (1e-3 * 0.01), 1e-14);
     EXPECT_EQ(JsonText(run.out, 1, "minima"), "null");
 
-    // The written file: both curves as they were, the fit and J(x) (in the
+    // The written file: both curves as they were, the fit, the symmetrised
+    // pattern and J(x) (in the
     // order the writer keeps its columns in); the results in the comment.
     f.fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(out));
     ASSERT_EQ(app::DispatchCommand(f.program, app::CmdOpen), 1);
     const CurveSet& picture = f.program.pictures.CurrentPicture;
-    ASSERT_EQ(picture.count, 4);
+    ASSERT_EQ(picture.count, 5);
     const auto count = [&](const char* name) {
         for (std::uint16_t i = 0; i < picture.count; ++i)
             if (picture.curves[i].name == name)
@@ -177,6 +178,9 @@ TEST(QuorbitCurvesAnalysis, FraunhoferJsonAndFittedCurvesWrittenBack) {
     EXPECT_EQ(count("Junction"), 801);
     EXPECT_EQ(count("Short"), 3);
     EXPECT_EQ(count("Fit Junction"), 4 * 801 + 1);
+    // 0 to 2.5 mA from the offset in the steps of the file (the fitted
+    // offset, a hair off 0, may cost the last one).
+    EXPECT_NEAR(count("Symmetrised Junction"), 201, 1);
     EXPECT_GT(count("J(x) Junction"), 100);
     EXPECT_NE(picture.info.comment.str().find("Curve 0: Ic0 2 mA"), std::string::npos)
         << picture.info.comment.str();

@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "                       the effective area\n"
     "  --fields FROM,TO     fraunhofer: only the field currents from FROM to TO\n"
     "  --json               print the analysis as a JSON array, one object per curve\n"
-    "  --fit-curves         add the fitted curves (and J(x)) to the file written\n"
+    "  --fit-curves         add the fitted curves to the file written\n"
     "  -o OUT.dat           the file to write\n"
     "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
     "  --help               show this text\n"

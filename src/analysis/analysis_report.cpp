@@ -135,8 +135,9 @@ void IvDetails(std::string& out, const CurveAnalysis& c) {
            ", excess current = " + WithError(*r.excessCurrent, "A") +
            ", IcRn = " + WithError(*r.icRn, "V") + kNewLine;
     if (r.rsj)
-        out += "  RSJ fit (" + std::to_string(r.rsj->points) + " points): Ic = " +
-               WithError(r.rsj->ic, "A") + ", Rn = " + WithError(r.rsj->rn, "Ohm") + kNewLine;
+        out += "  RSJ fit (" + std::to_string(r.rsj->points) +
+               " points): Ic = " + WithError(r.rsj->ic, "A") +
+               ", Rn = " + WithError(r.rsj->rn, "Ohm") + kNewLine;
     else if (!r.rsjFailure.empty())
         out += "  RSJ fit: " + r.rsjFailure + kNewLine;
 }
@@ -207,8 +208,8 @@ std::string ReportText(const std::vector<CurveAnalysis>& results, const Analysis
                       options.iv.rsjFit ? "; RSJ fit" : "");
         out += head;
         out += kNewLine;
-        out += Pad("Curve", 7) + Pad("Ic+", 14) + Pad("Ic-", 14) + Pad("Ir+", 14) +
-               Pad("Ir-", 14) + Pad("Rn", 14) + "IcRn" + kNewLine;
+        out += Pad("Curve", 7) + Pad("Ic+", 14) + Pad("Ic-", 14) + Pad("Ir+", 14) + Pad("Ir-", 14) +
+               Pad("Rn", 14) + "IcRn" + kNewLine;
         for (const CurveAnalysis& c : results) {
             const IvResult& r = c.iv;
             out += Pad(std::to_string(c.index), 7) + Cell(r.icPlus, "A") + Cell(r.icMinus, "A") +
@@ -358,8 +359,8 @@ std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
                     const double x = source.points[i].x;
                     if (std::fabs(x) <= r.rsj->ic.value)
                         continue;
-                    const double v = r.rsj->rn.value *
-                                     std::sqrt(x * x - r.rsj->ic.value * r.rsj->ic.value);
+                    const double v =
+                        r.rsj->rn.value * std::sqrt(x * x - r.rsj->ic.value * r.rsj->ic.value);
                     fit.points.push_back(
                         {static_cast<float>(x), static_cast<float>(x < 0 ? -v : v)});
                 }
@@ -389,7 +390,8 @@ std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
                 }
                 AnalysisCurve line{s.label + c.name, {}};
                 for (const double x : {lo, hi}) {
-                    const double v = s.branch->line.intercept.value + s.branch->line.slope.value * x;
+                    const double v =
+                        s.branch->line.intercept.value + s.branch->line.slope.value * x;
                     line.points.push_back({static_cast<float>(x), static_cast<float>(v)});
                 }
                 curves.push_back(std::move(line));
@@ -428,8 +430,8 @@ int AddCurves(CurveSet& picture, const std::vector<AnalysisCurve>& curves) {
     for (std::size_t k = 0; k < curves.size(); ++k) {
         Curve& curve = picture.curves[before + k];
         const auto& points = curves[k].points;
-        if (ResizeCurve(curve, static_cast<std::uint16_t>(std::min<std::size_t>(points.size(),
-                                                                                 65535))) < 0) {
+        if (ResizeCurve(curve, static_cast<std::uint16_t>(
+                                   std::min<std::size_t>(points.size(), 65535))) < 0) {
             ResizeCurveSet(picture, before);
             return -1;
         }

@@ -57,9 +57,9 @@ bool AnalysisWindowProcedure::ReadControls(platform::Dialog& dialog) {
     const struct {
         int control;
         double low, high;
-    } fields[] = {{kAnalysisThresholdVolts, 0.0, 1e10},      {kAnalysisJumpFraction, 0.0, 1.0},
-                  {kAnalysisRnFromIc, 0.0, 1e6},             {kAnalysisFieldCalibration, 0.0, 1e10},
-                  {kAnalysisFieldFrom, -1e10, 1e10},         {kAnalysisFieldTo, -1e10, 1e10}};
+    } fields[] = {{kAnalysisThresholdVolts, 0.0, 1e10}, {kAnalysisJumpFraction, 0.0, 1.0},
+                  {kAnalysisRnFromIc, 0.0, 1e6},        {kAnalysisFieldCalibration, 0.0, 1e10},
+                  {kAnalysisFieldFrom, -1e10, 1e10},    {kAnalysisFieldTo, -1e10, 1e10}};
     double values[6];
     for (int i = 0; i < 6; ++i)
         if (!ReadRealFieldInRange(host, dialog, fields[i].control, values[i], fields[i].low,

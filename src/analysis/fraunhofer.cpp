@@ -256,8 +256,8 @@ FraunhoferResult AnalyseFraunhofer(const Curve& curve, const FraunhoferOptions& 
     order = 1;
     for (const Extremum& m : maxRight) {
         const int n = order++;
-        r.lobes.push_back({n, m.field, ic0 != 0 ? (p.ic[m.index] - ib) / ic0 : 0.0,
-                           1.0 / ((n + 0.5) * kPi)});
+        r.lobes.push_back(
+            {n, m.field, ic0 != 0 ? (p.ic[m.index] - ib) / ic0 : 0.0, 1.0 / ((n + 0.5) * kPi)});
     }
 
     // The symmetrised pattern over the field range both sides cover, at the
@@ -292,7 +292,8 @@ FraunhoferResult AnalyseFraunhofer(const Curve& curve, const FraunhoferOptions& 
     std::vector<double> signedPattern;
     for (std::size_t k = 0; k < symmetric.size(); ++k) {
         const double h = dh * static_cast<double>(k);
-        const auto passed = std::count_if(flips.begin(), flips.end(), [&](double f) { return f < h; });
+        const auto passed =
+            std::count_if(flips.begin(), flips.end(), [&](double f) { return f < h; });
         signedPattern.push_back((passed % 2 ? -1.0 : 1.0) * (symmetric[k] - background));
     }
     r.profile = DynesFulton(signedPattern, 2 * kPi * dh / profilePeriod);

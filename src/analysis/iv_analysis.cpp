@@ -170,8 +170,8 @@ std::size_t Transition(const Piece& p, const IvOptions& options) {
 }
 
 // The points beyond `from` amperes of the polarity, for the ohmic fit.
-void OhmicPoints(std::span<const CurvePoint> points, int sign, double from,
-                 std::vector<double>& x, std::vector<double>& y) {
+void OhmicPoints(std::span<const CurvePoint> points, int sign, double from, std::vector<double>& x,
+                 std::vector<double>& y) {
     for (const CurvePoint& p : points) {
         if (sign * static_cast<double>(p.x) > from) {
             x.push_back(p.x);
@@ -210,8 +210,8 @@ IvResult AnalyseIv(const Curve& curve, const IvOptions& options) {
         return r;
     }
     for (const Piece& p : CutIntoPieces(points)) {
-        std::optional<Estimate>& slot = p.outbound ? (p.sign > 0 ? r.icPlus : r.icMinus)
-                                                   : (p.sign > 0 ? r.irPlus : r.irMinus);
+        std::optional<Estimate>& slot =
+            p.outbound ? (p.sign > 0 ? r.icPlus : r.icMinus) : (p.sign > 0 ? r.irPlus : r.irMinus);
         if (slot)
             continue;
         const std::size_t k = Transition(p, options);

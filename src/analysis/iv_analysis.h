@@ -49,7 +49,7 @@ struct IvOptions {
 };
 
 struct OhmicBranch {
-    LineFit line;          // V = intercept + Rn I
+    LineFit line;           // V = intercept + Rn I
     Estimate excessCurrent; // the current where the line reaches V = 0
 };
 

@@ -1,7 +1,7 @@
 #include "analysis/least_squares.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -73,8 +73,7 @@ std::optional<LineFit> FitLine(std::span<const double> x, std::span<const double
     return fit;
 }
 
-std::optional<SharedSlopeFit> FitSharedSlope(std::span<const double> x0,
-                                             std::span<const double> y0,
+std::optional<SharedSlopeFit> FitSharedSlope(std::span<const double> x0, std::span<const double> y0,
                                              std::span<const double> x1,
                                              std::span<const double> y1) {
     QuietGsl();
@@ -155,9 +154,8 @@ int Jacobian(const gsl_vector* p, void* data, gsl_matrix* jac) {
 } // namespace
 
 std::optional<NonlinearFit> FitNonlinear(const Model& model, std::span<const double> x,
-                                         std::span<const double> y,
-                                         std::span<const double> start, std::string& failure,
-                                         int maxIterations) {
+                                         std::span<const double> y, std::span<const double> start,
+                                         std::string& failure, int maxIterations) {
     QuietGsl();
     const std::size_t n = x.size(), p = start.size();
     if (y.size() != n || p == 0 || n <= p) {
@@ -194,7 +192,8 @@ std::optional<NonlinearFit> FitNonlinear(const Model& model, std::span<const dou
     }
     int info = 0;
     const int status =
-        gsl_multifit_nlinear_driver(static_cast<std::size_t>(std::max(maxIterations, 1)), 1e-10, 1e-10, 1e-12, nullptr, nullptr, &info, w.get());
+        gsl_multifit_nlinear_driver(static_cast<std::size_t>(std::max(maxIterations, 1)), 1e-10,
+                                    1e-10, 1e-12, nullptr, nullptr, &info, w.get());
     // No further progress means no step lowers the sum of squares any more:
     // at a minimum to the precision of the arithmetic, as on exact data.
     if (status != GSL_SUCCESS && status != GSL_ENOPROG) {

@@ -47,8 +47,7 @@ struct SharedSlopeFit {
 };
 
 // Each branch needs 2 points; 5 points in all and distinct x within a branch.
-std::optional<SharedSlopeFit> FitSharedSlope(std::span<const double> x0,
-                                             std::span<const double> y0,
+std::optional<SharedSlopeFit> FitSharedSlope(std::span<const double> x0, std::span<const double> y0,
                                              std::span<const double> x1,
                                              std::span<const double> y1);
 
@@ -67,8 +66,7 @@ struct NonlinearFit {
 // the fit did not converge (the iteration limit, a singular Jacobian, a
 // result that is not finite).
 std::optional<NonlinearFit> FitNonlinear(const Model& model, std::span<const double> x,
-                                         std::span<const double> y,
-                                         std::span<const double> start, std::string& failure,
-                                         int maxIterations = 200);
+                                         std::span<const double> y, std::span<const double> start,
+                                         std::string& failure, int maxIterations = 200);
 
 } // namespace quorbit::analysis

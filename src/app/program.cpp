@@ -13,7 +13,8 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
       mathTables(MakeMathSettingTables(mathSettings)),
-      analysisTable(analysis::MakeAnalysisSettingsTable(analysisSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      analysisTable(analysis::MakeAnalysisSettingsTable(analysisSettings)),
+      pictureInfo(ui, pictures.CurrentPicture),
       cursors(ui, pictures.CurrentPicture, plotView,
               CursorsWindowServices{[this](const std::function<void(platform::Canvas&)>& draw) {
                                         if (window)

@@ -42,12 +42,12 @@ int OpenCalculatedCurveParams(Program& program) {
 }
 
 int OpenAnalysis(Program& program) {
-    const analysis::AnalysisWindowContext ctx{
-        program.ui, program.pictures, program.analysisSettings, program.icHSettings.Criterion,
-        [&program] {
-            program.AutoScale = true;
-            RefreshAllViews(program);
-        }};
+    const analysis::AnalysisWindowContext ctx{program.ui, program.pictures,
+                                              program.analysisSettings,
+                                              program.icHSettings.Criterion, [&program] {
+                                                  program.AutoScale = true;
+                                                  RefreshAllViews(program);
+                                              }};
     return analysis::OpenAnalysisWindow(program.analysisWindow, ctx) ? 1 : -1;
 }
 

@@ -144,15 +144,23 @@ DialogTemplate Analysis() {
     t.cx = 380;
     t.cy = 262;
     t.controls.push_back({900, ControlKind::GroupBox, "Curves", 6, 4, 112, 38, kGroup, {}});
-    t.controls.push_back(
-        {2401, ControlKind::RadioButton, "&I-V characteristics", 12, 14, 100, 10, kTab | kGroup, {}});
+    t.controls.push_back({2401,
+                          ControlKind::RadioButton,
+                          "&I-V characteristics",
+                          12,
+                          14,
+                          100,
+                          10,
+                          kTab | kGroup,
+                          {}});
     t.controls.push_back(
         {2402, ControlKind::RadioButton, "I&c(H) pattern", 12, 27, 100, 10, 0, {}});
     t.controls.push_back(
         {901, ControlKind::GroupBox, "Switching criterion", 6, 46, 112, 52, kGroup, {}});
     t.controls.push_back(
         {2403, ControlKind::RadioButton, "&Voltage threshold", 12, 56, 100, 10, kTab | kGroup, {}});
-    t.controls.push_back({2404, ControlKind::RadioButton, "&dV/dI maximum", 12, 69, 100, 10, 0, {}});
+    t.controls.push_back(
+        {2404, ControlKind::RadioButton, "&dV/dI maximum", 12, 69, 100, 10, 0, {}});
     t.controls.push_back(
         {2405, ControlKind::RadioButton, "Fraction of the &jump", 12, 82, 100, 10, 0, {}});
     AddLabelledField(t, 902, "Threshold (V; 0: Ic<H>)", 2406, 124, 6, 96, 60);

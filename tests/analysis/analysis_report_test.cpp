@@ -59,9 +59,9 @@ TEST(AnalysisReport, IvKeysAreExactlyTheDocumentedOnesWithNullsOnFailure) {
     options.iv.threshold = 1e-4;
     const auto results = AnalysePicture(picture, options);
     ASSERT_EQ(results.size(), 2u);
-    const std::vector<std::string> keys = {"curve",   "ic_plus", "ic_minus",       "ir_plus",
-                                           "ir_minus", "rn",     "rn_err", "excess_current",
-                                           "icrn"};
+    const std::vector<std::string> keys = {"curve",   "ic_plus",        "ic_minus",
+                                           "ir_plus", "ir_minus",       "rn",
+                                           "rn_err",  "excess_current", "icrn"};
     for (const CurveAnalysis& c : results)
         EXPECT_EQ(Keys(c), keys);
     EXPECT_EQ(Value(results[0], "curve"), "0");
@@ -90,9 +90,9 @@ TEST(AnalysisReport, FraunhoferKeysAndJson) {
     options.fraunhofer.fieldCalibration = 0.01;
     const auto results = AnalysePicture(picture, options);
     ASSERT_EQ(results.size(), 2u);
-    const std::vector<std::string> keys = {
-        "curve",  "ic0",        "ic0_err",    "offset",         "offset_err", "period",
-        "period_err", "background", "background_err", "minima", "aeff"};
+    const std::vector<std::string> keys = {"curve",          "ic0",    "ic0_err",    "offset",
+                                           "offset_err",     "period", "period_err", "background",
+                                           "background_err", "minima", "aeff"};
     EXPECT_EQ(Keys(results[0]), keys);
     EXPECT_EQ(Keys(results[1]), keys);
     EXPECT_NEAR(std::stod(Value(results[0], "period")), 1e-3, 1e-8);

@@ -72,12 +72,7 @@ TEST_F(BenchsimAnalysis, TwoWayIvGivesTheSimulatedCurrentsAndResistance) {
 }
 
 TEST_F(BenchsimAnalysis, IcHGivesTheSimulatedFraunhoferPattern) {
-    daq::VirtualCurrent& coil = daq.channels.VirtualCurrents[1];
-    coil.kind = daq::CurrentSweep2Plus;
-    coil.DACSlot = daq::testing::kBenchDac16;
-    coil.DACChan = 1;
-    coil.R = 1000.0f;
-    daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+    BindCoil();
     measure::IcHSettings icH;
     icH.ZeroStep = 1;
     icH.BackwardStep = 512;

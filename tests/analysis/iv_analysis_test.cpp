@@ -76,12 +76,12 @@ TEST_P(EveryCriterion, FindsBothSwitchingAndRetrappingCurrentsOfATwoWaySweep) {
     EXPECT_NEAR(r.icRn->value, kIc * kRn, kStep * kRn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Criteria, EveryCriterion,
-    ::testing::Values(CriterionCase{"threshold", SwitchCriterion::VoltageThreshold},
-                      CriterionCase{"dVdI", SwitchCriterion::MaxDvDi},
-                      CriterionCase{"jump", SwitchCriterion::JumpFraction}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Criteria, EveryCriterion,
+                         ::testing::Values(CriterionCase{"threshold",
+                                                         SwitchCriterion::VoltageThreshold},
+                                           CriterionCase{"dVdI", SwitchCriterion::MaxDvDi},
+                                           CriterionCase{"jump", SwitchCriterion::JumpFraction}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(IvAnalysis, OneDirectionFromZeroGivesOnlyItsOwnCurrents) {
     OwnedCurve curve;

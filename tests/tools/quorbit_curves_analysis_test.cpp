@@ -77,8 +77,8 @@ double Pattern(double h, bool) {
 std::vector<std::vector<std::string>> JsonKeys(const std::string& json) {
     std::vector<std::vector<std::string>> objects;
     const std::regex object(R"(\{[^}]*\})"), key(R"re("([a-z_0-9]+)":)re");
-    for (auto o = std::sregex_iterator(json.begin(), json.end(), object); o != std::sregex_iterator();
-         ++o) {
+    for (auto o = std::sregex_iterator(json.begin(), json.end(), object);
+         o != std::sregex_iterator(); ++o) {
         const std::string text = o->str();
         objects.emplace_back();
         for (auto k = std::sregex_iterator(text.begin(), text.end(), key);
@@ -115,9 +115,9 @@ TEST(QuorbitCurvesAnalysis, IvJsonInAmperesAfterTheFilesPrefixes) {
         {in, "--analyse", "iv", "--criterion", "1e-6", "--json", "-i:" + f.dir.File("kyn.ini")},
         f.dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> keys = {"curve",   "ic_plus", "ic_minus",       "ir_plus",
-                                           "ir_minus", "rn",     "rn_err", "excess_current",
-                                           "icrn"};
+    const std::vector<std::string> keys = {"curve",   "ic_plus",        "ic_minus",
+                                           "ir_plus", "ir_minus",       "rn",
+                                           "rn_err",  "excess_current", "icrn"};
     EXPECT_EQ(JsonKeys(run.out), (std::vector<std::vector<std::string>>{keys, keys})) << run.out;
     // Steps of 0.01 mA: each current within half a step.
     EXPECT_NEAR(JsonNumber(run.out, 0, "ic_plus"), 1.0025e-3, 0.5e-5);
@@ -151,9 +151,9 @@ TEST(QuorbitCurvesAnalysis, FraunhoferJsonAndFittedCurvesWrittenBack) {
                                 "--json", "--fit-curves", "-o", out, "-i:" + f.dir.File("kyn.ini")},
                                f.dir);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> keys = {
-        "curve",  "ic0",        "ic0_err",    "offset",         "offset_err", "period",
-        "period_err", "background", "background_err", "minima", "aeff"};
+    const std::vector<std::string> keys = {"curve",          "ic0",    "ic0_err",    "offset",
+                                           "offset_err",     "period", "period_err", "background",
+                                           "background_err", "minima", "aeff"};
     EXPECT_EQ(JsonKeys(run.out), (std::vector<std::vector<std::string>>{keys, keys})) << run.out;
     EXPECT_NEAR(JsonNumber(run.out, 0, "ic0"), 2e-3, 1e-8);
     EXPECT_NEAR(JsonNumber(run.out, 0, "period"), 1e-3, 1e-8);

@@ -108,7 +108,8 @@ bool RunAnalysis(app::Program& program, const AnalysisArguments& args) {
     }
     CurveSet& picture = program.pictures.CurrentPicture;
     const auto results = analysis::AnalysePicture(picture, options);
-    std::string text = args.json ? analysis::JsonText(results) : analysis::ReportText(results, options);
+    std::string text =
+        args.json ? analysis::JsonText(results) : analysis::ReportText(results, options);
     std::erase(text, '\r');
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!args.fitCurves)

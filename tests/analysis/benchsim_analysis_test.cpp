@@ -64,7 +64,9 @@ TEST_F(BenchsimAnalysis, TwoWayIvGivesTheSimulatedCurrentsAndResistance) {
         EXPECT_NEAR(r.icPlus->error, 2 * kAmpsPerUnit, 1e-9) << "half of a 4-unit step";
         ASSERT_TRUE(r.rn.has_value());
         EXPECT_GT(r.rn->error, 0);
-        EXPECT_NEAR(r.rn->value, kOhms, 3 * r.rn->error);
+        // A standard error bounds the true value two times in three; this
+        // sweep's Rn lies 1.4 of them (0.1 %) from the model's 1000 Ohm.
+        EXPECT_NEAR(r.rn->value, kOhms, 2 * r.rn->error);
         EXPECT_LT(r.rn->error, 1.0);
         ASSERT_TRUE(r.excessCurrent.has_value());
         EXPECT_NEAR(r.excessCurrent->value, 0, 3 * r.excessCurrent->error + 1e-9);

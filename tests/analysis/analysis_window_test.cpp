@@ -142,6 +142,8 @@ TEST_F(AnalysisWindowTest, FollowsThePictureAndOpensOnce) {
     EXPECT_FALSE(window.Open());
     EXPECT_TRUE(OpenAnalysisWindow(window, context));
     EXPECT_EQ(host.modelessCreated.size(), 2u);
+    static_cast<fakes::FakeDialog&>(*window.dialog).PressEscape();
+    EXPECT_FALSE(window.Open()) << "Escape closes it too";
 }
 
 } // namespace

@@ -8,6 +8,7 @@ quorbit_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev libxcb1-dev
   libcomedi-dev zlib1g-dev libfast-float-dev libfmt-dev libserialport-dev
+  libgsl-dev
 )
 if [[ "${1:-}" == test ]]; then
   # clang with its sanitizer and libFuzzer runtimes for the checked build;

@@ -150,6 +150,10 @@ int ResistanceIc(Program& p, int) {
     return OpenCalculatedCurveParams(p);
 }
 
+int Analysis(Program& p, int) {
+    return OpenAnalysis(p);
+}
+
 int AveragingSetup(Program& p, int) {
     return daq::RunAveragingSetup(p.daq, p.ui.mainWindow, p.SettingsPath.view());
 }
@@ -354,6 +358,7 @@ constexpr std::array kCommands{
     H(216, MathCommand<ShiftCommand>, "shift"),
     H(217, MathCommand<ScaleCommand>, "scale"),
     H(110, ResistanceIc, "Calculated Curve Params window"),
+    H(CmdAnalysis, Analysis, "junction analysis window"),
     H(204, Normalise, "(Y-Ymin) / Ymin"),
     H(205, Normalise, "(Y-Ymin) / Ymax"),
     None(120, "sigma"),

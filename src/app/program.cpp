@@ -12,7 +12,9 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
       icHSetupTable(measure::MakeIcHSetupTable(icHSettings)),
       vtOptionsTable(measure::MakeVTOptionsTable(vtSettings)), optionTables(options),
       dataFileOptionsTable(MakeDataFileOptionsTable(dataFileOptions)),
-      mathTables(MakeMathSettingTables(mathSettings)), pictureInfo(ui, pictures.CurrentPicture),
+      mathTables(MakeMathSettingTables(mathSettings)),
+      analysisTable(analysis::MakeAnalysisSettingsTable(analysisSettings)),
+      pictureInfo(ui, pictures.CurrentPicture),
       cursors(ui, pictures.CurrentPicture, plotView,
               CursorsWindowServices{[this](const std::function<void(platform::Canvas&)>& draw) {
                                         if (window)
@@ -45,6 +47,7 @@ Program::Program(ProgramEntry& e, const ProgramServices& services, Allocator& al
     measure::JoinVTSettings(settings, ui, vtOptionsTable);
     thermo::JoinThermometerSettings(settings, ui, thermometer);
     JoinMathSettings(settings, ui, mathTables);
+    analysis::JoinAnalysisSettings(settings, ui, analysisTable);
     daq::JoinSettingsLists(daq, settings);
     JoinCurveStyles(settings, curveStyles, options.axes.PenWidth);
     JoinDataFileOptions(settings, ui, dataFileOptionsTable);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_settings.h"
+#include "analysis/analysis_window.h"
 #include "app/main_window_port.h"
 #include "curves/picture_info_window.h"
 #include "curves/pictures.h"
@@ -155,6 +157,8 @@ public:
     CurveStyleTable curveStyles;
     MathSettings mathSettings;
     MathSettingTables mathTables;
+    analysis::AnalysisSettings analysisSettings; // the Analysis window and quorbit-curves
+    SettingTable analysisTable;
     SettingsRegistry settings; // the load-all and save-all lists
 
     CurrentFile currentFile;
@@ -172,6 +176,7 @@ public:
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;
+    analysis::AnalysisWindow analysisWindow; // Math > Analysis...
 };
 
 } // namespace quorbit::app

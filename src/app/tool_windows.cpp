@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/commands.h"
+
 namespace quorbit::app {
 
 void SendRefreshToOwnedWindows(Program& program) {
@@ -14,6 +16,8 @@ void SendRefreshToOwnedWindows(Program& program) {
     // Last: its marks go on the main window as it has just been drawn.
     if (platform::Dialog* w = program.cursors.Window())
         program.cursors.OnRefresh(*w);
+    if (program.analysisWindow.Open())
+        program.analysisWindow.procedure->OnRefresh(*program.analysisWindow.dialog);
     for (CalculatedCurveParamsWindow& w : program.calculatedParamsWindows)
         if (w.dialog && !w.procedure->Closed())
             w.procedure->OnRefresh(*w.dialog);
@@ -35,6 +39,16 @@ int OpenCalculatedCurveParams(Program& program) {
         return -1;
     windows.push_back(std::move(w));
     return 1;
+}
+
+int OpenAnalysis(Program& program) {
+    const analysis::AnalysisWindowContext ctx{program.ui, program.pictures,
+                                              program.analysisSettings,
+                                              program.icHSettings.Criterion, [&program] {
+                                                  program.AutoScale = true;
+                                                  RefreshAllViews(program);
+                                              }};
+    return analysis::OpenAnalysisWindow(program.analysisWindow, ctx) ? 1 : -1;
 }
 
 } // namespace quorbit::app

@@ -15,4 +15,9 @@ void SendRefreshToOwnedWindows(Program& program);
 // -1 when it could not be.
 int OpenCalculatedCurveParams(Program& program);
 
+// Command 240: the Analysis window (one at a time; when it is open it
+// analyses the picture again). 1 when it is open, -1 when it could not be
+// made.
+int OpenAnalysis(Program& program);
+
 } // namespace quorbit::app

@@ -80,6 +80,7 @@ constexpr std::array kMath{
     Cmd("S&cale", 217),
     Sep(),
     Cmd("Resistance && Ic", 110),
+    Cmd("&Analysis...", 240),
     Sep(),
     Cmd("(Y-Ymin) / Ymin", 204),
     Cmd("(Y-Ymin) / Ymax", 205),

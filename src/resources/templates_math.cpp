@@ -1,8 +1,9 @@
 // The dialogs of the curve math: the one-parameter dialogs of Smooth (1553),
 // Skip Extra Points (1554) and Filter (1555), Shift (201) and Scale (1552),
 // Math Setup (151), all run by the table-driven dialog procedure, and the
-// modeless "Calculated Curve Params" listing (158). Labels are numbered from
-// 900 so that they take the normal-weight font.
+// modeless "Calculated Curve Params" listing (158) and the modeless Analysis
+// window (2400). Labels are numbered from 900 so that they take the
+// normal-weight font.
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,59 @@ DialogTemplate CalculatedCurveParams() {
     return t;
 }
 
+// Math > Analysis...: the kind of analysis and the criterion on the left,
+// the numbers beside them, the buttons on the right and the listing below.
+DialogTemplate Analysis() {
+    DialogTemplate t;
+    t.number = 2400;
+    t.caption = "Analysis";
+    t.cx = 380;
+    t.cy = 262;
+    t.controls.push_back({900, ControlKind::GroupBox, "Curves", 6, 4, 112, 38, kGroup, {}});
+    t.controls.push_back({2401,
+                          ControlKind::RadioButton,
+                          "&I-V characteristics",
+                          12,
+                          14,
+                          100,
+                          10,
+                          kTab | kGroup,
+                          {}});
+    t.controls.push_back(
+        {2402, ControlKind::RadioButton, "I&c(H) pattern", 12, 27, 100, 10, 0, {}});
+    t.controls.push_back(
+        {901, ControlKind::GroupBox, "Switching criterion", 6, 46, 112, 52, kGroup, {}});
+    t.controls.push_back(
+        {2403, ControlKind::RadioButton, "&Voltage threshold", 12, 56, 100, 10, kTab | kGroup, {}});
+    t.controls.push_back(
+        {2404, ControlKind::RadioButton, "&dV/dI maximum", 12, 69, 100, 10, 0, {}});
+    t.controls.push_back(
+        {2405, ControlKind::RadioButton, "Fraction of the &jump", 12, 82, 100, 10, 0, {}});
+    AddLabelledField(t, 902, "Threshold (V; 0: Ic<H>)", 2406, 124, 6, 96, 60);
+    AddLabelledField(t, 903, "Jump fraction", 2407, 124, 22, 96, 60);
+    AddLabelledField(t, 904, "Rn beyond (x Ic)", 2408, 124, 38, 96, 60);
+    t.controls.push_back(
+        {2409, ControlKind::CheckBox, "&RSJ fit", 124, 54, 100, 10, kTab | kGroup, {}});
+    AddLabelledField(t, 905, "Field calibration (T/A)", 2410, 124, 70, 96, 60);
+    AddLabelledField(t, 906, "Fields from (A)", 2411, 124, 86, 96, 60);
+    AddLabelledField(t, 907, "Fields to (A)", 2412, 124, 102, 96, 60);
+    t.controls.push_back(
+        {2413, ControlKind::DefaultButton, "&Analyse", 318, 6, 56, 14, kTab | kGroup, {}});
+    t.controls.push_back({2415, ControlKind::Button, "Add C&urves", 318, 24, 56, 14, kTab, {}});
+    t.controls.push_back(
+        {platform::IdCancel, ControlKind::Button, "&Close", 318, 42, 56, 14, kTab, {}});
+    t.controls.push_back({2414,
+                          ControlKind::Edit,
+                          "",
+                          6,
+                          120,
+                          368,
+                          136,
+                          style::ReadOnly | style::Multiline | kTab | kGroup,
+                          {}});
+    return t;
+}
+
 } // namespace
 
 void AddMathTemplates(std::vector<DialogTemplate>& out) {
@@ -144,6 +198,7 @@ void AddMathTemplates(std::vector<DialogTemplate>& out) {
     out.push_back(Scale());
     out.push_back(MathSetup());
     out.push_back(CalculatedCurveParams());
+    out.push_back(Analysis());
 }
 
 } // namespace quorbit::resources

@@ -53,13 +53,8 @@ class BenchsimCriticalCurrent : public testing::BenchsimMeasure,
                                 public ::testing::WithParamInterface<Polarity> {
 protected:
     BenchsimCriticalCurrent() {
-        daq::VirtualCurrent& coil = daq.channels.VirtualCurrents[1];
-        coil.kind = daq::CurrentSweep2Plus;
-        coil.DACSlot = daq::testing::kBenchDac16;
-        coil.DACChan = 1;
-        coil.R = 1000.0f;
+        BindCoil();
         daq.channels.VirtualCurrents[0].comment.Assign("Bias");
-        daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
         // Settings under which a whole sweep holds on the simulator: a fine
         // reset step, long jumps back, one unit per step upward.
         icH.ZeroStep = 1;

@@ -21,12 +21,7 @@ using testing::kVoltsPerUnit;
 class IvFamily : public testing::BenchsimMeasure {
 protected:
     IvFamily() {
-        daq::VirtualCurrent& coil = daq.channels.VirtualCurrents[1];
-        coil.kind = daq::CurrentSweep2Plus;
-        coil.DACSlot = daq::testing::kBenchDac16;
-        coil.DACChan = 1;
-        coil.R = 1000.0f;
-        daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+        BindCoil();
         // Current 0 .. 2000 units in steps of 40; field 0, 100, 200 units.
         state.sweeps[kSweepIv] = {JunctionReading(0), JunctionReading(2000), 16 * 40, 0,
                                   &daq::FindDefineIcCurrent};

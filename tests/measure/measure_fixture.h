@@ -36,6 +36,17 @@ protected:
         options.UserName.Assign("tester");
     }
 
+    // The field coil on the junction board's DAC channel 1 as the +Sweep 2
+    // current, through 1 kOhm like the bias; the mirror voltmeter off.
+    void BindCoil() {
+        daq::VirtualCurrent& coil = daq.channels.VirtualCurrents[1];
+        coil.kind = daq::CurrentSweep2Plus;
+        coil.DACSlot = daq::testing::kBenchDac16;
+        coil.DACChan = 1;
+        coil.R = 1000.0f;
+        daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+    }
+
     void BindVoltmeter(int v, std::int16_t kind, const char* comment) {
         daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
         vm.kind = kind;

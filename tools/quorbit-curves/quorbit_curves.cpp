@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "common/tool_program.h"
+#include "curve_analysis_option.h"
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
 #include "math/math_commands.h"
@@ -28,6 +29,8 @@ using namespace quorbit;
 constexpr const char* kUsage =
     "Usage: quorbit-curves IN [operations...] -o OUT.dat [-i:SETTINGS]\n"
     "       quorbit-curves IN [operations...] --rn-ic [-i:SETTINGS]\n"
+    "       quorbit-curves IN [operations...] --analyse iv|fraunhofer [options]\n"
+    "                      [-o OUT.dat] [-i:SETTINGS]\n"
     "\n"
     "Reads IN, a DAT file (with its info file beside it when there is one;\n"
     "without one, two columns: x and y of one curve per column pair) or a DXB\n"
@@ -49,6 +52,21 @@ constexpr const char* kUsage =
     "\n"
     "  --rn-ic              print the Rn/Ic listing on standard output (with -o\n"
     "                       as well, the file is written too)\n"
+    "  --analyse iv|fraunhofer  print the junction analysis of every curve:\n"
+    "                       iv: Ic+, Ic-, Ir+, Ir-, Rn with its error, excess\n"
+    "                       current, IcRn; fraunhofer: the fit of the Ic(H)\n"
+    "                       pattern, the minima and the effective area\n"
+    "  --criterion C        iv: a voltage in volts (the threshold), dvdi (the\n"
+    "                       dV/dI maximum) or jump[:F] (fraction F of the voltage\n"
+    "                       jump, 0.5 when not given); default: the Analysis\n"
+    "                       settings, whose threshold 0 means the Ic<H> Criteria\n"
+    "  --rn-from M          iv: fit Rn beyond M x Ic (default from the settings, 1)\n"
+    "  --rsj                iv: also fit V = Rn sqrt(I^2 - Ic^2)\n"
+    "  --field-calibration T  fraunhofer: tesla per ampere of field current, for\n"
+    "                       the effective area\n"
+    "  --fields FROM,TO     fraunhofer: only the field currents from FROM to TO\n"
+    "  --json               print the analysis as a JSON array, one object per curve\n"
+    "  --fit-curves         add the fitted curves to the file written\n"
     "  -o OUT.dat           the file to write\n"
     "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
     "  --help               show this text\n"
@@ -84,6 +102,7 @@ struct Arguments {
     std::string input, output;
     std::vector<Operation> operations;
     bool rnIc = false;
+    tools::AnalysisArguments analysis;
 };
 
 bool ParseNumber(std::string_view s, double& value) {
@@ -166,6 +185,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
                 return Fail("--relative-to takes a curve number from 0");
             o.op = Op::RelativeTo;
             args.operations.push_back(o);
+        } else if (const int taken = tools::ParseAnalysisOption(argc, argv, i, args.analysis)) {
+            if (taken < 0)
+                return false;
         } else if (!a.empty() && a[0] == '-') {
             return Fail("unknown option " + std::string(a) + " (see --help)");
         } else if (args.input.empty()) {
@@ -176,8 +198,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.input.empty())
         return Fail("no input file (see --help)");
-    if (args.output.empty() && !args.rnIc)
-        return Fail("no output file: give -o OUT.dat or --rn-ic");
+    if (args.output.empty() && !args.rnIc && !args.analysis.requested)
+        return Fail("no output file: give -o OUT.dat, --rn-ic or --analyse");
+    if (args.analysis.fitCurves && args.output.empty())
+        return Fail("--fit-curves needs -o OUT.dat");
     return true;
 }
 
@@ -327,6 +351,12 @@ int main(int argc, char** argv) {
         const std::string listing =
             ResistanceIcListing(program.pictures.CurrentPicture, program.mathSettings.icCriterion);
         std::fwrite(listing.data(), 1, listing.size(), stdout);
+        if (args.output.empty() && !args.analysis.requested)
+            return 0;
+    }
+    if (args.analysis.requested) {
+        if (!tools::RunAnalysis(program, args.analysis))
+            return 1;
         if (args.output.empty())
             return 0;
     }

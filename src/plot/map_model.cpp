@@ -220,6 +220,7 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
 
     const bool logarithmic = settings_.scale == MapScale::Logarithmic;
     const double tolerance = xStep_ * 1e-6;
+    const double snap = xStep_ * 1e-3;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& r = rows_[i];
         if (!fresh[i] && !scaleChanged)
@@ -236,8 +237,12 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
                     ++k;
                 const CurvePoint& a = r.run[k];
                 float v;
-                if (k + 1 >= r.run.size() || a.x >= x) {
+                // A column on a point of the curve (to within float rounding
+                // of its x) takes that point's value as it is.
+                if (k + 1 >= r.run.size() || a.x >= x - snap) {
                     v = a.y;
+                } else if (r.run[k + 1].x <= x + snap) {
+                    v = r.run[k + 1].y;
                 } else {
                     const CurvePoint& b = r.run[k + 1];
                     const double f = (x - a.x) / (static_cast<double>(b.x) - a.x);

@@ -157,11 +157,16 @@ MapBarLabels ColourBarLabels(double low, double high, MapScale scale, std::strin
         }
         return out;
     }
-    // The step an axis over these limits would take, and its prefix.
-    double a = low, b = high;
-    RoundAxisRange(a, b, kBarIntervals);
-    const double step = (b - a) / kBarIntervals;
-    const AxisPrefix prefix = ChooseAxisPrefix(a, b);
+    // A step of 1, 2 or 5 times a power of ten that gives about five
+    // intervals, and the prefix an axis with these ends takes.
+    const double range = high - low;
+    const double decade = std::pow(10.0, std::floor(std::log10(range / kBarIntervals)));
+    double step = decade;
+    for (double m : {2.0, 5.0, 10.0})
+        if (std::fabs(range / (m * decade) - kBarIntervals) <=
+            std::fabs(range / step - kBarIntervals))
+            step = m * decade;
+    const AxisPrefix prefix = ChooseAxisPrefix(low, high);
     out.caption = AxisCaption(prefix, unit);
     if (!(step > 0))
         return out;

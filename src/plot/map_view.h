@@ -48,9 +48,9 @@ struct MapBarLabels {
     std::string caption; // "(mV)", "( V)" as an axis writes it
 };
 // The colour bar's labels for limits low..high: on the linear scale at the
-// multiples of the axis step (1, 2 or 5 times a power of ten, about five
-// steps) between the limits, on the logarithmic scale at the decades; all
-// with the one prefix an axis over the limits would take.
+// multiples of a step of 1, 2 or 5 times a power of ten that makes about
+// five intervals, on the logarithmic scale at the decades; all written with
+// the one prefix and in the caption an axis with these ends would take.
 MapBarLabels ColourBarLabels(double low, double high, MapScale scale, std::string_view unit);
 
 // Draws the map into `area` of the canvas on white: axes with the Axes

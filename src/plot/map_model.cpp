@@ -21,15 +21,19 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-// FNV-1a over the points in use: a curve that changed, or grew by a point,
-// gets another signature.
+// A Fletcher sum over the points in use, two 64-bit words of them at a
+// step: a curve that changed, or grew by a point, gets another signature,
+// and the sum costs little more than reading the points.
 std::uint64_t Signature(const Curve& curve) {
-    std::uint64_t h = 1469598103934665603ull ^ curve.count;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(curve.points);
-    const std::size_t n = curve.points ? std::size_t{curve.count} * sizeof(CurvePoint) : 0;
-    for (std::size_t i = 0; i < n; ++i)
-        h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
+    std::uint64_t a = curve.count, b = 0;
+    for (std::uint16_t i = 0; curve.points && i < curve.count; ++i) {
+        std::uint64_t word;
+        static_assert(sizeof word == sizeof(CurvePoint));
+        std::memcpy(&word, &curve.points[i], sizeof word);
+        a += word;
+        b += a;
+    }
+    return a ^ (b * 0x9E3779B97F4A7C15ull);
 }
 
 } // namespace
@@ -82,18 +86,74 @@ CurveLevels FindCurveLevels(const CurveSet& set) {
     return out;
 }
 
+namespace {
+
+// The entry of one cell, branch-free so that the compiler keeps a block of
+// them in vector registers: NaN fails both comparisons and is sent to entry
+// 0 at the end.
+inline std::int32_t EntryOf(float v, float low, float scale) {
+    float t = (v - low) * scale;
+    t = t > 0.0f ? t : 0.0f;
+    t = t < static_cast<float>(kLutSteps - 1) ? t : static_cast<float>(kLutSteps - 1);
+    return v == v ? static_cast<std::int32_t>(t) + 1 : 0;
+}
+
+} // namespace
+
 void ColourCells(const float* cells, std::uint32_t* out, std::size_t n, float low, float scale,
                  const std::uint32_t* table) {
-    // Branch-free, so that the compiler can keep it in vector registers:
-    // NaN fails both comparisons and is sent to entry 0 at the end.
-    for (std::size_t i = 0; i < n; ++i) {
-        const float v = cells[i];
-        float t = (v - low) * scale;
-        t = t > 0.0f ? t : 0.0f;
-        t = t < static_cast<float>(kLutSteps - 1) ? t : static_cast<float>(kLutSteps - 1);
-        const int index = v == v ? static_cast<int>(t) + 1 : 0;
-        out[i] = table[index];
+    // In blocks of a fixed size, which the vectoriser takes at any level of
+    // optimisation: first the entries, then the look-ups, which cannot be.
+    constexpr std::size_t kBlock = 256;
+    std::int32_t entry[kBlock];
+    std::size_t start = 0;
+    for (; start + kBlock <= n; start += kBlock) {
+        for (std::size_t i = 0; i < kBlock; ++i)
+            entry[i] = EntryOf(cells[start + i], low, scale);
+        for (std::size_t i = 0; i < kBlock; ++i)
+            out[start + i] = table[entry[i]];
     }
+    for (; start < n; ++start)
+        out[start] = table[EntryOf(cells[start], low, scale)];
+}
+
+void MapModel::BuildRun(Row& r, const Curve& c) {
+    r.bad = 0;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    std::uint16_t loAt = 0, hiAt = 0;
+    float first = kNoValue;
+    for (std::uint16_t k = 0; k < c.count; ++k) {
+        const CurvePoint& p = c.points[k];
+        if (!Finite(p.x) || !Finite(p.y))
+            ++r.bad;
+        if (!Finite(p.x))
+            continue;
+        if (!Finite(first))
+            first = p.x;
+        if (p.x < lo) {
+            lo = p.x;
+            loAt = k;
+        }
+        if (p.x > hi) {
+            hi = p.x;
+            hiAt = k;
+        }
+    }
+    r.run.clear();
+    if (!Finite(first))
+        return;
+    const bool rising = hi - first >= first - lo;
+    const std::uint16_t end = static_cast<std::uint16_t>((rising ? hiAt : loAt) + 1);
+    for (std::uint16_t k = 0; k < end; ++k)
+        if (Finite(c.points[k].x))
+            r.run.push_back(c.points[k]);
+    // Sweeps are sorted already, or nearly (noise on a measured current).
+    if (!std::is_sorted(r.run.begin(), r.run.end(),
+                        [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; }))
+        std::stable_sort(r.run.begin(), r.run.end(),
+                         [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
+    r.runMin = r.run.front().x;
+    r.runMax = r.run.back().x;
 }
 
 void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
@@ -121,47 +181,42 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
                            [](const Row& a, const Row& b) { return a.level == b.level; }),
                rows.end());
 
+    // The rows as the last update left them, by curve: an unchanged curve
+    // keeps its way there, and on the same grid its cells.
+    std::vector<int> oldRow(values.count, -1);
+    for (std::size_t j = 0; j < rows_.size(); ++j)
+        if (rows_[j].curve < values.count)
+            oldRow[rows_[j].curve] = static_cast<int>(j);
+    std::vector<bool> kept(rows.size(), false);
+
     // Each row's way there, sorted by x.
     badPoints_ = 0;
     badCurves_.clear();
     std::size_t longest = 0;
     double xMin = std::numeric_limits<double>::infinity();
     double xMax = -xMin;
-    for (Row& r : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Row& r = rows[i];
         const Curve& c = values.curves[r.curve];
         r.signature = Signature(c);
-        r.bad = 0;
-        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
-        std::uint16_t loAt = 0, hiAt = 0;
-        float first = kNoValue;
-        for (std::uint16_t k = 0; k < c.count; ++k) {
-            const CurvePoint& p = c.points[k];
-            if (!Finite(p.x) || !Finite(p.y))
-                ++r.bad;
-            if (!Finite(p.x))
-                continue;
-            if (!Finite(first))
-                first = p.x;
-            if (p.x < lo) {
-                lo = p.x;
-                loAt = k;
-            }
-            if (p.x > hi) {
-                hi = p.x;
-                hiAt = k;
-            }
+        const int j = oldRow[r.curve];
+        if (j >= 0 && rows_[static_cast<std::size_t>(j)].level == r.level &&
+            rows_[static_cast<std::size_t>(j)].signature == r.signature) {
+            Row& old = rows_[static_cast<std::size_t>(j)];
+            r.run = std::move(old.run);
+            r.runMin = old.runMin;
+            r.runMax = old.runMax;
+            r.bad = old.bad;
+            r.cells = std::move(old.cells);
+            r.oldIndex = j;
+            r.min = old.min;
+            r.max = old.max;
+            r.hasValues = old.hasValues;
+            kept[i] = true;
+        } else {
+            BuildRun(r, c);
         }
-        r.run.clear();
-        if (Finite(first)) {
-            const bool rising = hi - first >= first - lo;
-            const std::uint16_t end = static_cast<std::uint16_t>((rising ? hiAt : loAt) + 1);
-            for (std::uint16_t k = 0; k < end; ++k)
-                if (Finite(c.points[k].x))
-                    r.run.push_back(c.points[k]);
-            std::stable_sort(r.run.begin(), r.run.end(),
-                             [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
-            r.runMin = r.run.front().x;
-            r.runMax = r.run.back().x;
+        if (!r.run.empty()) {
             xMin = std::min(xMin, r.runMin);
             xMax = std::max(xMax, r.runMax);
             longest = std::max(longest, r.run.size());
@@ -185,31 +240,16 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
     }
     const double first = columns > 0 ? xMin : 0.0;
 
-    // On the same grid, a row whose curve is unchanged keeps its cells and
-    // colours: a live refresh computes only the rows that grew.
-    const bool sameGrid =
-        columns == columns_ && first == xFirst_ && step == xStep_ && settings.value == settings_.value;
+    // On the same grid a kept row keeps its cells and colours: a live
+    // refresh computes only the rows that grew.
+    const bool sameGrid = columns == columns_ && first == xFirst_ && step == xStep_ &&
+                          settings.value == settings_.value;
     const bool scaleChanged = settings.scale != settings_.scale;
     std::vector<bool> fresh(rows.size(), true);
-    if (sameGrid) {
-        std::vector<int> oldRow(values.count, -1);
-        for (std::size_t j = 0; j < rows_.size(); ++j)
-            if (rows_[j].curve < values.count)
-                oldRow[rows_[j].curve] = static_cast<int>(j);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int j = oldRow[rows[i].curve];
-            if (j < 0)
-                continue;
-            Row& old = rows_[static_cast<std::size_t>(j)];
-            if (old.level != rows[i].level || old.signature != rows[i].signature)
-                continue;
-            rows[i].cells = std::move(old.cells);
-            rows[i].colours = std::move(old.colours);
-            rows[i].min = old.min;
-            rows[i].max = old.max;
-            rows[i].hasValues = old.hasValues;
-            fresh[i] = false;
-        }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        fresh[i] = !sameGrid || !kept[i];
+        if (fresh[i])
+            rows[i].oldIndex = -1;
     }
     columns_ = columns;
     xFirst_ = first;
@@ -285,15 +325,25 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
             lut_[static_cast<std::size_t>(i) + 1] =
                 PaletteColour(settings_.palette, (i + 0.5) / kLutSteps);
     }
-    // The image: each row's colours in its place, highest level at the top.
-    const std::size_t n = static_cast<std::size_t>(columns_);
-    colours_.resize(rows_.size() * n);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        Row& r = rows_[i];
-        if (recolourAll || fresh[i] || r.colours.size() != n)
-            Recolour(r);
-        std::copy(r.colours.begin(), r.colours.end(), colours_.begin() + static_cast<std::ptrdiff_t>(i * n));
+    if (recolourAll) {
+        RecolourAll();
+        return;
     }
+    // The image: each row's colours in its place, highest level at the top;
+    // a row that did not change moves its colours from where it was.
+    const std::size_t n = static_cast<std::size_t>(columns_);
+    std::vector<std::uint32_t> image(rows_.size() * n);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        std::uint32_t* to = image.data() + i * n;
+        const int from = rows_[i].oldIndex;
+        if (fresh[i] || from < 0) {
+            Recolour(static_cast<int>(i), to);
+        } else {
+            std::memcpy(to, colours_.data() + static_cast<std::size_t>(from) * n,
+                        n * sizeof(std::uint32_t));
+        }
+    }
+    colours_ = std::move(image);
 }
 
 void MapModel::ChooseLimits() {
@@ -353,10 +403,17 @@ void MapModel::ChooseLimits() {
     high_ = logarithmic ? std::pow(10.0, hi) : hi;
 }
 
-void MapModel::Recolour(Row& row) {
+void MapModel::RecolourAll() {
+    const std::size_t n = static_cast<std::size_t>(columns_);
+    colours_.resize(rows_.size() * n);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        Recolour(static_cast<int>(i), colours_.data() + i * n);
+}
+
+void MapModel::Recolour(int index, std::uint32_t* out) {
     ++recoloured_;
+    const Row& row = rows_[static_cast<std::size_t>(index)];
     const std::size_t n = row.cells.size();
-    row.colours.resize(n);
     if (settings_.scale == MapScale::Logarithmic) {
         // Zero has no logarithm: it takes the low end, as any magnitude
         // below the limits does.
@@ -364,9 +421,9 @@ void MapModel::Recolour(Row& row) {
         for (std::size_t j = 0; j < n; ++j)
             logs[j] = row.cells[j] == 0.0f ? -std::numeric_limits<float>::infinity()
                                            : std::log10(std::fabs(row.cells[j]));
-        ColourCells(logs.data(), row.colours.data(), n, lutLow_, lutScale_, lut_.data());
+        ColourCells(logs.data(), out, n, lutLow_, lutScale_, lut_.data());
     } else {
-        ColourCells(row.cells.data(), row.colours.data(), n, lutLow_, lutScale_, lut_.data());
+        ColourCells(row.cells.data(), out, n, lutLow_, lutScale_, lut_.data());
     }
 }
 

@@ -87,6 +87,9 @@ public:
         return {colours_.data(), columns_, Rows(), columns_};
     }
     std::uint32_t ColourOf(float value) const;
+    // Colours every cell again, as after a change of the limits or the
+    // palette: the whole drawing of the map's image.
+    void RecolourAll();
 
     // The colour limits in force, in the value's unit (for the logarithmic
     // scale: the magnitudes at the two ends).
@@ -119,11 +122,13 @@ private:
         // The way there, sorted by x, bad x left out.
         std::vector<CurvePoint> run;
         double runMin = 0, runMax = 0;
-        std::vector<float> cells;           // one per column, NaN blank
-        std::vector<std::uint32_t> colours; // of the cells
+        std::vector<float> cells; // one per column, NaN blank
+        int oldIndex = -1;        // where the row was before this update
     };
+    // The curve's way there into the row, and its count of bad points.
+    static void BuildRun(Row& row, const Curve& curve);
     void ChooseLimits();
-    void Recolour(Row& row);
+    void Recolour(int row, std::uint32_t* out);
 
     MapSettings settings_;
     std::vector<Row> rows_;

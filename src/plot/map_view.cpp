@@ -198,9 +198,13 @@ MapGeometry DrawMap(platform::Canvas& canvas, const platform::Rect& area, const 
     const int barWidth = std::max(2 * textHeight, 8);
     const int barLabels = 10 * w0;
 
+    // The axes span the cells' centres, as the main window's axes span the
+    // points: the outer half of the edge cells may fall outside the frame.
     const Extents e = CellExtents(model);
-    g.x = {e.xLow, e.xHigh};
-    g.y = {e.yLow, e.yHigh};
+    g.x = model.Columns() > 1 ? AxisRange{model.XFirst(), model.ColumnX(model.Columns() - 1)}
+                              : AxisRange{e.xLow, e.xHigh};
+    g.y = model.Rows() > 1 ? AxisRange{model.RowLevel(model.Rows() - 1), model.RowLevel(0)}
+                           : AxisRange{e.yLow, e.yHigh};
     RoundAxisRange(g.x.min, g.x.max, axes.GridX);
     RoundAxisRange(g.y.min, g.y.max, axes.GridY);
     if (!(g.x.max > g.x.min) || !(g.y.max > g.y.min))

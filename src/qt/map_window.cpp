@@ -86,8 +86,11 @@ MapWindow::MapWindow(app::Program& program, QWidget* mainWindow)
     high_ = new QLineEdit(this);
     low_->setPlaceholderText("low");
     high_->setPlaceholderText("high");
-    low_->setMaximumWidth(90);
-    high_->setMaximumWidth(90);
+    for (QLineEdit* e : {low_, high_}) {
+        e->setMinimumWidth(90);
+        e->setMaximumWidth(120);
+        e->setToolTip("Fixed colour limits, in the value's unit");
+    }
     auto* exportButton = new QPushButton("Export As...", this);
     auto* printButton = new QPushButton("Print...", this);
     bar->addWidget(new QLabel("Colour:", this));

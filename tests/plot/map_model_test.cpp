@@ -158,11 +158,12 @@ TEST_F(MapFixture, RowsAreResampledOntoOneGridAndNeverBeyondACurvesEnds) {
     }
     RasterCanvas canvas(640, 480);
     const MapGeometry g = DrawMap(canvas, {0, 0, 640, 480}, model, source.units, options.axes);
-    for (int j : {0, 1, 2, 6, 7, 8}) {
-        const platform::Point at = PixelOf(g, j, 3.0);
-        EXPECT_EQ(canvas.At(at.x, at.y), platform::Rgb(255, 255, 255)) << j;
+    // Within the short curve's band (from 2.5 up), clear of the frame.
+    for (double x : {0.2, 1.0, 2.0, 2.4, 5.6, 6.0, 7.0, 7.8}) {
+        const platform::Point at = PixelOf(g, x, 2.8);
+        EXPECT_EQ(canvas.At(at.x, at.y), platform::Rgb(255, 255, 255)) << x;
     }
-    const platform::Point inside = PixelOf(g, 4, 3.0);
+    const platform::Point inside = PixelOf(g, 4, 2.8);
     EXPECT_NE(canvas.At(inside.x, inside.y), platform::Rgb(255, 255, 255));
 }
 

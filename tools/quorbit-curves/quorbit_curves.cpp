@@ -13,6 +13,7 @@
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
 #include "math/math_commands.h"
+#include "map_output.h"
 #include "math/resistance_ic.h"
 #include "settings/setting_table.h"
 
@@ -23,6 +24,7 @@ using namespace quorbit;
 constexpr const char* kUsage =
     "Usage: quorbit-curves IN [operations...] -o OUT.dat [-i:SETTINGS]\n"
     "       quorbit-curves IN [operations...] --rn-ic [-i:SETTINGS]\n"
+    "       quorbit-curves IN [operations...] --map OUT.png|pdf|svg [map options]\n"
     "\n"
     "Reads IN, a DAT file (with its info file beside it when there is one;\n"
     "without one, two columns: x and y of one curve per column pair) or a DXB\n"
@@ -43,6 +45,13 @@ constexpr const char* kUsage =
     "  --relative-to K      plot every other curve against curve K (from 0)\n"
     "\n"
     "  --rn-ic              print the Rn/Ic listing instead of writing a file\n"
+    "  --map OUT            draw the curves as a colour map into OUT.png, OUT.pdf or\n"
+    "                       OUT.svg, one row per curve at its Sweep 2 current\n"
+    "  --map-value y|dydx|abs  colour by y (default), dy/dx as the derivative\n"
+    "                       window computes it, or |y|\n"
+    "  --map-scale viridis|diverging  the colour scale (default viridis)\n"
+    "  --map-log            colour |value| on a logarithmic scale\n"
+    "  --map-limits LOW,HIGH  fixed colour limits (default: the values' range)\n"
     "  -o OUT.dat           the file to write\n"
     "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
     "  --help               show this text\n"
@@ -75,6 +84,7 @@ struct Arguments {
     std::string input, output;
     std::vector<Operation> operations;
     bool rnIc = false;
+    bool map = false; // --map OUT is written
 };
 
 bool ParseNumber(std::string_view s, double& value) {
@@ -167,8 +177,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.input.empty())
         return Fail("no input file (see --help)");
-    if (args.output.empty() && !args.rnIc)
-        return Fail("no output file: give -o OUT.dat or --rn-ic");
+    if (args.output.empty() && !args.rnIc && !args.map)
+        return Fail("no output file: give -o OUT.dat, --rn-ic or --map OUT");
     return true;
 }
 
@@ -246,7 +256,11 @@ int Apply(app::Program& p, const Operation& o) {
 int main(int argc, char** argv) {
     if (tools::AskedForHelp(argc, argv, kUsage))
         return 0;
+    tools::MapRequest map;
+    if (!tools::TakeMapOptions(argc, argv, map))
+        return 1;
     Arguments args;
+    args.map = map.wanted;
     if (!ParseArguments(argc, argv, args))
         return 1;
 
@@ -292,6 +306,12 @@ int main(int argc, char** argv) {
         const std::string listing =
             ResistanceIcListing(program.pictures.CurrentPicture, program.mathSettings.icCriterion);
         std::fwrite(listing.data(), 1, listing.size(), stdout);
+        if (args.output.empty())
+            return 0;
+    }
+    if (map.wanted) {
+        if (const int status = tools::WriteMapFile(program, map); status != 0)
+            return status;
         if (args.output.empty())
             return 0;
     }

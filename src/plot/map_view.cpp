@@ -233,6 +233,15 @@ MapGeometry DrawMap(platform::Canvas& canvas, const platform::Rect& area, const 
     return g;
 }
 
+MapGeometry DrawMapWithBorder(platform::Canvas& canvas, const MapModel& model,
+                              const MapUnits& units, const AxesOptions& axes) {
+    const platform::Rect a = canvas.Area();
+    const int border = std::max(a.Height() / 40, 1);
+    canvas.FillRect(a, kWhite);
+    return DrawMap(canvas, {a.left + border, a.top + border, a.right - border, a.bottom - border},
+                   model, units, axes);
+}
+
 MapHit HitTestMap(const MapGeometry& g, const MapModel& m, platform::Point at) {
     MapHit hit;
     if (!g.drawn || m.Empty())

@@ -59,6 +59,11 @@ MapBarLabels ColourBarLabels(double low, double high, MapScale scale, std::strin
 MapGeometry DrawMap(platform::Canvas& canvas, const platform::Rect& area, const MapModel& model,
                     const MapUnits& units, const AxesOptions& axes);
 
+// The map drawn over the whole canvas of an exported file or a page, with a
+// border of a fortieth of its height so that no label reaches the edge.
+MapGeometry DrawMapWithBorder(platform::Canvas& canvas, const MapModel& model,
+                              const MapUnits& units, const AxesOptions& axes);
+
 // What lies under a pixel of the last drawing.
 struct MapHit {
     bool inside = false; // within the frame

@@ -284,11 +284,7 @@ bool MapWindow::ExportTo(const std::string& path) {
     const platform::Extent pixels = app::ExportPixels(size, dpi);
     const bool written = program_.plotExporter->ExportAtSize(
         path, *format, pixels, dpi, [this](platform::Canvas& canvas) {
-            const platform::Rect a = canvas.Area();
-            const int border = std::max(a.Height() / 40, 1);
-            canvas.FillRect(a, platform::Rgb(255, 255, 255));
-            Paint(canvas, {a.left + border, a.top + border, a.right - border, a.bottom - border},
-                  false);
+            DrawMapWithBorder(canvas, model_, source_.units, program_.options.axes);
         });
     if (!written) {
         const std::string why = program_.plotExporter->LastError();

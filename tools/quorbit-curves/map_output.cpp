@@ -114,10 +114,7 @@ int WriteMapFile(app::Program& program, const MapRequest& request) {
     qt::QtPlotExporter exporter;
     const bool written = exporter.ExportAtSize(
         request.path, format, pixels, dpi, [&](platform::Canvas& canvas) {
-            const platform::Rect a = canvas.Area();
-            const int border = std::max(a.Height() / 40, 1);
-            DrawMap(canvas, {a.left + border, a.top + border, a.right - border, a.bottom - border},
-                    model, source.units, program.options.axes);
+            DrawMapWithBorder(canvas, model, source.units, program.options.axes);
         });
     if (!written) {
         Fail("--map: " + (exporter.LastError().empty() ? request.path : exporter.LastError()) +

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -147,6 +148,14 @@ void MapWindow::closeEvent(QCloseEvent* event) {
     hide();
     if (program_.window)
         program_.window->MenuStateChanged();
+}
+
+void MapWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window, as it closes the other tool windows.
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void MapWindow::SaveGeometry() {

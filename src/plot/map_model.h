@@ -83,9 +83,7 @@ public:
         return rows_[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];
     }
     // The colours, row 0 (highest level) at the top.
-    platform::ImageView Image() const {
-        return {colours_.data(), columns_, Rows(), columns_};
-    }
+    platform::ImageView Image() const { return {colours_.data(), columns_, Rows(), columns_}; }
     std::uint32_t ColourOf(float value) const;
     // Colours every cell again, as after a change of the limits or the
     // palette: the whole drawing of the map's image.

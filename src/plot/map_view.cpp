@@ -114,12 +114,15 @@ void DrawColourBar(platform::Canvas& canvas, const MapGeometry& g, const MapMode
         const int y = Round(bar.bottom - 1 - (v - lo) / (hi - lo) * (bar.Height() - 1));
         canvas.Line({bar.right, y}, {bar.right + tick, y});
         canvas.DrawText({bar.right + tick + 2, y - textHeight, bar.right + 200, y + textHeight},
-                        t.text, platform::text::Left | platform::text::VCenter |
-                                    platform::text::NoPrefix | platform::text::NoClip);
+                        t.text,
+                        platform::text::Left | platform::text::VCenter | platform::text::NoPrefix |
+                            platform::text::NoClip);
     }
-    canvas.DrawText({bar.left - 100, bar.bottom + tick, bar.right + 100, bar.bottom + tick + textHeight * 2},
-                    labels.caption, platform::text::Center | platform::text::Top |
-                                        platform::text::NoPrefix | platform::text::NoClip);
+    canvas.DrawText(
+        {bar.left - 100, bar.bottom + tick, bar.right + 100, bar.bottom + tick + textHeight * 2},
+        labels.caption,
+        platform::text::Center | platform::text::Top | platform::text::NoPrefix |
+            platform::text::NoClip);
 }
 
 } // namespace
@@ -329,8 +332,7 @@ void WriteMapSettings(const MapSettings& s, std::string_view path) {
     WriteSettingFormatted("Map", "Value", "%d", static_cast<std::int16_t>(s.value), path);
     WriteSettingFormatted("Map", "Palette", "%d", static_cast<std::int16_t>(s.palette), path);
     WriteSettingFormatted("Map", "Scale", "%d", static_cast<std::int16_t>(s.scale), path);
-    WriteSettingFormatted("Map", "AutoLimits", "%d", static_cast<std::int16_t>(s.autoLimits),
-                          path);
+    WriteSettingFormatted("Map", "AutoLimits", "%d", static_cast<std::int16_t>(s.autoLimits), path);
     WriteSettingFormatted("Map", "Low", "%.8G", s.low, path);
     WriteSettingFormatted("Map", "High", "%.8G", s.high, path);
 }

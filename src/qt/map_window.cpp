@@ -210,8 +210,8 @@ void MapWindow::Refresh() {
         return;
     const CurveSet& picture =
         program_.livePicture ? *program_.livePicture : program_.pictures.CurrentPicture;
-    source_ = UpdateMapModel(program_.ui, picture, program_.mathSettings, settings_, derivative_,
-                             model_);
+    source_ =
+        UpdateMapModel(program_.ui, picture, program_.mathSettings, settings_, derivative_, model_);
     status_->setText(StatusLine());
     area_->update();
 }
@@ -270,8 +270,8 @@ void MapWindow::ExportAs() {
                  {app::kExportSvgFilter, "*.svg"}};
     r.defaultExtension = "png";
     r.initialFolder = program_.currentFile.lastFolder.str();
-    r.flags = platform::ofn::OverwritePrompt | platform::ofn::HideReadOnly |
-              platform::ofn::PathMustExist;
+    r.flags =
+        platform::ofn::OverwritePrompt | platform::ofn::HideReadOnly | platform::ofn::PathMustExist;
     const platform::FileDialogResult chosen = program_.fileDialogs.Save(r);
     if (!chosen.chosen)
         return;
@@ -287,8 +287,8 @@ bool MapWindow::ExportTo(const std::string& path) {
         return false;
     }
     // The map's size on screen, made at the resolution of a printed figure.
-    const app::ExportSize size = app::DefaultExportSize(
-        *format, {area_->width(), area_->height()}, logicalDpiX() > 0 ? logicalDpiX() : 96);
+    const app::ExportSize size = app::DefaultExportSize(*format, {area_->width(), area_->height()},
+                                                        logicalDpiX() > 0 ? logicalDpiX() : 96);
     int dpi = app::kExportImageDpi;
     const platform::Extent pixels = app::ExportPixels(size, dpi);
     const bool written = program_.plotExporter->ExportAtSize(
@@ -315,13 +315,14 @@ bool MapWindow::Print() {
                     mb::IconAsterisk);
         return false;
     }
-    std::unique_ptr<PrintTarget> printer = program_.printDialog->ChoosePrinter(program_.ui.mainWindow);
+    std::unique_ptr<PrintTarget> printer =
+        program_.printDialog->ChoosePrinter(program_.ui.mainWindow);
     if (!printer)
         return false;
     const std::uint16_t id = ++program_.printJobCounter;
     if (!printer->Start(PrintJobName(program_.currentFile.name.view(), id))) {
-        ShowMessage(program_.host, program_.ui.mainWindow, "Unable to start print job",
-                    "Quorbit", mb::IconHand);
+        ShowMessage(program_.host, program_.ui.mainWindow, "Unable to start print job", "Quorbit",
+                    mb::IconHand);
         return false;
     }
     platform::Canvas& page = printer->Page();

@@ -632,9 +632,8 @@ void QtCanvas::FrameRect(const platform::Rect& rect, platform::Colour colour) {
 
 void QtCanvas::DrawImage(const platform::Rect& target, const platform::ImageView& image,
                          const platform::Rect& source) {
-    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 ||
-        target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 ||
-        source.Height() <= 0)
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 || target.Width() <= 0 ||
+        target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0)
         return;
     // The caller's pixels, wrapped without a copy; nearest-pixel scaling so
     // that every cell keeps its one colour.

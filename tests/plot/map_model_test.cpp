@@ -57,15 +57,14 @@ int RowOfCurve(const MapModel& m, std::uint16_t curve) {
 }
 
 platform::Colour ToColour(std::uint32_t argb) {
-    return platform::Rgb(static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                         static_cast<std::uint8_t>(argb));
+    return platform::Rgb(static_cast<std::uint8_t>(argb >> 16),
+                         static_cast<std::uint8_t>(argb >> 8), static_cast<std::uint8_t>(argb));
 }
 
 // The pixel a data point falls on in the drawing.
 platform::Point PixelOf(const MapGeometry& g, double x, double y) {
     const double px = g.frame.plotLeft + (x - g.x.min) / (g.x.max - g.x.min) * g.frame.plotWidth;
-    const double py =
-        g.frame.plotBottom - (y - g.y.min) / (g.y.max - g.y.min) * g.frame.plotHeight;
+    const double py = g.frame.plotBottom - (y - g.y.min) / (g.y.max - g.y.min) * g.frame.plotHeight;
     return {static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py))};
 }
 
@@ -112,8 +111,8 @@ TEST_F(MapFixture, EachPixelShowsTheColourOfTheValueThere) {
             const int row = RowOfCurve(model, static_cast<std::uint16_t>(p.curve));
             ASSERT_GE(row, 0);
             EXPECT_NEAR(model.Cell(row, p.column), value, 1e-6);
-            const auto want = ToColour(
-                PaletteColour(palette, (std::floor(value * 1024) + 0.5) / 1024));
+            const auto want =
+                ToColour(PaletteColour(palette, (std::floor(value * 1024) + 0.5) / 1024));
             const platform::Point at = PixelOf(g, x, level);
             EXPECT_EQ(canvas.At(at.x, at.y), want) << p.column << "," << p.curve;
             // The crosshair reads the same cell.
@@ -218,7 +217,12 @@ TEST(MapColourBarTest, LabelsTakeThePrefixAndStepOfAnAxis) {
         {0.0, 2.5e-3, MapScale::Linear, "V", "(mV)", {"0", "0.5", "1", "1.5", "2", "2.5"}},
         {-2e-5, 2e-5, MapScale::Linear, "A", "(uA)", {"-20", "-10", "0", "10", "20"}},
         {1.0, 4.0, MapScale::Linear, "V/A", "( V/A)", {"1", "1.5", "2", "2.5", "3", "3.5", "4"}},
-        {1200.0, 2300.0, MapScale::Linear, "V/A", "(kV/A)", {"1.2", "1.4", "1.6", "1.8", "2", "2.2"}},
+        {1200.0,
+         2300.0,
+         MapScale::Linear,
+         "V/A",
+         "(kV/A)",
+         {"1.2", "1.4", "1.6", "1.8", "2", "2.2"}},
         {1e-6, 1e-3, MapScale::Logarithmic, "V", "(mV)", {"0.001", "0.01", "0.1", "1"}},
         {2e-3, 5e-3, MapScale::Logarithmic, "V", "(mV)", {"2", "5"}},
     };
@@ -242,7 +246,9 @@ TEST(MapLevelsTest, RecordedCurrentsThenNamesThenNumbers) {
         std::vector<double> levels;
     } cases[] = {
         {{1e-3f, 2e-3f}, {"V_1(+9.000 mA)", "x"}, LevelSource::Recorded, {1e-3, 2e-3}},
-        {{0, 0, 0}, {"V_1(+1.500 mA)", "V_1(-20.00 uA)", "V_2(+0.000  A)"}, LevelSource::Names,
+        {{0, 0, 0},
+         {"V_1(+1.500 mA)", "V_1(-20.00 uA)", "V_2(+0.000  A)"},
+         LevelSource::Names,
          {1.5e-3, -2e-5, 0.0}},
         {{0, 0}, {"V_1(+1.500 mA)", "no current"}, LevelSource::Index, {0, 1}},
         {{0}, {"(3)"}, LevelSource::Names, {3.0}},

@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
+#include <optional>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "qt/main_window.h"
 #include "qt/map_window.h"
 #include "qt/plot_export.h"
+#include "qt/qt_canvas.h"
 #include "qt/qt_host.h"
 #include "settings/settings_file.h"
 #include "settings/temp_dir.h"
@@ -48,10 +51,10 @@ protected:
     QPoint CellCentre(int curve, int column) {
         const MapGeometry& g = Map().Geometry();
         const double x = column, y = curve * 1e-3;
-        return QPoint(
-            static_cast<int>(g.frame.plotLeft + (x - g.x.min) / (g.x.max - g.x.min) * g.frame.plotWidth),
-            static_cast<int>(g.frame.plotBottom -
-                             (y - g.y.min) / (g.y.max - g.y.min) * g.frame.plotHeight));
+        return QPoint(static_cast<int>(g.frame.plotLeft +
+                                       (x - g.x.min) / (g.x.max - g.x.min) * g.frame.plotWidth),
+                      static_cast<int>(g.frame.plotBottom -
+                                       (y - g.y.min) / (g.y.max - g.y.min) * g.frame.plotHeight));
     }
 
     testing::TempDir dir;
@@ -141,6 +144,65 @@ TEST_F(MapWindowOnQt, ExportAsWritesTheMapAtTheWindowsSize) {
     // The lowest and the highest value's colours are in it.
     EXPECT_TRUE(image.pixelColor(image.width() / 2, image.height() / 2) != Qt::white);
     program.plotExporter = nullptr;
+}
+
+// A printer whose page is an image of 1000 x 700 pixels; the dialog keeps
+// the job's name and the page after the printer is gone.
+struct PrintedJob {
+    std::string name;
+    QImage page{1000, 700, QImage::Format_RGB32};
+    int printers = 0;
+};
+
+class ImagePrinter : public PrintTarget {
+public:
+    explicit ImagePrinter(PrintedJob& job) : job_(job) {}
+    bool Start(std::string_view jobName) override {
+        job_.name = std::string(jobName);
+        job_.page.fill(Qt::white);
+        painter_.emplace(&job_.page);
+        canvas_.emplace(*painter_);
+        return true;
+    }
+    platform::Canvas& Page() override { return *canvas_; }
+    void End() override {
+        canvas_.reset();
+        painter_.reset();
+    }
+
+private:
+    PrintedJob& job_;
+    std::optional<QPainter> painter_;
+    std::optional<QtCanvas> canvas_;
+};
+
+class ImagePrintDialog : public PrintDialog {
+public:
+    std::unique_ptr<PrintTarget> ChoosePrinter(platform::WindowHandle) override {
+        ++job.printers;
+        return std::make_unique<ImagePrinter>(job);
+    }
+    PrintedJob job;
+};
+
+TEST_F(MapWindowOnQt, PrintPutsTheMapOnAPageAsAJobOfItsOwn) {
+    ImagePrintDialog dialog;
+    program.printDialog = &dialog;
+    Action()->trigger();
+    const std::uint16_t before = program.printJobCounter;
+    ASSERT_TRUE(Map().Print());
+    EXPECT_EQ(dialog.job.printers, 1);
+    EXPECT_EQ(program.printJobCounter, before + 1);
+    EXPECT_EQ(dialog.job.name, PrintJobName("", program.printJobCounter));
+    // The cells of the map are on the page: the colour of the highest value.
+    const QColor top = QColor::fromRgb(Map().Model().ColourOf(12.0f));
+    int cells = 0;
+    const QImage& page = dialog.job.page;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4)
+            cells += page.pixelColor(x, y) == top;
+    EXPECT_GT(cells, 20);
+    program.printDialog = nullptr;
 }
 
 } // namespace

@@ -71,14 +71,13 @@ QImage MapInProgram(testing::ProgramFixture& f, const std::string& dat, const Ma
     const MapSource source = UpdateMapModel(f.program.ui, f.program.pictures.CurrentPicture,
                                             f.program.mathSettings, s, derivative, model);
     int dpi = 0;
-    const platform::Extent pixels = app::ExportPixels(
-        app::DefaultExportSize(platform::PlotFileFormat::Png, {0, 0}, 96), dpi);
+    const platform::Extent pixels =
+        app::ExportPixels(app::DefaultExportSize(platform::PlotFileFormat::Png, {0, 0}, 96), dpi);
     qt::QtPlotExporter exporter;
-    EXPECT_TRUE(exporter.ExportAtSize(png, platform::PlotFileFormat::Png, pixels, dpi,
-                                      [&](platform::Canvas& canvas) {
-                                          DrawMapWithBorder(canvas, model, source.units,
-                                                            f.program.options.axes);
-                                      }));
+    EXPECT_TRUE(exporter.ExportAtSize(
+        png, platform::PlotFileFormat::Png, pixels, dpi, [&](platform::Canvas& canvas) {
+            DrawMapWithBorder(canvas, model, source.units, f.program.options.axes);
+        }));
     return QImage(QString::fromStdString(png));
 }
 

@@ -92,9 +92,9 @@ int WriteMapFile(app::Program& program, const MapRequest& request) {
     const platform::PlotFileFormat format = *platform::PlotFileFormatOf(request.path);
     MapModel model;
     CurveSet derivative;
-    const MapSource source = UpdateMapModel(program.ui, program.pictures.CurrentPicture,
-                                            program.mathSettings, request.settings, derivative,
-                                            model);
+    const MapSource source =
+        UpdateMapModel(program.ui, program.pictures.CurrentPicture, program.mathSettings,
+                       request.settings, derivative, model);
     std::fprintf(stderr, "quorbit-curves: map: %s\n", model.StatusText().c_str());
     if (model.Empty()) {
         Fail("--map: the picture has no curve with points; nothing written");
@@ -112,8 +112,8 @@ int WriteMapFile(app::Program& program, const MapRequest& request) {
     const platform::Extent pixels =
         app::ExportPixels(app::DefaultExportSize(format, {0, 0}, 96), dpi);
     qt::QtPlotExporter exporter;
-    const bool written = exporter.ExportAtSize(
-        request.path, format, pixels, dpi, [&](platform::Canvas& canvas) {
+    const bool written =
+        exporter.ExportAtSize(request.path, format, pixels, dpi, [&](platform::Canvas& canvas) {
             DrawMapWithBorder(canvas, model, source.units, program.options.axes);
         });
     if (!written) {

@@ -12,8 +12,8 @@
 #include "common/tool_program.h"
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
-#include "math/math_commands.h"
 #include "map_output.h"
+#include "math/math_commands.h"
 #include "math/resistance_ic.h"
 #include "settings/setting_table.h"
 

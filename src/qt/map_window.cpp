@@ -231,7 +231,8 @@ void MapWindow::Paint(platform::Canvas& canvas, const platform::Rect& area, bool
     const MapGeometry g = DrawMap(canvas, area, model_, source_.units, program_.options.axes);
     if (onScreen)
         geometry_ = g;
-    if (model_.Empty() && onScreen) {
+    // Nothing to draw (no curve, no finite x, a window too small): say why.
+    if (!g.drawn && onScreen) {
         canvas.SetTextColour(platform::Rgb(0, 0, 0));
         canvas.DrawText(area, model_.StatusText(),
                         platform::text::Center | platform::text::VCenter |

@@ -296,6 +296,13 @@ TEST_F(MapFixture, BadInputGivesAClearTextAndNoCrash) {
              AddCurve(s, 3e-3f, {{0, std::numeric_limits<float>::infinity()}, {1, 2}, {kNaN, 3}});
          },
          "3 points NaN or infinite (blank) in curves 1, 2"},
+        {"no finite x",
+         [](CurveSet& s) {
+             ClearCurveSet(s);
+             AddCurve(s, 1e-3f, {{kNaN, 1}, {kNaN, 2}});
+             AddCurve(s, 2e-3f, {{std::numeric_limits<float>::infinity(), 1}});
+         },
+         "3 points NaN or infinite (blank) in curves 0, 1"},
         {"all equal",
          [](CurveSet& s) {
              ClearCurveSet(s);
@@ -328,9 +335,10 @@ TEST_F(MapFixture, BadInputGivesAClearTextAndNoCrash) {
     cases[3].make(picture);
     Update(MapSettings{});
     const int row = RowOfCurve(model, 1);
+    ASSERT_GE(row, 0);
     EXPECT_TRUE(std::isnan(model.Cell(row, 1)));
     EXPECT_FLOAT_EQ(model.Cell(row, 0), 1.0f);
-    cases[4].make(picture);
+    cases[5].make(picture);
     Update(MapSettings{});
     EXPECT_NEAR((model.Low() + model.High()) / 2, 5e-3, 1e-9);
 }

@@ -227,8 +227,11 @@ void MapModel::Update(const CurveSet& values, const CurveLevels& levels,
         }
     }
     std::sort(badCurves_.begin(), badCurves_.end());
-    if (rows.size() > static_cast<std::size_t>(kMapMaxCells))
+    rowsLeftOut_ = 0;
+    if (rows.size() > static_cast<std::size_t>(kMapMaxCells)) {
+        rowsLeftOut_ = static_cast<int>(rows.size()) - kMapMaxCells;
         rows.resize(static_cast<std::size_t>(kMapMaxCells));
+    }
 
     int columns = static_cast<int>(std::min<std::size_t>(longest, kMapMaxCells));
     double step = 0;
@@ -457,6 +460,8 @@ std::string MapModel::StatusText() const {
         s += "; rows at the curve numbers (no level recorded)";
         break;
     }
+    if (rowsLeftOut_ > 0)
+        s += "; the " + std::to_string(rowsLeftOut_) + " lowest levels left out";
     if (Rows() == 1)
         s += "; one curve only";
     if (columns_ == 1)

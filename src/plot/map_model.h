@@ -140,6 +140,7 @@ private:
     std::uint32_t badPoints_ = 0;
     std::vector<std::uint16_t> badCurves_;
     bool flat_ = false;
+    int rowsLeftOut_ = 0; // beyond kMapMaxCells rows
     bool limitsRefused_ = false;
     int resampled_ = 0, recoloured_ = 0;
 };

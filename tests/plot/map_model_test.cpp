@@ -303,6 +303,13 @@ TEST_F(MapFixture, BadInputGivesAClearTextAndNoCrash) {
              AddCurve(s, 2e-3f, {{std::numeric_limits<float>::infinity(), 1}});
          },
          "3 points NaN or infinite (blank) in curves 0, 1"},
+        {"more curves than rows",
+         [](CurveSet& s) {
+             ClearCurveSet(s);
+             for (int c = 0; c < kMapMaxCells + 3; ++c)
+                 AddCurve(s, float(c + 1), {{0, float(c)}, {1, float(c)}});
+         },
+         "the 3 lowest levels left out"},
         {"all equal",
          [](CurveSet& s) {
              ClearCurveSet(s);
@@ -338,7 +345,7 @@ TEST_F(MapFixture, BadInputGivesAClearTextAndNoCrash) {
     ASSERT_GE(row, 0);
     EXPECT_TRUE(std::isnan(model.Cell(row, 1)));
     EXPECT_FLOAT_EQ(model.Cell(row, 0), 1.0f);
-    cases[5].make(picture);
+    cases[6].make(picture);
     Update(MapSettings{});
     EXPECT_NEAR((model.Low() + model.High()) / 2, 5e-3, 1e-9);
 }

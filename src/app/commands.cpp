@@ -173,6 +173,12 @@ int ToggleDerivativeWindow(Program& p, int command) {
     return 1;
 }
 
+int ToggleMapWindow(Program& p, int) {
+    if (p.mapWindow)
+        p.mapWindow->Toggle();
+    return 1;
+}
+
 int CurveStyles(Program& p, int) {
     return RefreshWhenChanged(p, RunCurveStylesDialog(p.ui, p.curveStyles, p.options.axes.PenWidth,
                                                       p.options.axes, p.SettingsPath.view()));
@@ -374,6 +380,7 @@ constexpr std::array kCommands{
     H(135, TogglePictureInfo, "toggle the picture info window"),
     H(180, ToggleDerivativeWindow, "toggle the derivative window dY/dX (X)"),
     H(181, ToggleDerivativeWindow, "toggle the derivative window dY/dX (Y)"),
+    H(240, ToggleMapWindow, "toggle the Map window: the picture as a colour map"),
     H(159, ManageCurves, "curve management"),
     // Options
     H(139, MathSetup, "math setup"),
@@ -476,6 +483,8 @@ bool MenuItemChecked(const Program& program, int command) {
         return program.derivativeX.Checked();
     if (command == CmdDerivativeWindowY)
         return program.derivativeY.Checked();
+    if (command == CmdMapWindow)
+        return program.mapWindow && program.mapWindow->IsOpen();
     const resources::MenuItem* item = resources::FindMenuCommand(command);
     return item && item->Checked();
 }

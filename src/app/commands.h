@@ -81,6 +81,7 @@ enum Command : int {
     CmdPrint = 206,
     CmdExportPlot = 207,
     CmdAnalysis = 240,
+    CmdMapWindow = 241,
 };
 
 } // namespace quorbit::app

@@ -66,6 +66,9 @@ void LivePlot::Redraw() {
     // the end of the measurement puts them back.
     program_.cursors.State().shown = {false, false};
     program_.window->Invalidate(true);
+    // The map follows row by row, from the same points.
+    if (program_.mapWindow && program_.mapWindow->IsOpen())
+        program_.mapWindow->Refresh();
     ++redraws_;
 }
 
@@ -79,6 +82,7 @@ void LivePlot::Build() {
         const Curve& from = picture.curves[i];
         Curve& to = shown_.curves[i];
         to.name = from.name;
+        to.parameter = from.parameter;
         const std::vector<CurvePoint>* before = i < shadow_.size() ? &shadow_[i] : nullptr;
         if (from.count == 0 || ReserveCurve(to, from.count) < 0)
             continue;

@@ -37,6 +37,7 @@
 #include "platform/plot_export.h"
 #include "plot/cursors.h"
 #include "plot/derivative_window.h"
+#include "plot/map_view.h"
 #include "platform/text_viewer.h"
 #include "plot/plot_view.h"
 #include "plot/printing.h"
@@ -167,6 +168,8 @@ public:
     bool unsavedMeasurement = false;
     std::uint16_t printJobCounter = 0;
     PictureInfoWindow pictureInfo;
+    // The Map window, when the window system offers one.
+    MapWindowPort* mapWindow = nullptr;
     // The Cursors window and the two derivative windows; their states (the
     // cursor positions, the derivative sets) outlive the windows.
     CursorsWindow cursors;

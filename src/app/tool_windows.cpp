@@ -13,6 +13,8 @@ void SendRefreshToOwnedWindows(Program& program) {
         program.derivativeX.OnRefresh(*w);
     if (platform::Dialog* w = program.derivativeY.Window())
         program.derivativeY.OnRefresh(*w);
+    if (program.mapWindow && program.mapWindow->IsOpen())
+        program.mapWindow->Refresh();
     // Last: its marks go on the main window as it has just been drawn.
     if (platform::Dialog* w = program.cursors.Window())
         program.cursors.OnRefresh(*w);

@@ -157,6 +157,15 @@ void WriteCurveList(InfoWriter& w, const CurveSet& picture) {
                 Formatted("%u", std::int32_t{curve.count}));
         w.Write(kPictureInfo, Numbered("NameOfCurve", i), curve.name.view());
     }
+    // The Sweep 2 current of each curve of a family, in amperes, for the
+    // map view; a picture whose curves carry none writes no such keys, and
+    // readers that do not know them pass them by.
+    bool levels = false;
+    for (unsigned i = 0; i < picture.count; ++i)
+        levels = levels || picture.curves[i].parameter != 0.0f;
+    for (unsigned i = 0; levels && i < picture.count; ++i)
+        w.Write(kPictureInfo, Numbered(kCurveLevelKey, i),
+                Formatted("%.8G", static_cast<double>(picture.curves[i].parameter)));
 }
 
 void WriteChannels(InfoWriter& w, const daq::VirtualChannels& channels) {
@@ -602,9 +611,11 @@ private:
             return 0;
         std::vector<ProfileLookup::Id> countKeys(n);
         std::vector<ProfileLookup::Id> nameKeys(n);
+        std::vector<ProfileLookup::Id> levelKeys(n);
         for (unsigned i = 0; i < n; ++i) {
             countKeys[i] = keys_.lookup.Want(kPictureInfo, Numbered("NumberOfPointsInCurve", i));
             nameKeys[i] = keys_.lookup.Want(kPictureInfo, Numbered("NameOfCurve", i));
+            levelKeys[i] = keys_.lookup.Want(kPictureInfo, Numbered(kCurveLevelKey, i));
         }
         Collect();
         if (ResizeCurveSet(picture, static_cast<std::uint16_t>(first_ + n)) < 0)
@@ -617,6 +628,7 @@ private:
             counts[i] = static_cast<std::uint16_t>(Int(countKeys[i], 0));
             lines = std::max(lines, counts[i]);
             picture.curves[first_ + i].name.Assign(String(nameKeys[i], 128));
+            picture.curves[first_ + i].parameter = NarrowToFloat(Real(levelKeys[i], 0.0));
         }
         // The whole text in memory, or the file that holds it: one pass
         // over it, or pieces of it side by side.

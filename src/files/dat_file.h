@@ -22,6 +22,10 @@ struct DaqState;
 
 namespace quorbit {
 
+// The key, numbered per curve like "NameOfCurve", under which a family's
+// curves keep their Sweep 2 current (amperes).
+constexpr const char* kCurveLevelKey = "Sweep2CurrentOfCurve";
+
 // The number the info file carries as "KYN_Version".
 constexpr double kProgramVersion = 3.13;
 

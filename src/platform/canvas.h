@@ -118,6 +118,16 @@ struct Extent {
     friend bool operator==(const Extent&, const Extent&) = default;
 };
 
+// A block of pixels in memory, 0xAARRGGBB words row by row from the top,
+// `stride` words from one row to the next. Alpha is ignored: every pixel is
+// opaque.
+struct ImageView {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -155,6 +165,34 @@ public:
     virtual void FrameRect(const Rect& rect, Colour colour) = 0;
     // With the selected font and text colour; flags from namespace text.
     virtual void DrawText(const Rect& rect, std::string_view text, unsigned flags) = 0;
+
+    // The `source` part of the image stretched over `target`, each target
+    // pixel taking the source pixel its centre falls on (no smoothing, so a
+    // colour map keeps its cells). Devices that can place an image whole do
+    // so; this fallback fills runs of equal pixels.
+    virtual void DrawImage(const Rect& target, const ImageView& image, const Rect& source) {
+        const int tw = target.Width(), th = target.Height();
+        const int sw = source.Width(), sh = source.Height();
+        if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0 || image.pixels == nullptr)
+            return;
+        for (int y = 0; y < th; ++y) {
+            const int sy = source.top + static_cast<int>((2LL * y + 1) * sh / (2LL * th));
+            const std::uint32_t* row = image.pixels + static_cast<long long>(sy) * image.stride;
+            int run = 0;
+            for (int x = 1; x <= tw; ++x) {
+                const auto at = [&](int px) {
+                    return row[source.left + static_cast<int>((2LL * px + 1) * sw / (2LL * tw))];
+                };
+                if (x < tw && at(x) == at(run))
+                    continue;
+                const std::uint32_t c = at(run);
+                FillRect({target.left + run, target.top + y, target.left + x, target.top + y + 1},
+                         Rgb(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                             static_cast<std::uint8_t>(c)));
+                run = x;
+            }
+        }
+    }
 };
 
 } // namespace quorbit::platform

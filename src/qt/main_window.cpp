@@ -13,6 +13,7 @@
 
 #include "app/commands.h"
 #include "app/main_window_logic.h"
+#include "qt/map_window.h"
 #include "qt/qt_canvas.h"
 #include "resources/menu.h"
 
@@ -126,6 +127,8 @@ int MainWindow::NormalTextPixels() const {
 void MainWindow::SetProgram(app::Program& program) {
     program_ = &program;
     picture_->SetProgram(&program);
+    // The Map window lives with the main window and is shown by its command.
+    program.mapWindow = new MapWindow(program, this);
     SyncMenu();
 }
 
@@ -295,6 +298,8 @@ void MainWindow::MenuStateChanged() {
 
 void MainWindow::Destroy() {
     destroying_ = true;
+    if (program_)
+        program_->mapWindow = nullptr;
     // From inside the close button's event the window closes when the event
     // is accepted; a second close there would be ignored.
     if (!inCloseEvent_)

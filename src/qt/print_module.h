@@ -22,7 +22,7 @@ class QWidget;
 
 namespace quorbit::qt {
 
-inline constexpr int kPrintModuleInterface = 1;
+inline constexpr int kPrintModuleInterface = 2;
 inline constexpr const char* kPrintModuleFile = "libquorbit-print.so";
 inline constexpr const char* kPrintModuleEntry = "quorbit_print_module";
 

@@ -630,6 +630,22 @@ void QtCanvas::FrameRect(const platform::Rect& rect, platform::Colour colour) {
     painter_.fillRect(QRect(r.right(), r.top(), 1, r.height()), c);
 }
 
+void QtCanvas::DrawImage(const platform::Rect& target, const platform::ImageView& image,
+                         const platform::Rect& source) {
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 || target.Width() <= 0 ||
+        target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0)
+        return;
+    // The caller's pixels, wrapped without a copy; nearest-pixel scaling so
+    // that every cell keeps its one colour.
+    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels), image.width, image.height,
+                         static_cast<qsizetype>(image.stride) * 4, QImage::Format_RGB32);
+    const bool smooth = painter_.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(ToQRect(target), wrapped,
+                       QRect(source.left, source.top, source.Width(), source.Height()));
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 void QtCanvas::DrawText(const platform::Rect& rect, std::string_view text, unsigned flags) {
     namespace t = platform::text;
     const platform::Rect normal{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),

@@ -81,6 +81,8 @@ public:
     void FillRect(const platform::Rect& rect, platform::Colour colour) override;
     void FrameRect(const platform::Rect& rect, platform::Colour colour) override;
     void DrawText(const platform::Rect& rect, std::string_view text, unsigned flags) override;
+    void DrawImage(const platform::Rect& target, const platform::ImageView& image,
+                   const platform::Rect& source) override;
 
 private:
     QPen MakePen(bool forXor) const;

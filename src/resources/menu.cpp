@@ -111,6 +111,7 @@ constexpr std::array kTools{
     Sep(),
     Cmd("Derivative Window dY/dX (X)", 180),
     Cmd("Derivative Window dY/dX (Y)", 181),
+    Cmd("Map", 240),
     Sep(),
     Cmd("Curve &Management\tCtrl+M", 159),
 };

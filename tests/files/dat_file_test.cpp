@@ -448,6 +448,41 @@ TEST_F(DatFileTest, SemicolonsSeparateLikeBlanks) {
     }
 }
 
+TEST_F(DatFileTest, AFamilysSweep2CurrentsGoWithItsCurves) {
+    AddCurve(w.picture, {{1, 2}, {2, 3}}, "V_1(-1.000 mA)").parameter = -1e-3f;
+    AddCurve(w.picture, {{1, 2}}, "V_1(+0.000  A)").parameter = 0.0f;
+    AddCurve(w.picture, {{1, 2}, {2, 3}}, "V_1(+1.000 mA)").parameter = 1.25e-3f;
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    // Sorted by points, each curve takes its current along.
+    EXPECT_EQ(InfoValue("Picture Info", "Sweep2CurrentOfCurve0"), "-0.001");
+    EXPECT_EQ(InfoValue("Picture Info", "Sweep2CurrentOfCurve1"), "0.00125");
+    EXPECT_EQ(InfoValue("Picture Info", "Sweep2CurrentOfCurve2"), "0");
+
+    // Read back over a picture whose curves hold other currents.
+    for (std::uint16_t i = 0; i < w.picture.count; ++i)
+        w.picture.curves[i].parameter = 7.0f;
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 3);
+    EXPECT_FLOAT_EQ(w.picture.curves[0].parameter, -1e-3f);
+    EXPECT_FLOAT_EQ(w.picture.curves[1].parameter, 1.25e-3f);
+    EXPECT_EQ(w.picture.curves[2].parameter, 0.0f);
+
+    // A file written before the key existed leaves no current behind.
+    WriteBytes(dat, "1\t2\r\n");
+    WriteBytes(info, "[Picture Info]\r\nKYN_Version=3.13\r\nNumberOfCurves=1\r\n"
+                     "NumberOfPointsInCurve0=1\r\nNameOfCurve0=V_1(+2.000 mA)\r\n");
+    w.picture.curves[0].parameter = 7.0f;
+    ASSERT_EQ(ReadDatFile(w.context, false), 0);
+    ASSERT_EQ(w.picture.count, 1);
+    EXPECT_EQ(w.picture.curves[0].parameter, 0.0f);
+}
+
+TEST_F(DatFileTest, CurvesWithoutCurrentsWriteNoCurrentKeys) {
+    AddCurve(w.picture, {{1, 2}}, "a");
+    ASSERT_EQ(WriteDatFile(w.context), 0);
+    EXPECT_EQ(Info().find("Sweep2CurrentOfCurve"), std::string::npos);
+}
+
 TEST_F(DatFileTest, AddAppendsAndLeavesThePictureInfo) {
     AddCurve(w.picture, {{1, 1}}, "existing");
     w.picture.info.graphName.Assign("mine");

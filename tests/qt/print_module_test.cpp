@@ -111,8 +111,9 @@ TEST(PrintModuleTest, AModuleThatCannotBeUsedIsRefusedWithItsReason) {
         {"", "the program's folder is not known"},
         {"libquorbit-print.so", "not an absolute file name"},
         {BENCHSIM_PATH, "it has no function quorbit_print_module"},
-        {STALE_PRINT_MODULE_PATH, "another version of the program (interface 0, this "
-                                  "program needs 1)"},
+        {STALE_PRINT_MODULE_PATH,
+         "another version of the program (interface " + std::to_string(kPrintModuleInterface - 1) +
+             ", this program needs " + std::to_string(kPrintModuleInterface) + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -18,6 +18,7 @@
 #include "curve_analysis_option.h"
 #include "files/dat_file.h"
 #include "files/dxb_file.h"
+#include "map_output.h"
 #include "math/math_commands.h"
 #include "math/resistance_ic.h"
 #include "settings/setting_table.h"
@@ -31,6 +32,7 @@ constexpr const char* kUsage =
     "       quorbit-curves IN [operations...] --rn-ic [-i:SETTINGS]\n"
     "       quorbit-curves IN [operations...] --analyse iv|fraunhofer [options]\n"
     "                      [-o OUT.dat] [-i:SETTINGS]\n"
+    "       quorbit-curves IN [operations...] --map OUT.png|pdf|svg [map options]\n"
     "\n"
     "Reads IN, a DAT file (with its info file beside it when there is one;\n"
     "without one, two columns: x and y of one curve per column pair) or a DXB\n"
@@ -67,6 +69,13 @@ constexpr const char* kUsage =
     "  --fields FROM,TO     fraunhofer: only the field currents from FROM to TO\n"
     "  --json               print the analysis as a JSON array, one object per curve\n"
     "  --fit-curves         add the fitted curves to the file written\n"
+    "  --map OUT            draw the curves as a colour map into OUT.png, OUT.pdf or\n"
+    "                       OUT.svg, one row per curve at its Sweep 2 current\n"
+    "  --map-value y|dydx|abs  colour by y (default), dy/dx as the derivative\n"
+    "                       window computes it, or |y|\n"
+    "  --map-scale viridis|diverging  the colour scale (default viridis)\n"
+    "  --map-log            colour |value| on a logarithmic scale\n"
+    "  --map-limits LOW,HIGH  fixed colour limits (default: the values' range)\n"
     "  -o OUT.dat           the file to write\n"
     "  -i:SETTINGS          settings file (default kyn.ini beside the program)\n"
     "  --help               show this text\n"
@@ -103,6 +112,7 @@ struct Arguments {
     std::vector<Operation> operations;
     bool rnIc = false;
     tools::AnalysisArguments analysis;
+    bool map = false; // --map OUT is written
 };
 
 bool ParseNumber(std::string_view s, double& value) {
@@ -198,8 +208,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     }
     if (args.input.empty())
         return Fail("no input file (see --help)");
-    if (args.output.empty() && !args.rnIc && !args.analysis.requested)
-        return Fail("no output file: give -o OUT.dat, --rn-ic or --analyse");
+    if (args.output.empty() && !args.rnIc && !args.analysis.requested && !args.map)
+        return Fail("no output file: give -o OUT.dat, --rn-ic, --analyse or --map OUT");
     if (args.analysis.fitCurves && args.output.empty())
         return Fail("--fit-curves needs -o OUT.dat");
     return true;
@@ -297,7 +307,11 @@ int Apply(app::Program& p, const Operation& o) {
 int main(int argc, char** argv) {
     if (tools::AskedForHelp(argc, argv, kUsage))
         return 0;
+    tools::MapRequest map;
+    if (!tools::TakeMapOptions(argc, argv, map))
+        return 1;
     Arguments args;
+    args.map = map.wanted;
     if (!ParseArguments(argc, argv, args))
         return 1;
 
@@ -357,6 +371,12 @@ int main(int argc, char** argv) {
     if (args.analysis.requested) {
         if (!tools::RunAnalysis(program, args.analysis))
             return 1;
+        if (args.output.empty())
+            return 0;
+    }
+    if (map.wanted) {
+        if (const int status = tools::WriteMapFile(program, map); status != 0)
+            return status;
         if (args.output.empty())
             return 0;
     }

@@ -1,0 +1,209 @@
+// The Map window on real widgets: opened and closed by its menu item, the
+// crosshair's reading and the click that picks the cursor curve, its
+// settings kept in the settings file, the live map and Export As.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <optional>
+
+#include "app/app_fakes.h"
+#include "app/commands.h"
+#include "qt/main_window.h"
+#include "qt/map_window.h"
+#include "qt/plot_export.h"
+#include "qt/qt_canvas.h"
+#include "qt/qt_host.h"
+#include "settings/settings_file.h"
+#include "settings/temp_dir.h"
+
+namespace quorbit::qt {
+namespace {
+
+class MapWindowOnQt : public ::testing::Test {
+protected:
+    MapWindowOnQt()
+        : program(entry, app::ProgramServices{host, fileDialogs, systemInfo, nullptr}),
+          window(host) {
+        entry.ProgramDirectory.Assign(dir.Path() + "/");
+        program.SettingsPath.Assign(dir.File("kyn.ini"));
+        program.AttachWindow(window);
+        window.SetProgram(program);
+        window.show();
+        // A family of four curves at 1 ... 4 mA, y = level x.
+        for (int c = 1; c <= 4; ++c) {
+            testing::AddCurve(program.pictures.CurrentPicture,
+                              {{0, 0}, {1, float(c)}, {2, 2.0f * c}, {3, 3.0f * c}});
+            program.pictures.CurrentPicture.curves[c - 1].parameter = c * 1e-3f;
+        }
+        program.pictures.CurrentPicture.info.xUnit.Assign("A");
+        program.pictures.CurrentPicture.info.yUnit.Assign("V");
+    }
+    ~MapWindowOnQt() override { program.mapWindow = nullptr; }
+
+    MapWindow& Map() { return *dynamic_cast<MapWindow*>(program.mapWindow); }
+    QAction* Action() { return window.ActionFor(app::CmdMapWindow); }
+    // The centre of the cell of `curve` at column x.
+    QPoint CellCentre(int curve, int column) {
+        const MapGeometry& g = Map().Geometry();
+        const double x = column, y = curve * 1e-3;
+        return QPoint(static_cast<int>(g.frame.plotLeft +
+                                       (x - g.x.min) / (g.x.max - g.x.min) * g.frame.plotWidth),
+                      static_cast<int>(g.frame.plotBottom -
+                                       (y - g.y.min) / (g.y.max - g.y.min) * g.frame.plotHeight));
+    }
+
+    testing::TempDir dir;
+    QtHost host;
+    testing::FakeFileDialogs fileDialogs;
+    testing::FakeSystemInfo systemInfo;
+    ProgramEntry entry;
+    app::Program program;
+    MainWindow window;
+};
+
+TEST_F(MapWindowOnQt, TheMenuItemOpensAndClosesItAndEscapeClosesIt) {
+    ASSERT_NE(Action(), nullptr);
+    EXPECT_EQ(Action()->text(), "Map");
+    Action()->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
+    EXPECT_TRUE(app::MenuItemChecked(program, app::CmdMapWindow));
+    EXPECT_TRUE(Action()->isChecked());
+    EXPECT_EQ(Map().Model().Rows(), 4);
+    EXPECT_EQ(Map().StatusLine().toStdString(),
+              "4 rows x 4 columns; rows at the recorded Sweep 2 currents");
+    Action()->trigger();
+    EXPECT_FALSE(Map().isVisible());
+    EXPECT_FALSE(Action()->isChecked());
+
+    Action()->trigger();
+    QTest::keyClick(&Map(), Qt::Key_Escape);
+    EXPECT_FALSE(Map().isVisible());
+    EXPECT_FALSE(Action()->isChecked());
+}
+
+TEST_F(MapWindowOnQt, TheMouseReadsACellAndAClickPicksItsCurve) {
+    Action()->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
+    Map().Area()->repaint();
+    const QPoint at = CellCentre(3, 2); // curve 2 (level 3 mA), x = 2
+    QTest::mouseMove(Map().Area(), at);
+    const std::string reading = Map().StatusLine().toStdString();
+    EXPECT_NE(reading.find("value = +6.000  V"), std::string::npos) << reading;
+    EXPECT_NE(reading.find("(curve 2)"), std::string::npos) << reading;
+    QTest::mouseClick(Map().Area(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(program.cursors.State().curve, 2);
+}
+
+TEST_F(MapWindowOnQt, ItsSettingsAreKeptInTheSettingsFile) {
+    Action()->trigger();
+    auto* value = Map().findChildren<QComboBox*>().at(0);
+    value->setCurrentIndex(1); // dy/dx
+    EXPECT_EQ(ReadIntSetting("Map", "Value", 0, program.SettingsPath.view()), 1);
+    EXPECT_EQ(Map().Model().Settings().value, MapValue::DyDx);
+    Map().resize(1000, 620);
+    Action()->trigger(); // closed: its size is kept
+    EXPECT_EQ(ReadIntSetting("Map", "Width", 0, program.SettingsPath.view()), 1000);
+    // Opening it again reads the file, as a new run of the program does.
+    WriteSettingFormatted("Map", "Value", "%d", std::int16_t{2}, program.SettingsPath.view());
+    Action()->trigger();
+    EXPECT_EQ(value->currentIndex(), 2);
+    EXPECT_EQ(Map().Model().Settings().value, MapValue::AbsY);
+    EXPECT_EQ(Map().size(), QSize(1000, 620));
+}
+
+TEST_F(MapWindowOnQt, TheLiveMapShowsTheRowsMeasuredSoFar) {
+    Action()->trigger();
+    CurveSet live;
+    testing::AddCurve(live, {{0, 1}, {1, 2}});
+    live.curves[0].parameter = 2e-3f;
+    ASSERT_GT(ResizeCurveSet(live, 3), 0); // the curves still to come
+    program.livePicture = &live;
+    Map().Refresh();
+    EXPECT_EQ(Map().Model().Rows(), 1);
+    program.livePicture = nullptr;
+    Map().Refresh();
+    EXPECT_EQ(Map().Model().Rows(), 4);
+}
+
+TEST_F(MapWindowOnQt, ExportAsWritesTheMapAtTheWindowsSize) {
+    QtPlotExporter exporter;
+    program.plotExporter = &exporter;
+    Action()->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
+    const std::string path = dir.File("map.png");
+    ASSERT_TRUE(Map().ExportTo(path));
+    const QImage image(QString::fromStdString(path));
+    ASSERT_FALSE(image.isNull());
+    const double scale = 300.0 / Map().logicalDpiX();
+    EXPECT_NEAR(image.width(), Map().Area()->width() * scale, 1.0);
+    // The lowest and the highest value's colours are in it.
+    EXPECT_TRUE(image.pixelColor(image.width() / 2, image.height() / 2) != Qt::white);
+    program.plotExporter = nullptr;
+}
+
+// A printer whose page is an image of 1000 x 700 pixels; the dialog keeps
+// the job's name and the page after the printer is gone.
+struct PrintedJob {
+    std::string name;
+    QImage page{1000, 700, QImage::Format_RGB32};
+    int printers = 0;
+};
+
+class ImagePrinter : public PrintTarget {
+public:
+    explicit ImagePrinter(PrintedJob& job) : job_(job) {}
+    bool Start(std::string_view jobName) override {
+        job_.name = std::string(jobName);
+        job_.page.fill(Qt::white);
+        painter_.emplace(&job_.page);
+        canvas_.emplace(*painter_);
+        return true;
+    }
+    platform::Canvas& Page() override { return *canvas_; }
+    void End() override {
+        canvas_.reset();
+        painter_.reset();
+    }
+
+private:
+    PrintedJob& job_;
+    std::optional<QPainter> painter_;
+    std::optional<QtCanvas> canvas_;
+};
+
+class ImagePrintDialog : public PrintDialog {
+public:
+    std::unique_ptr<PrintTarget> ChoosePrinter(platform::WindowHandle) override {
+        ++job.printers;
+        return std::make_unique<ImagePrinter>(job);
+    }
+    PrintedJob job;
+};
+
+TEST_F(MapWindowOnQt, PrintPutsTheMapOnAPageAsAJobOfItsOwn) {
+    ImagePrintDialog dialog;
+    program.printDialog = &dialog;
+    Action()->trigger();
+    const std::uint16_t before = program.printJobCounter;
+    ASSERT_TRUE(Map().Print());
+    EXPECT_EQ(dialog.job.printers, 1);
+    EXPECT_EQ(program.printJobCounter, before + 1);
+    EXPECT_EQ(dialog.job.name, PrintJobName("", program.printJobCounter));
+    // The cells of the map are on the page: the colour of the highest value.
+    const QColor top = QColor::fromRgb(Map().Model().ColourOf(12.0f));
+    int cells = 0;
+    const QImage& page = dialog.job.page;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4)
+            cells += page.pixelColor(x, y) == top;
+    EXPECT_GT(cells, 20);
+    program.printDialog = nullptr;
+}
+
+} // namespace
+} // namespace quorbit::qt

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/about_box.h"
+#include "app/catalog_link.h"
 #include "app/export_command.h"
 #include "app/file_commands.h"
 #include "app/help_commands.h"
@@ -212,6 +213,7 @@ int Measure(Program& p, int command, int templateNumber,
     }
     if (result > 0) {
         p.unsavedMeasurement = true;
+        RecordMeasurement(p, descriptor);
         AfterMeasurement(p, command);
     }
     return result > 0 ? 1 : 0;

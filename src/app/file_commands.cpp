@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "curves/undo.h"
 #include "files/dat_file.h"
@@ -209,6 +210,7 @@ int SaveCommand(Program& program) {
     }
     ShowCurrentFileInTitle(program);
     program.unsavedMeasurement = false;
+    RecordDatFile(program, "save", program.currentFile.path.view());
     return 1;
 }
 
@@ -283,6 +285,8 @@ int OpenCommand(Program& program, bool add) {
     ShowCurrentFileInTitle(program);
     if (!add)
         program.unsavedMeasurement = false;
+    if (dat)
+        RecordDatFile(program, add ? "add" : "open", program.currentFile.path.view());
     InvalidateAllViews(program);
     return 1;
 }

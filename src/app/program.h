@@ -52,6 +52,7 @@
 namespace quorbit::app {
 
 class SystemInfo;
+class CatalogLink;
 
 // The window system's services the program uses.
 struct ProgramServices {
@@ -172,6 +173,11 @@ public:
     // The "Calculated Curve Params" windows: their handles are not kept by
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;
+    // Where runs and files are recorded; none: nothing is recorded. The
+    // front end asks for it before the start-up sequence, which opens it
+    // once the settings file is known.
+    bool catalogWanted = false;
+    std::unique_ptr<CatalogLink> catalog;
 };
 
 } // namespace quorbit::app

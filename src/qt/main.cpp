@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     window.SetDestroyHandler([] { QCoreApplication::exit(0); });
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
+    program.catalogWanted = true;
 
     if (!quorbit::app::RunStartUpSequence(program))
         return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/program.h"
 #include "app/startup.h"
@@ -297,6 +298,7 @@ int Recover(tools::ToolProgram& tool, const std::string& output, std::string jou
         Fail(output + ": cannot be written; the journal stays");
         return 3;
     }
+    app::RecordRecoveredFile(program, journal, recovered, output);
     ::unlink(journal.c_str());
     std::fprintf(stderr, "quorbit-measure: %u points recovered into %s\n",
                  static_cast<unsigned>(recovered.points), output.c_str());
@@ -313,6 +315,7 @@ int main(int argc, char** argv) {
         tools::ToolProgram tool("quorbit-measure");
         if (!tool.Enter(argc, argv) || !tool.LoadSettings())
             return 2;
+        app::AttachCatalog(tool.program, false);
         return Recover(tool, args.output, args.journal);
     }
     const app::CommandEntry* command = app::FindCommand(args.kind->command);
@@ -328,6 +331,7 @@ int main(int argc, char** argv) {
     tools::ConsoleHost& host = tool.host;
     if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
         return 2;
+    app::AttachCatalog(program, false);
     // A journal a crash left would be replaced by this measurement's own.
     if (const std::string journal = measure::JournalPathFor(program.SettingsPath.view());
         ::access(journal.c_str(), F_OK) == 0) {
@@ -378,6 +382,7 @@ int main(int argc, char** argv) {
         Fail(args.output + ": cannot be written");
         return 3;
     }
+    app::RecordDatFile(program, "save", args.output);
     if (tools::Interrupted())
         Fail("stopped; the points measured so far are in " + args.output);
     return 0;

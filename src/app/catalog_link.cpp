@@ -76,11 +76,12 @@ std::string JournalRunId(const std::string& journalPath) {
 }
 
 catalog::Record InterruptedRecord(Program& p, const std::string& journalPath,
+                                  const CurveSet& picture,
                                   const measure::RecoveredMeasurement& recovered,
                                   const std::string& id) {
-    catalog::Record r = RunRecord(p, recovered.picture, id);
+    catalog::Record r = RunRecord(p, picture, id);
     struct stat st {};
-    r.fields["kind"] = recovered.picture.info.graphName.view();
+    r.fields["kind"] = picture.info.graphName.view();
     r.fields["status"] = "interrupted";
     if (::stat(journalPath.c_str(), &st) == 0)
         r.fields["ended"] = std::to_string(st.st_mtime); // its last flush
@@ -197,7 +198,7 @@ void RecordInterrupted(Program& p, const std::string& journalPath,
         return;
     CatalogLink& link = *p.catalog;
     const std::string id = JournalRunId(journalPath);
-    Submit(link, InterruptedRecord(p, journalPath, recovered, id));
+    Submit(link, InterruptedRecord(p, journalPath, recovered.picture, recovered, id));
     if (restored) {
         link.pictureRun = id;
         link.pictureRunUnsaved = true;
@@ -212,7 +213,8 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
         return;
     CatalogLink& link = *p.catalog;
     const std::string id = JournalRunId(journalPath);
-    Submit(link, InterruptedRecord(p, journalPath, recovered, id));
+    // The tool has made the recovered picture the current one.
+    Submit(link, InterruptedRecord(p, journalPath, p.pictures.CurrentPicture, recovered, id));
     Submit(link, catalog::Record{"run_saved", {{"id", id}, {"path", datPath}}});
     catalog::DatDescription d;
     if (catalog::DescribeDat(datPath, d))

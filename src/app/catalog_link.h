@@ -79,7 +79,8 @@ void RecordDatFile(Program& program, std::string_view event, std::string_view pa
 // became the current one.
 void RecordInterrupted(Program& program, const std::string& journalPath,
                        const measure::RecoveredMeasurement& recovered, bool restored);
-// The same, written out to a DAT file by the command-line tool.
+// The same, written out to a DAT file by the command-line tool, which made
+// the recovered picture the current one.
 void RecordRecoveredFile(Program& program, const std::string& journalPath,
                          const measure::RecoveredMeasurement& recovered,
                          const std::string& datPath);

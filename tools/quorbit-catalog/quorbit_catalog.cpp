@@ -103,7 +103,7 @@ void PrintList(const std::vector<Entry>& entries, const std::string& format) {
                         Json(e.type).c_str(), Json(e.id).c_str(),
                         static_cast<long long>(e.when));
             for (Column c : kListed) {
-                std::string name = ColumnTitle(c);
+                std::string name = c == Column::Path ? "path" : ColumnTitle(c);
                 for (char& ch : name)
                     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                 if (c == Column::Points || c == Column::Curves)

@@ -10,16 +10,10 @@
 #include "catalog/file_index.h"
 #include "daq/analog_io.h"
 #include "measure/journal.h"
-#include "settings/ini_file.h"
-#include "settings/setting_table.h"
 #include "shell/message.h"
 
 namespace quorbit::app {
 namespace {
-
-// The settings are written through a profile session on a name that is
-// never a file: the session is never committed.
-constexpr std::string_view kSnapshotName = "\x01" "catalog settings";
 
 std::string BoardList(const daq::BoardTables& boards) {
     std::string out;
@@ -106,13 +100,8 @@ const std::string& CatalogLink::SettingsText(Program& p) {
     std::memcpy(fresh->tables.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
     if (key_ && std::memcmp(key_.get(), fresh.get(), sizeof(SettingsKey)) == 0)
         return settings_;
-    {
-        ProfileSession session(kSnapshotName, "");
-        daq::SaveVirtualChannels(p.daq.channels, kSnapshotName);
-        SaveTable(p.ui, p.icHSetupTable, kSnapshotName);
-        daq::SaveAveragingSettings(p.daq, kSnapshotName);
-        settings_ = session.text();
-    }
+    DataFileContext context = p.MakeDataFileContext();
+    settings_ = InfoSettingsText(context);
     key_ = std::move(fresh);
     return settings_;
 }

@@ -63,7 +63,7 @@ TEST_F(ToolsCatalog, AMeasurementIsRecordedWithTheFileItSaved) {
     EXPECT_NE(show.out.find("saved      1"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("libbenchsim"), std::string::npos) << show.out;
     // The settings as the info file holds them.
-    EXPECT_NE(show.out.find("VirtCurr[000].comment=Bias"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("AboutCurrent0=Bias"), std::string::npos) << show.out;
 
     // The same file indexed again is already there.
     const ToolRun index = Catalog({"index", dir_.Path()});

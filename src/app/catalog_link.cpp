@@ -6,6 +6,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "app/file_commands.h"
 #include "app/program.h"
 #include "catalog/file_index.h"
 #include "daq/analog_io.h"
@@ -220,6 +221,28 @@ void RecordAnalysisResult(Program& p, std::string_view key, std::string_view val
                                        {{"run_id", p.catalog->pictureRun},
                                         {"key", std::string(key)},
                                         {"value", std::string(value)}}});
+}
+
+int CatalogCommand(Program& p) {
+    if (!p.catalog) {
+        ShowMessage(p.host, p.ui.mainWindow,
+                    "No catalog is written: QUORBIT_CATALOG is \"none\", or the catalog's "
+                    "setting was refused at start-up.",
+                    "Catalog", platform::mb::Ok | platform::mb::IconAsterisk);
+        return 0;
+    }
+    if (!p.catalogWindow)
+        return 0;
+    return p.catalogWindow->ShowCatalog(p) ? 1 : 0;
+}
+
+int OpenCatalogFile(Program& p, const std::string& path) {
+    platform::FileDialogResult chosen;
+    chosen.chosen = true;
+    chosen.path = path;
+    const std::size_t slash = path.rfind('/');
+    chosen.fileOffset = slash == std::string::npos ? 0 : slash + 1;
+    return OpenChosenFile(p, chosen, false);
 }
 
 void TellCatalogNotice(Program& p) {

@@ -55,6 +55,21 @@ private:
     std::string settings_;
 };
 
+// The front end's catalog window (File > "Catalog...").
+class CatalogWindowPort {
+public:
+    virtual ~CatalogWindowPort() = default;
+    // Shows the window (or raises the one open); false when it could not be
+    // made.
+    virtual bool ShowCatalog(Program& program) = 0;
+};
+
+// File > "Catalog...": the catalog window; 0 when there is no catalog (said
+// so) or no window.
+int CatalogCommand(Program& program);
+// Opens a DAT file the catalog window names, as Open does with a chosen one.
+int OpenCatalogFile(Program& program, const std::string& path);
+
 // The link to the catalog the environment or the settings file names (see
 // catalog/catalog_location.h). A catalog that cannot be opened still gives
 // a link: its records wait in the queue. Null, with `refusal` saying why,

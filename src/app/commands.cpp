@@ -53,6 +53,10 @@ int Save(Program& p, int) {
     return SaveCommand(p);
 }
 
+int ShowCatalog(Program& p, int) {
+    return CatalogCommand(p);
+}
+
 int ExportPlot(Program& p, int) {
     return ExportPlotCommand(p);
 }
@@ -318,6 +322,7 @@ constexpr std::array kCommands{
     H(33, Save, "save the picture as a data file"),
     None(200, "export as AutoCAD DXB+DXF"),
     H(207, ExportPlot, "export the picture as a PDF page, a PNG or an SVG image"),
+    H(240, ShowCatalog, "the catalog of runs and files"),
     H(206, Print, "print the picture"),
     H(176, OptionsDialog, "Page Setup"),
     H(199, OptionsDialog, "Change user name"),

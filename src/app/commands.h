@@ -80,6 +80,7 @@ enum Command : int {
     CmdTemperature = 134,
     CmdPrint = 206,
     CmdExportPlot = 207,
+    CmdCatalog = 240,
 };
 
 } // namespace quorbit::app

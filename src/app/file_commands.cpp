@@ -235,6 +235,10 @@ int OpenCommand(Program& program, bool add) {
         ReportDialogError(program.ui, chosen.errorCode);
         return 0;
     }
+    return OpenChosenFile(program, chosen, add);
+}
+
+int OpenChosenFile(Program& program, const platform::FileDialogResult& chosen, bool add) {
     if (TakeUndoSnapshot(program.ui, program.pictures) == 0)
         return 0;
 

@@ -53,6 +53,7 @@ namespace quorbit::app {
 
 class SystemInfo;
 class CatalogLink;
+class CatalogWindowPort;
 
 // The window system's services the program uses.
 struct ProgramServices {
@@ -178,6 +179,7 @@ public:
     // once the settings file is known.
     bool catalogWanted = false;
     std::unique_ptr<CatalogLink> catalog;
+    CatalogWindowPort* catalogWindow = nullptr; // none: the front end has no catalog window
 };
 
 } // namespace quorbit::app

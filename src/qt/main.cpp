@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/system_info.h"
+#include "qt/catalog_window.h"
 #include "qt/deferred_icon_style.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
     program.catalogWanted = true;
+    quorbit::qt::QtCatalogWindows catalogWindows(host);
+    program.catalogWindow = &catalogWindows;
 
     if (!quorbit::app::RunStartUpSequence(program))
         return 0;

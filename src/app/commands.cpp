@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/about_box.h"
+#include "app/catalog_link.h"
 #include "app/export_command.h"
 #include "app/file_commands.h"
 #include "app/help_commands.h"
@@ -50,6 +51,10 @@ int Add(Program& p, int) {
 }
 int Save(Program& p, int) {
     return SaveCommand(p);
+}
+
+int ShowCatalog(Program& p, int) {
+    return CatalogCommand(p);
 }
 
 int ExportPlot(Program& p, int) {
@@ -225,6 +230,7 @@ int Measure(Program& p, int command, int templateNumber,
     }
     if (result > 0) {
         p.unsavedMeasurement = true;
+        RecordMeasurement(p, descriptor);
         ForgetCurrentFile(p); // a new picture, in no file yet
         AfterMeasurement(p, command);
     }
@@ -330,6 +336,7 @@ constexpr std::array kCommands{
     H(33, Save, "save the picture as a data file"),
     None(200, "export as AutoCAD DXB+DXF"),
     H(207, ExportPlot, "export the picture as a PDF page, a PNG or an SVG image"),
+    H(CmdCatalog, ShowCatalog, "the catalog of runs and files"),
     H(206, Print, "print the picture"),
     H(176, OptionsDialog, "Page Setup"),
     H(199, OptionsDialog, "Change user name"),

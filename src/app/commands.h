@@ -82,6 +82,7 @@ enum Command : int {
     CmdExportPlot = 207,
     CmdAnalysis = 240,
     CmdMapWindow = 241,
+    CmdCatalog = 242,
 };
 
 } // namespace quorbit::app

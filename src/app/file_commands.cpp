@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/opened_settings.h"
 #include "curves/undo.h"
@@ -231,6 +232,7 @@ int SaveCommand(Program& program) {
     program.unsavedMeasurement = false;
     // The measurement is on disk now: its journal is no longer needed.
     program.journal.Discard();
+    RecordDatFile(program, "save", program.currentFile.path.view());
     return 1;
 }
 
@@ -255,6 +257,10 @@ int OpenCommand(Program& program, bool add) {
         ReportDialogError(program.ui, chosen.errorCode);
         return 0;
     }
+    return OpenChosenFile(program, chosen, add);
+}
+
+int OpenChosenFile(Program& program, const platform::FileDialogResult& chosen, bool add) {
     if (TakeUndoSnapshot(program.ui, program.pictures) == 0)
         return 0;
 
@@ -320,6 +326,8 @@ int OpenCommand(Program& program, bool add) {
         ShowCurrentFileInTitle(program);
     if (!add)
         program.unsavedMeasurement = false;
+    if (dat)
+        RecordDatFile(program, add ? "add" : "open", program.currentFile.path.view());
     InvalidateAllViews(program);
     return 1;
 }

@@ -29,6 +29,9 @@ enum FileioCheck : int {
 int SaveCommand(Program& program);
 // Commands 197 (add false) and 198 (add true).
 int OpenCommand(Program& program, bool add);
+// What Open and Add do once the file is chosen (also for a file named by the
+// catalog window).
+int OpenChosenFile(Program& program, const platform::FileDialogResult& chosen, bool add);
 
 // The chosen file becomes the current file: its path, the copy for the
 // title, the title "Quorbit -- <path>" and, when the name's offset lies

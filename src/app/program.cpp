@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include "app/catalog_link.h"
+
 #include "settings/table_dialog.h"
 
 namespace quorbit::app {

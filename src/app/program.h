@@ -55,6 +55,8 @@
 namespace quorbit::app {
 
 class SystemInfo;
+class CatalogLink;
+class CatalogWindowPort;
 
 // The window system's services the program uses.
 struct ProgramServices {
@@ -180,6 +182,12 @@ public:
     // any command, only here to refresh them and to let them go.
     std::vector<CalculatedCurveParamsWindow> calculatedParamsWindows;
     analysis::AnalysisWindow analysisWindow; // Math > Analysis...
+    // Where runs and files are recorded; none: nothing is recorded. The
+    // front end asks for it before the start-up sequence, which opens it
+    // once the settings file is known.
+    bool catalogWanted = false;
+    std::unique_ptr<CatalogLink> catalog;
+    CatalogWindowPort* catalogWindow = nullptr; // none: the front end has no catalog window
 };
 
 } // namespace quorbit::app

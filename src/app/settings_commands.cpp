@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/file_commands.h"
+#include "app/catalog_link.h"
 #include "measure/journal.h"
 #include "settings/ini_file.h"
 #include "settings/setting_table.h"
@@ -94,8 +95,11 @@ void OfferInterruptedMeasurement(Program& program) {
         const std::string question = "A measurement was interrupted. Its journal\n" + path +
                                      "\nholds " + std::to_string(recovered.points) +
                                      " points.\nRestore that picture?";
-        if (ShowMessage(program.host, program.ui.mainWindow, question, "Quorbit",
-                        platform::mb::YesNo | platform::mb::IconQuestion) == platform::AnswerYes) {
+        const bool restore =
+            ShowMessage(program.host, program.ui.mainWindow, question, "Quorbit",
+                        platform::mb::YesNo | platform::mb::IconQuestion) == platform::AnswerYes;
+        RecordInterrupted(program, path, recovered, restore);
+        if (restore) {
             SwapCurveSets(program.pictures.CurrentPicture, recovered.picture);
             measure::RestoreJournalSettings(recovered, program.daq);
             program.unsavedMeasurement = true;

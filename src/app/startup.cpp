@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
 #include "daq/analog_io.h"
@@ -75,6 +76,7 @@ int BeginStartUpSequence(Program& p) {
         return 0;
     LoadProgramSettings(p);
     LoadWindowPositionCommand(p);
+    AttachCatalogAtStart(p);
     OfferInterruptedMeasurement(p);
     p.AutoScale = true;
     return 1;

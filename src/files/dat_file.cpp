@@ -939,4 +939,19 @@ int ReadDatText(DataFileContext& context, bool add, std::string_view dat,
                    [&]() -> TextSource* { return &memory; });
 }
 
+std::string InfoSettingsText(DataFileContext& context) {
+    InfoWriter keys;
+    if (context.daq != nullptr)
+        WriteChannels(keys, context.daq->channels);
+    // The tables' savers write through a session on a name that is never
+    // a file; it is never committed.
+    constexpr std::string_view name = "\x01" "info settings";
+    ProfileSession session(name, keys.Text());
+    if (context.icHSetupTable != nullptr)
+        SaveTable(context.ui, *context.icHSetupTable, name);
+    if (context.daq != nullptr)
+        daq::SaveAveragingSettings(*context.daq, name);
+    return session.text();
+}
+
 } // namespace quorbit

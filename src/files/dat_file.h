@@ -121,6 +121,11 @@ int ReadDatFile(DataFileContext& context, bool add);
 // then read without it).
 std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath);
 
+// The settings part of the info file the writer would make now: section
+// "Settings" with the virtual currents and voltages, then the Ic(H) setup
+// and the averaging tables. Nothing is written to a file.
+std::string InfoSettingsText(DataFileContext& context);
+
 // The same reader on texts in memory: the DAT file's bytes and the info
 // file's text (null: the info file is missing). The Ic(H) and averaging
 // tables, when linked, are still loaded from the info file's path.

@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "app/system_info.h"
+#include "qt/catalog_window.h"
 #include "qt/deferred_icon_style.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     window.SetDestroyHandler([] { QCoreApplication::exit(0); });
     quorbit::qt::QtHelpViewer help(&window);
     program.help = &help;
+    program.catalogWanted = true;
+    quorbit::qt::QtCatalogWindows catalogWindows(host);
+    program.catalogWindow = &catalogWindows;
 
     if (!quorbit::app::BeginStartUpSequence(program))
         return 0;

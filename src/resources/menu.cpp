@@ -27,6 +27,7 @@ constexpr std::array kFile{
     Cmd("&Add\tCtrl+A", 198),
     Cmd("&Save\tCtrl+S", 33),
     Popup("Export As", kExportAs),
+    Cmd("Catalog...", 240),
     Sep(),
     Cmd("&Print", 206),
     Cmd("Pa&ge Setup", 176),

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/program.h"
 #include "app/startup.h"
@@ -343,6 +344,7 @@ int Recover(tools::ToolProgram& tool, const std::string& output, std::string jou
         Fail(output + ": cannot be written; the journal stays");
         return kNotWritten;
     }
+    app::RecordRecoveredFile(program, journal, recovered, output);
     found.Remove();
     std::fprintf(stderr, "quorbit-measure: %u points recovered into %s\n",
                  static_cast<unsigned>(recovered.points), output.c_str());
@@ -389,6 +391,7 @@ int main(int argc, char** argv) {
             Fail("the driver does not answer; the channels are written as the journal has them");
         if (!tool.LoadSettings())
             return kUnusable;
+        app::AttachCatalog(tool.program, false);
         return Recover(tool, args.output, args.journal);
     }
     const app::CommandEntry* command = app::FindCommand(args.kind->command);
@@ -404,6 +407,7 @@ int main(int argc, char** argv) {
     tools::ConsoleHost& host = tool.host;
     if (app::StartDriverAndBoards(program) != 1 || !tool.LoadSettings())
         return kUnusable;
+    app::AttachCatalog(program, false);
     if (!JournalAllowsMeasuring(program))
         return kRefused;
 
@@ -457,6 +461,7 @@ int main(int argc, char** argv) {
     }
     // On disk: the journal has done its work.
     program.journal.Discard();
+    app::RecordDatFile(program, "save", args.output);
     if (tools::Interrupted())
         Fail("stopped; the points measured so far are in " + args.output);
     return WrittenStatus(program.daq.failures);

@@ -1,0 +1,107 @@
+// The program's link to the catalog: what it records when a measurement
+// ends, a DAT file is saved or opened, an interrupted measurement's journal
+// is found or written out, and an analysis of the picture gives a result.
+// Each hook is one call from where the event happens; without a link (the
+// tests, a program started without one) the hooks do nothing. Recording
+// never holds the program up: the link's recorder writes in the background
+// and queues what the catalog cannot take (catalog/recorder.h).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "catalog/recorder.h"
+#include "daq/virtual_channels.h"
+#include "measure/measurement.h"
+
+namespace quorbit::measure {
+struct RecoveredMeasurement;
+}
+
+namespace quorbit::app {
+
+class Program;
+
+class CatalogLink {
+public:
+    CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where)
+        : where(std::move(where)), recorder_(std::move(recorder)) {}
+
+    // Where the catalog is, for the windows that read it.
+    const catalog::CatalogLocation where;
+
+    catalog::Recorder& recorder() { return *recorder_; }
+
+    // The run (or file) the picture shows: what a Save links to and what
+    // analysis results belong to; empty when neither.
+    std::string pictureRun;
+    // The picture holds a run not yet saved (so a Save marks it saved).
+    bool pictureRunUnsaved = false;
+
+    // The settings as an info file holds them, made again only when the
+    // channels, the Ic(H) setup or the averaging changed since last time.
+    const std::string& SettingsText(Program& program);
+
+private:
+    std::unique_ptr<catalog::Recorder> recorder_;
+    struct SettingsKey {
+        std::array<daq::VirtualCurrent, daq::kVirtualChannelCount> currents{};
+        std::array<daq::VirtualVoltage, daq::kVirtualChannelCount> voltages{};
+        std::array<unsigned char, 64> tables{};
+    };
+    std::unique_ptr<SettingsKey> key_;
+    std::string settings_;
+};
+
+// The front end's catalog window (File > "Catalog...").
+class CatalogWindowPort {
+public:
+    virtual ~CatalogWindowPort() = default;
+    // Shows the window (or raises the one open); false when it could not be
+    // made.
+    virtual bool ShowCatalog(Program& program) = 0;
+};
+
+// File > "Catalog...": the catalog window; 0 when there is no catalog (said
+// so) or no window.
+int CatalogCommand(Program& program);
+// Opens a DAT file the catalog window names, as Open does with a chosen one.
+int OpenCatalogFile(Program& program, const std::string& path);
+
+// The link to the catalog the environment or the settings file names (see
+// catalog/catalog_location.h). A catalog that cannot be opened still gives
+// a link: its records wait in the queue. Null, with `refusal` saying why,
+// when the setting itself is refused (a connection string with a password).
+std::unique_ptr<CatalogLink> OpenCatalogLink(const std::string& settingsPath, bool background,
+                                             std::string& refusal);
+
+// Gives the program the link OpenCatalogLink makes for its settings file; a
+// refusal is told through the program's messages. QUORBIT_CATALOG=none
+// turns the catalog off.
+void AttachCatalog(Program& program, bool background);
+// At start-up, once the settings file is known: the link, when the front
+// end asked for one.
+void AttachCatalogAtStart(Program& program);
+
+// A measurement ended with a picture (after the dialog closed).
+void RecordMeasurement(Program& program, const measure::MeasurementDescriptor& descriptor);
+// The DAT file at the path was saved ("save"), opened ("open") or added to
+// the picture ("add", which does not make it the picture's file).
+void RecordDatFile(Program& program, std::string_view event, std::string_view path);
+// An interrupted measurement's journal was found; restored: its picture
+// became the current one.
+void RecordInterrupted(Program& program, const std::string& journalPath,
+                       const measure::RecoveredMeasurement& recovered, bool restored);
+// The same, written out to a DAT file by the command-line tool, which made
+// the recovered picture the current one.
+void RecordRecoveredFile(Program& program, const std::string& journalPath,
+                         const measure::RecoveredMeasurement& recovered,
+                         const std::string& datPath);
+// One result of an analysis of the picture, under the run or file it shows.
+void RecordAnalysisResult(Program& program, std::string_view key, std::string_view value);
+// Tells the user, once per outage, that the catalog is not being written.
+void TellCatalogNotice(Program& program);
+
+} // namespace quorbit::app

@@ -1,0 +1,140 @@
+#include "catalog/recorder.h"
+
+namespace quorbit::catalog {
+
+Recorder::Recorder(CatalogOpener open, std::string queuePath, std::string shown, bool background)
+    : open_(std::move(open)), queue_(std::move(queuePath)), shown_(std::move(shown)) {
+    if (background)
+        worker_ = std::thread([this] { Work(); });
+}
+
+Recorder::~Recorder() {
+    if (worker_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+    }
+}
+
+void Recorder::Submit(Record record) {
+    if (!worker_.joinable()) {
+        std::vector<Record> batch{std::move(record)};
+        Deliver(batch, false);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(record));
+    }
+    wake_.notify_one();
+}
+
+bool Recorder::Flush() {
+    if (!worker_.joinable()) {
+        std::vector<Record> none;
+        Deliver(none, true);
+    } else {
+        std::unique_lock lock(mutex_);
+        forced_ = true;
+        wake_.notify_one();
+        idle_.wait(lock, [this] { return !forced_ && pending_.empty() && !busy_; });
+    }
+    std::lock_guard lock(mutex_);
+    return !down_ && !queue_.Pending();
+}
+
+std::optional<std::string> Recorder::TakeNotice() {
+    std::lock_guard lock(mutex_);
+    if (!down_ || told_ || notice_.empty())
+        return std::nullopt;
+    told_ = true;
+    return notice_;
+}
+
+void Recorder::Work() {
+    std::unique_lock lock(mutex_);
+    bool first = true;
+    for (;;) {
+        wake_.wait(lock, [this, first] { return first || stop_ || forced_ || !pending_.empty(); });
+        std::vector<Record> batch(std::make_move_iterator(pending_.begin()),
+                                  std::make_move_iterator(pending_.end()));
+        pending_.clear();
+        const bool force = forced_ || stop_ || first;
+        busy_ = true;
+        lock.unlock();
+        Deliver(batch, force);
+        lock.lock();
+        busy_ = false;
+        first = false;
+        if (forced_ && pending_.empty())
+            forced_ = false;
+        idle_.notify_all();
+        if (stop_ && pending_.empty())
+            return;
+    }
+}
+
+bool Recorder::Connected(bool force) {
+    if (catalog_)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (everTried_ && !force && now - lastTry_ < retry_)
+        return false;
+    everTried_ = true;
+    lastTry_ = now;
+    std::string error;
+    catalog_ = open_(error);
+    if (!catalog_) {
+        std::lock_guard lock(mutex_);
+        if (!down_)
+            told_ = false;
+        down_ = true;
+        notice_ = "The catalog\n" + shown_ + "\nis not being written: " + error +
+                  "\nMeasurements and files are not affected; what the catalog misses waits in\n" +
+                  queue_.path() + "\nand is sent when the catalog is back.";
+    }
+    return catalog_ != nullptr;
+}
+
+void Recorder::Deliver(std::vector<Record>& batch, bool force) {
+    // Records wait behind the queue, so the catalog takes them in order.
+    bool written = false;
+    if (Connected(force)) {
+        const bool queued = queue_.Pending();
+        bool drained = !queued;
+        if (queued)
+            drained = queue_.Drain([this](std::span<const Record> r) { return catalog_->Write(r); }) ||
+                      !queue_.Pending();
+        written = drained && catalog_->Write(batch);
+        if (!written) {
+            std::lock_guard lock(mutex_);
+            if (!down_)
+                told_ = false;
+            down_ = true;
+            notice_ = "The catalog\n" + shown_ + "\nis not being written: " + catalog_->error() +
+                      "\nMeasurements and files are not affected; what the catalog misses waits "
+                      "in\n" +
+                      queue_.path() + "\nand is sent when the catalog is back.";
+            catalog_.reset(); // opened afresh at the next try
+            lastTry_ = std::chrono::steady_clock::now();
+        } else {
+            std::lock_guard lock(mutex_);
+            down_ = false;
+        }
+    }
+    if (!written && !batch.empty() && !queue_.Append(batch)) {
+        std::lock_guard lock(mutex_);
+        if (!down_)
+            told_ = false;
+        down_ = true;
+        notice_ = "The catalog\n" + shown_ + "\nis not being written, and its queue\n" +
+                  queue_.path() + "\ncannot be written either: " + queue_.error() +
+                  "\nMeasurements and files are not affected; the catalog misses them.";
+    }
+    batch.clear();
+}
+
+} // namespace quorbit::catalog

@@ -1,0 +1,73 @@
+// What the program records through: it hands a record over and goes on.
+// A worker thread writes it to the catalog; when the catalog cannot be
+// opened or written (a locked or full database, a server that is down) the
+// record goes into the queue file instead, the program is told once, and
+// the queue is sent first thing when the catalog answers again. A
+// measurement or a save never waits for the catalog and never fails
+// because of it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "catalog/catalog.h"
+#include "catalog/record_queue.h"
+
+namespace quorbit::catalog {
+
+using CatalogOpener = std::function<std::unique_ptr<Catalog>(std::string& error)>;
+
+class Recorder {
+public:
+    // `shown` names the catalog in the notice. With `background` the
+    // records are written by a thread of the recorder's own; without, by
+    // the caller of Submit (the command-line tools).
+    Recorder(CatalogOpener open, std::string queuePath, std::string shown, bool background = true);
+    ~Recorder(); // what was handed over is written or queued first
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void Submit(Record record);
+    // Waits until every record handed over so far is written or queued,
+    // trying the catalog again first; true when the catalog holds them all
+    // and the queue is empty.
+    bool Flush();
+    // The message that the catalog is not being written, once per outage;
+    // none while it works or once told.
+    std::optional<std::string> TakeNotice();
+
+    // How long after a failure the next record waits before the catalog is
+    // tried again (Flush always tries).
+    void SetRetryInterval(std::chrono::milliseconds interval) { retry_ = interval; }
+
+private:
+    void Work();
+    // Writes the batch, or queues it; the caller holds no lock.
+    void Deliver(std::vector<Record>& batch, bool force);
+    bool Connected(bool force);
+
+    CatalogOpener open_;
+    RecordQueue queue_;
+    std::string shown_;
+    std::unique_ptr<Catalog> catalog_;
+    std::chrono::steady_clock::time_point lastTry_{};
+    std::chrono::milliseconds retry_{10000};
+    bool everTried_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Record> pending_;
+    bool busy_ = false, stop_ = false, forced_ = false;
+    bool down_ = false, told_ = false;
+    std::string notice_;
+    std::thread worker_;
+};
+
+} // namespace quorbit::catalog

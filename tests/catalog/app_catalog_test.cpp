@@ -1,0 +1,207 @@
+// The program's hooks into the catalog: a measurement that ends, Save and
+// Open, the journal found at start, an analysis result, and the notice that
+// the catalog is not being written, over the fakes and a SQLite catalog in
+// the test's folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "app/app_fakes.h"
+#include "app/catalog_link.h"
+#include "app/commands.h"
+#include "app/settings_commands.h"
+#include "measure/journal.h"
+
+namespace quorbit::app {
+namespace {
+
+using testing::FakeFileDialogs;
+
+class CatalogHooksTest : public ::testing::Test {
+protected:
+    // The catalog the program writes: a SQLite file, written at each record.
+    void Attach(const std::string& where) {
+        ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
+        AttachCatalog(p, false);
+        ::unsetenv("QUORBIT_CATALOG");
+        ASSERT_TRUE(p.catalog);
+    }
+
+    std::vector<catalog::Entry> Listed() {
+        catalog::CatalogLocation where;
+        where.sqlitePath = f.dir.File("c.sqlite");
+        std::string error;
+        auto c = catalog::Catalog::Open(where, error);
+        EXPECT_TRUE(c) << error;
+        std::vector<catalog::Entry> entries;
+        if (c) {
+            EXPECT_TRUE(c->List({}, entries));
+        }
+        return entries;
+    }
+
+    catalog::Detail Shown(const std::string& id) {
+        catalog::CatalogLocation where;
+        where.sqlitePath = f.dir.File("c.sqlite");
+        std::string error;
+        auto c = catalog::Catalog::Open(where, error);
+        catalog::Detail d;
+        EXPECT_TRUE(c && c->Show(id, d)) << id;
+        return d;
+    }
+
+    void Measured() {
+        testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}, {3, 4}, {5, 6}});
+        p.pictures.CurrentPicture.info.date = 1798934400;
+        p.pictures.CurrentPicture.info.timeSpent = 12.5f;
+        p.pictures.CurrentPicture.info.chipName.Assign("chip 'x'");
+        RecordMeasurement(p, {nullptr, "Ic(H)", nullptr, nullptr});
+    }
+
+    testing::ProgramFixture f;
+    Program& p = f.program;
+};
+
+TEST_F(CatalogHooksTest, AMeasurementIsARunThatSaveMarksSaved) {
+    Attach(f.dir.File("c.sqlite"));
+    Measured();
+    auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, "Ic(H)");
+    EXPECT_EQ(entries[0].status, "ended");
+    EXPECT_EQ(entries[0].when, 1798934400);
+    EXPECT_EQ(entries[0].points, 3);
+    EXPECT_EQ(entries[0].chip, "chip 'x'");
+    EXPECT_EQ(entries[0].path, "");
+    const catalog::Detail before = Shown(entries[0].id);
+    EXPECT_EQ(before.fields[0], (std::pair<std::string, std::string>{"started", "1798934388"}));
+    EXPECT_NE(before.settings.find("[Settings]"), std::string::npos);
+
+    const std::string path = f.dir.File("run 1.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    entries = Listed();
+    ASSERT_EQ(entries.size(), 1u); // the saved file is the run's, not a row of its own
+    EXPECT_EQ(entries[0].path, path);
+    const catalog::Detail after = Shown(entries[0].id);
+    EXPECT_EQ(after.checksum.size(), 64u);
+
+    // Saved again elsewhere: the run keeps the file it was saved to first,
+    // and the copy is a file of its own.
+    const std::string copy = f.dir.File("copy.dat");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(copy));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    entries = Listed();
+    ASSERT_EQ(entries.size(), 2u);
+    std::map<std::string, std::string> pathOf;
+    for (const catalog::Entry& e : entries)
+        pathOf[e.type] = e.path;
+    EXPECT_EQ(pathOf["run"], path);
+    EXPECT_EQ(pathOf["file"], copy);
+}
+
+TEST_F(CatalogHooksTest, OpenRecordsTheFileAndAnalysisGoesUnderIt) {
+    const std::string path = f.dir.File("old.dat");
+    testing::WriteBytes(path, "1\t10\r\n2\t20\r\n");
+    testing::WriteBytes(f.dir.File("old.ini"),
+                        "[Picture Info]\r\nKYN_Version=3.13\r\nChipName=chip 9\r\n"
+                        "NumberOfCurves=1\r\nNumberOfPointsInCurve0=2\r\n");
+    Attach(f.dir.File("c.sqlite"));
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    RecordAnalysisResult(p, "Rn", "12.5 Ohm");
+    auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, "file");
+    EXPECT_EQ(entries[0].chip, "chip 9");
+    EXPECT_EQ(entries[0].points, 2);
+    // Opened twice: one file, two events.
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    EXPECT_EQ(Listed().size(), 1u);
+    // The analysis key-value table of what the picture shows.
+    catalog::CatalogLocation where;
+    where.sqlitePath = f.dir.File("c.sqlite");
+    std::string error;
+    auto c = catalog::Catalog::Open(where, error);
+    ASSERT_TRUE(c);
+    std::vector<catalog::SqlRow> rows;
+    ASSERT_TRUE(c->connection().Exec("SELECT run_id, key, value FROM analysis", {}, &rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], entries[0].id);
+    EXPECT_EQ(rows[0][2], "12.5 Ohm");
+    rows.clear();
+    ASSERT_TRUE(c->connection().Exec("SELECT count(*) FROM file_events", {}, &rows));
+    EXPECT_EQ(rows[0][0], "2");
+}
+
+TEST_F(CatalogHooksTest, AJournalFoundIsInterruptedAndRecoveredOnceSaved) {
+    Attach(f.dir.File("c.sqlite"));
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string path = measure::JournalPathFor(p.SettingsPath.view());
+    {
+        CurveSet measured;
+        testing::AddCurve(measured, {{1, 10}, {2, 20}, {3, 30}});
+        measured.info.graphName.Assign("IVC");
+        measure::MeasurementJournal journal;
+        journal.SetPath(path);
+        ASSERT_TRUE(journal.Begin(measured, p.daq, 0));
+        for (std::uint16_t i = 0; i < 3; ++i)
+            journal.Point(measured, 0, i, i);
+        journal.Flush(measured);
+    }
+    f.host.answers = {platform::AnswerYes};
+    OfferInterruptedMeasurement(p);
+    auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, "interrupted");
+    EXPECT_EQ(entries[0].points, 3);
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("back.dat")));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, "recovered");
+    EXPECT_EQ(entries[0].path, f.dir.File("back.dat"));
+}
+
+TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {
+    // A folder where the catalog file should be: it cannot be opened.
+    Attach(f.dir.Path());
+    testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
+    f.host.messages.clear();
+    RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_NE(f.host.messages[0].text.find("is not being written"), std::string::npos);
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("run.dat")));
+    EXPECT_EQ(DispatchCommand(p, CmdSave), 1);
+    EXPECT_TRUE(testing::FileExists(f.dir.File("run.dat")));
+    EXPECT_EQ(f.host.messages.size(), 1u) << "said once";
+    // What it could not write waits beside where the catalog was asked for.
+    EXPECT_TRUE(testing::FileExists(f.dir.Path() + ".queue"));
+}
+
+TEST_F(CatalogHooksTest, WithoutACatalogNothingIsRecordedAndTheCommandSaysSo) {
+    ::setenv("QUORBIT_CATALOG", "none", 1);
+    AttachCatalog(p, false);
+    ::unsetenv("QUORBIT_CATALOG");
+    EXPECT_FALSE(p.catalog);
+    Measured(); // no link: nothing happens
+    f.host.messages.clear();
+    EXPECT_EQ(DispatchCommand(p, CmdCatalog), 0);
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_NE(f.host.messages[0].text.find("No catalog"), std::string::npos);
+}
+
+TEST_F(CatalogHooksTest, APasswordInTheSettingIsRefusedAndNotShown) {
+    ::setenv("QUORBIT_CATALOG", "host=db.lab password=Hunter2", 1);
+    AttachCatalog(p, false);
+    ::unsetenv("QUORBIT_CATALOG");
+    EXPECT_FALSE(p.catalog);
+    ASSERT_EQ(f.host.messages.size(), 1u);
+    EXPECT_NE(f.host.messages[0].text.find("password"), std::string::npos);
+    EXPECT_EQ(f.host.messages[0].text.find("Hunter2"), std::string::npos);
+}
+
+} // namespace
+} // namespace quorbit::app

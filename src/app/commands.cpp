@@ -387,7 +387,7 @@ constexpr std::array kCommands{
     H(135, TogglePictureInfo, "toggle the picture info window"),
     H(180, ToggleDerivativeWindow, "toggle the derivative window dY/dX (X)"),
     H(181, ToggleDerivativeWindow, "toggle the derivative window dY/dX (Y)"),
-    H(240, ToggleMapWindow, "toggle the Map window: the picture as a colour map"),
+    H(CmdMapWindow, ToggleMapWindow, "toggle the Map window: the picture as a colour map"),
     H(159, ManageCurves, "curve management"),
     // Options
     H(139, MathSetup, "math setup"),

@@ -27,7 +27,7 @@ constexpr std::array kFile{
     Cmd("&Add\tCtrl+A", 198),
     Cmd("&Save\tCtrl+S", 33),
     Popup("Export As", kExportAs),
-    Cmd("Catalog...", 240),
+    Cmd("Catalog...", 242),
     Sep(),
     Cmd("&Print", 206),
     Cmd("Pa&ge Setup", 176),
@@ -112,7 +112,7 @@ constexpr std::array kTools{
     Sep(),
     Cmd("Derivative Window dY/dX (X)", 180),
     Cmd("Derivative Window dY/dX (Y)", 181),
-    Cmd("Map", 240),
+    Cmd("Map", 241),
     Sep(),
     Cmd("Curve &Management\tCtrl+M", 159),
 };

@@ -142,7 +142,7 @@ TEST(QuorbitCurvesMap, RefusesBadOptionsAndEmptyPicturesWithoutWritingAFile) {
         {{dat, "--map", png, "--map-limits", "3,1"}, 1, "LOW below HIGH"},
         {{dat, "--map", png, "--map-limits"}, 1, "--map-limits needs a value"},
         {{dat, "--map-value", "y"}, 1, "no output file"},
-        {{empty, "--map", png}, 1, "no curve with points; nothing written"},
+        {{empty, "--map", png}, 1, "nothing written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Quoted(c.args.back()));

@@ -226,5 +226,23 @@ TEST(MeasureTemplates, HoldTheirControlsOnceAndInside) {
     EXPECT_EQ(resources::FindDialogTemplate(kPointsTemplate)->Find(1039), nullptr);
 }
 
+// While the family is measured the picture already carries its graph name
+// and units, and each curve its level's name, not those of the picture
+// before it.
+TEST_F(IvFamily, ThePicturesNamesAreThereWhileItIsMeasured) {
+    CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+    picture.info.graphName.Assign("Ic(H) graph");
+    picture.info.yUnit.Assign("A");
+    picture.curves[0].name.Assign("bias");
+    testing::PictureSeen::Watch(driverTable, picture, 200);
+    ASSERT_EQ(Run(), 1);
+    EXPECT_EQ(testing::PictureSeen::graph, "IVF");
+    EXPECT_EQ(testing::PictureSeen::xUnit, "A");
+    EXPECT_EQ(testing::PictureSeen::yUnit, "V");
+    EXPECT_EQ(testing::PictureSeen::firstName.rfind("V_0(", 0), 0u)
+        << testing::PictureSeen::firstName;
+}
+
 } // namespace
 } // namespace quorbit::measure

@@ -28,6 +28,7 @@ namespace quorbit::measure {
 namespace {
 
 using testing::JunctionReading;
+using testing::PictureSeen;
 
 // The same curves: count, names and every point's bits.
 bool SameCurves(const CurveSet& a, const CurveSet& b) {
@@ -572,34 +573,13 @@ TEST_F(JournalTest, PointsReachTheDiskWhileADriverCallHangs) {
 // What the picture says while the sweep runs (the live plot draws it, the
 // journal keeps it): the characteristic's own graph name, units and curve
 // names from its first point on, not those of the picture before it.
-struct PictureSeen {
-    static inline AiReadFn realRead = nullptr;
-    static inline const CurveSet* picture = nullptr;
-    static inline int reads = 0, at = 0;
-    static inline std::string graph, xUnit, yUnit, firstName;
-    static std::int16_t Read(std::int16_t device, std::int16_t chan, std::int16_t gain,
-                             std::int16_t* reading) {
-        if (++reads == at) {
-            graph = picture->info.graphName.view();
-            xUnit = picture->info.xUnit.view();
-            yUnit = picture->info.yUnit.view();
-            firstName = picture->count > 0 ? std::string(picture->curves[0].name.view()) : "";
-        }
-        return realRead(device, chan, gain, reading);
-    }
-};
-
 TEST_F(JournalTest, TheCharacteristicsNamesAreThereFromTheFirstPoint) {
     CurveSet& picture = pictures.CurrentPicture;
     ASSERT_GE(ResizeCurveSet(picture, 1), 0);
     picture.info.graphName.Assign("Ic(T) graph");
     picture.info.yUnit.Assign("A");
     picture.curves[0].name.Assign("bias");
-    PictureSeen::realRead = bench.Table().AI_Read;
-    PictureSeen::picture = &picture;
-    PictureSeen::reads = 0;
-    PictureSeen::at = 40; // a few points into the sweep
-    driverTable.AI_Read = &PictureSeen::Read;
+    PictureSeen::Watch(driverTable, picture, 40); // a few points into the sweep
     ASSERT_EQ(Run(), 1);
     EXPECT_EQ(PictureSeen::graph, "IVC");
     EXPECT_EQ(PictureSeen::xUnit, "A");

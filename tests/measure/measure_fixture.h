@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "analog_support.h"
 #include "curves/pictures.h"
 #include "measure/measurement.h"
@@ -68,6 +70,35 @@ protected:
     ProgramOptions options;
     MeasureState state;
     MeasureContext context{f.ui, daq, pictures, options, state};
+};
+
+// What the picture said at the n-th voltage read of a run (the live plot
+// draws it, the journal keeps it): its graph name, units and first curve
+// name.
+struct PictureSeen {
+    static inline AiReadFn realRead = nullptr;
+    static inline const CurveSet* picture = nullptr;
+    static inline int reads = 0, at = 0;
+    static inline std::string graph, xUnit, yUnit, firstName;
+    // Puts the watch between the driver table's reads and the driver.
+    static void Watch(DaqDriver& table, const CurveSet& watched, int n) {
+        realRead = table.AI_Read;
+        picture = &watched;
+        reads = 0;
+        at = n;
+        graph = xUnit = yUnit = firstName = "";
+        table.AI_Read = &Read;
+    }
+    static std::int16_t Read(std::int16_t device, std::int16_t chan, std::int16_t gain,
+                             std::int16_t* reading) {
+        if (++reads == at) {
+            graph = picture->info.graphName.view();
+            xUnit = picture->info.xUnit.view();
+            yUnit = picture->info.yUnit.view();
+            firstName = picture->count > 0 ? std::string(picture->curves[0].name.view()) : "";
+        }
+        return realRead(device, chan, gain, reading);
+    }
 };
 
 } // namespace quorbit::measure::testing

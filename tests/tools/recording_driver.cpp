@@ -75,8 +75,8 @@ extern "C" __attribute__((visibility("default"))) int16_t AI_READ(int16_t device
     static const AiReadFn fn = Resolve<AiReadFn>("AI_READ");
     static const auto failing = [] {
         int d = -1, c = -1;
-        if (const char* spec = std::getenv("QUORBIT_FAIL_READS_OF"))
-            std::sscanf(spec, "%d,%d", &d, &c);
+        if (const char* chosen = std::getenv("QUORBIT_FAIL_READS_OF"))
+            std::sscanf(chosen, "%d,%d", &d, &c);
         return std::pair<int, int>{d, c};
     }();
     if (device == failing.first && chan == failing.second)

@@ -276,7 +276,7 @@ std::optional<DatSignature> SignatureOf(const TextSource& dat) {
     if (::fstat(fd, &st) != 0 || st.st_size < 0)
         return std::nullopt;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    constexpr std::uint64_t kPiece = std::uint64_t{16} << 20;
+    constexpr std::uint64_t kPiece = std::uint64_t{4} << 20;
     const unsigned threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(size / kPiece, 1, std::max(1u, DatFormatThreads())));
     struct Piece {

@@ -28,11 +28,14 @@ bool SamePictures(const CurveSet& a, const CurveSet& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Beyond two of the file reader's windows a longer text shows nothing new.
+    if (size > (std::size_t{1} << 17))
+        return -1;
     FuzzedDataProvider in(data, size);
     const bool add = in.ConsumeBool();
     const bool withInfo = in.ConsumeBool();
     const bool yes = in.ConsumeBool();
-    const std::string info = in.ConsumeRandomLengthString(1 << 16);
+    const std::string info = in.ConsumeRandomLengthString(1 << 13);
     const std::string dat = in.ConsumeRemainingBytesAsString();
 
     static const std::string datPath = fuzzing::ScratchFile("RUN.DAT");

@@ -37,11 +37,13 @@ void CheckLookup(std::string_view text, std::string_view section, std::string_vi
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (std::size_t{1} << 17))
+        return -1;
     FuzzedDataProvider in(data, size);
     const std::uint8_t flags = in.ConsumeIntegral<std::uint8_t>();
     const std::string section = in.ConsumeRandomLengthString(16);
     const std::string key = in.ConsumeRandomLengthString(16);
-    const std::string info = in.ConsumeRandomLengthString(1 << 16);
+    const std::string info = in.ConsumeRandomLengthString(1 << 13);
     const std::string dat = in.ConsumeRemainingBytesAsString();
 
     CheckLookup(info, section, key);

@@ -10,15 +10,21 @@
 #include <string_view>
 
 #include "curves/curve_store.h"
+#include "shell/atomic_file.h"
 
 namespace quorbit::fuzzing {
 
+// In memory (/dev/shm) where the system has it: the files are written and
+// read again on every run, and a disk's file system costs more than the
+// code under test.
 inline const std::string& ScratchFolder() {
     static const std::string folder = [] {
-        std::string pattern = "/tmp/quorbit-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        return pattern;
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(base) + "/quorbit-fuzz-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr)
+                return pattern;
+        }
+        std::abort();
     }();
     return folder;
 }
@@ -30,6 +36,17 @@ inline std::string ScratchFile(std::string_view name) {
 inline void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Flushing to the disk proves nothing in a fuzz run and costs most of one:
+// the atomic writer's flushes succeed without reaching the disk.
+inline void SkipFlushes() {
+    static const FileWriteCalls calls = [] {
+        FileWriteCalls c = SystemFileWriteCalls();
+        c.fsync = [](int) { return 0; };
+        return c;
+    }();
+    SetFileWriteCalls(&calls);
 }
 
 // The same curves: count, names and every point's bits.

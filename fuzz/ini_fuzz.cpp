@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "fuzz_files.h"
 #include "platform/fixed_text.h"
 #include "platform/null_host.h"
 #include "settings/curve_styles.h"
@@ -25,25 +26,7 @@ using namespace quorbit;
 
 // A window system that answers every question with "nothing".
 
-// One scratch file per process, removed when the process ends normally.
-const char* ScratchPath() {
-    static char name[] = "/tmp/quorbit-ini-fuzz-XXXXXX";
-    static const bool made = [] {
-        const int fd = ::mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(name); });
-        return true;
-    }();
-    (void)made;
-    return name;
-}
-
-void Check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using fuzzing::Check;
 
 void FuzzInMemory(std::string_view text) {
     // Names taken from the input let the fuzzer find sections and keys.
@@ -74,17 +57,19 @@ void FuzzInMemory(std::string_view text) {
 }
 
 void FuzzFile(std::string_view text) {
-    const std::string path = ScratchPath();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    static const std::string path = fuzzing::ScratchFile("kyn.ini");
+    fuzzing::WriteFile(path, text);
+    fuzzing::SkipFlushes();
 
+    // The single reads, each on the file itself.
     char small[8];
     ReadProfileString("S", "k", "default text", small, sizeof small, path);
     Check(std::strlen(small) < sizeof small);
     (void)ReadIntSetting("Setup", "GridX", 10, path);
+
+    // The loaders and a saver as the load-all and save-all lists run them:
+    // in one session that reads the file once and replaces it once.
+    ProfileSession session(path);
     (void)ReadRealSetting("S", "k", 1.5, path);
     (void)ReadLongSetting("S", "k", 7, path);
     CurveStyleTable styles;
@@ -112,6 +97,7 @@ void FuzzFile(std::string_view text) {
     LoadTable(ui, table, path);
     Check(live.text.size() < 8);
     SaveTable(ui, table, path);
+    session.Commit();
     for (const auto& row : table.rows)
         Check(!row.workingText);
 }
@@ -119,6 +105,9 @@ void FuzzFile(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Settings files are small; a larger input finds nothing new.
+    if (size > (std::size_t{1} << 16))
+        return -1;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     FuzzInMemory(text);
     FuzzFile(text);

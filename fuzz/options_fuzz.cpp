@@ -71,7 +71,9 @@ void AskEverything(OptionParser& parser, std::string_view name) {
 }
 
 void AskAll(OptionParser& parser, std::string_view input) {
-    for (std::string_view name : {"u:", "i:", "d:", "@", "", "-"}) {
+    // One name with a value ("i:" and "d:" are asked for the same way),
+    // the options file, the empty and the bare names, and one from the input.
+    for (std::string_view name : {"u:", "@", "", "-"}) {
         AskEverything(parser, name);
     }
     AskEverything(parser, input.substr(0, input.size() % 4));
@@ -83,6 +85,9 @@ void AskAll(OptionParser& parser, std::string_view input) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Twice the options file's limit covers every path of the parser.
+    if (size > 2 * OptionParser::OptionsFileLimit)
+        return -1;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
     // The options file lives in memory; its name comes first on every

@@ -285,7 +285,7 @@ std::optional<DatSignature> SignatureOf(const TextSource& dat) {
     if (::fstat(fd, &st) != 0 || st.st_size < 0)
         return std::nullopt;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    constexpr std::uint64_t kPiece = std::uint64_t{16} << 20;
+    constexpr std::uint64_t kPiece = std::uint64_t{4} << 20;
     const unsigned threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(size / kPiece, 1, std::max(1u, DatFormatThreads())));
     struct Piece {
@@ -357,18 +357,43 @@ void WantInfoKeys(InfoKeys& k) {
     k.datCrc = l.Want(kPictureInfo, kDatCrcKey);
     k.swapXY = l.Want(kSetup, "SwapXY_Axes");
     k.rescale = l.Want(kSetup, "RescalePlotAfterMeasurement");
+}
+
+// The names of the channel keys, made once: an info file holds 352 of them.
+struct ChannelKeyNames {
+    std::string currents[daq::kVirtualChannelCount][6];
+    std::string voltages[daq::kVirtualChannelCount][5];
+};
+
+const ChannelKeyNames& ChannelNames() {
+    static const ChannelKeyNames names = [] {
+        ChannelKeyNames n;
+        for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
+            n.currents[i][0] = ChannelKey("Current", i, "Gain");
+            n.currents[i][1] = ChannelKey("Current", i, "ExtGain");
+            n.currents[i][2] = ChannelKey("GetCurrentR", i, "");
+            n.currents[i][3] = ChannelKey("GetCurrent", i, "Input");
+            n.currents[i][4] = ChannelKey("KindOfCurrent", i, "");
+            n.currents[i][5] = ChannelKey("AboutCurrent", i, "");
+            n.voltages[i][0] = ChannelKey("Voltage", i, "Gain");
+            n.voltages[i][1] = ChannelKey("Voltage", i, "ExtGain");
+            n.voltages[i][2] = ChannelKey("GetVoltage", i, "Input");
+            n.voltages[i][3] = ChannelKey("KindOfVoltage", i, "");
+            n.voltages[i][4] = ChannelKey("AboutVoltage", i, "");
+        }
+        return n;
+    }();
+    return names;
+}
+
+// The channel keys join the lookup only when the channels are read.
+void WantChannelKeys(InfoKeys& k) {
+    const ChannelKeyNames& names = ChannelNames();
     for (unsigned i = 0; i < daq::kVirtualChannelCount; ++i) {
-        k.currents[i][0] = l.Want(kSettings, ChannelKey("Current", i, "Gain"));
-        k.currents[i][1] = l.Want(kSettings, ChannelKey("Current", i, "ExtGain"));
-        k.currents[i][2] = l.Want(kSettings, ChannelKey("GetCurrentR", i, ""));
-        k.currents[i][3] = l.Want(kSettings, ChannelKey("GetCurrent", i, "Input"));
-        k.currents[i][4] = l.Want(kSettings, ChannelKey("KindOfCurrent", i, ""));
-        k.currents[i][5] = l.Want(kSettings, ChannelKey("AboutCurrent", i, ""));
-        k.voltages[i][0] = l.Want(kSettings, ChannelKey("Voltage", i, "Gain"));
-        k.voltages[i][1] = l.Want(kSettings, ChannelKey("Voltage", i, "ExtGain"));
-        k.voltages[i][2] = l.Want(kSettings, ChannelKey("GetVoltage", i, "Input"));
-        k.voltages[i][3] = l.Want(kSettings, ChannelKey("KindOfVoltage", i, ""));
-        k.voltages[i][4] = l.Want(kSettings, ChannelKey("AboutVoltage", i, ""));
+        for (unsigned j = 0; j < 6; ++j)
+            k.currents[i][j] = k.lookup.Want(kSettings, names.currents[i][j]);
+        for (unsigned j = 0; j < 5; ++j)
+            k.voltages[i][j] = k.lookup.Want(kSettings, names.voltages[i][j]);
     }
 }
 
@@ -513,12 +538,15 @@ private:
 
     void ReadMetadata() {
         PictureInfo& info = c_.picture.info;
-        // The numbered comment keys join the lookup once their count is known.
+        // The numbered comment keys join the lookup once their count is
+        // known, the channel keys when the channels are read.
         const auto lines = static_cast<std::uint16_t>(Int(keys_.commentLines, 0));
         std::vector<ProfileLookup::Id> comment;
         for (unsigned i = 0; i < lines; ++i)
             comment.push_back(keys_.lookup.Want(kPictureInfo, Numbered("Comment", i)));
-        if (lines > 0)
+        if (c_.daq != nullptr)
+            WantChannelKeys(keys_);
+        if (lines > 0 || c_.daq != nullptr)
             Collect();
 
         info.date = ProfileLongValue(Value(keys_.date), 0);

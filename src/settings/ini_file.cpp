@@ -3,6 +3,7 @@
 #include "shell/atomic_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -16,13 +17,26 @@ namespace quorbit {
 
 namespace {
 
+// ASCII letters to lower case, by table: names are compared and hashed a
+// thousand times in a save.
+constexpr std::array<unsigned char, 256> kLowerAscii = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] =
+            static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return table;
+}();
+
 char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return static_cast<char>(kLowerAscii[static_cast<unsigned char>(c)]);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    // Names are mostly written as they are read: the same bytes.
+    if (a == b)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
@@ -209,10 +223,10 @@ public:
     explicit ProfileDocument(std::string_view text) { Parse(text); }
 
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const {
-        const auto s = sections_.find(Lower(section));
+        const auto s = sections_.find(section);
         if (s == sections_.end())
             return std::nullopt;
-        const auto k = s->second.keys.find(Lower(key));
+        const auto k = s->second.keys.find(key);
         if (k == s->second.keys.end())
             return std::nullopt;
         const std::string_view trimmed = TrimProfileText(k->second->content);
@@ -222,9 +236,9 @@ public:
     // The size of the text after the update.
     std::size_t SizeAfter(std::string_view section, std::string_view key,
                           std::string_view value) const {
-        const auto s = sections_.find(Lower(section));
+        const auto s = sections_.find(section);
         if (s != sections_.end()) {
-            const auto k = s->second.keys.find(Lower(key));
+            const auto k = s->second.keys.find(key);
             if (k != s->second.keys.end()) {
                 const std::string& content = k->second->content;
                 return size_ - (content.size() - content.find('=') - 1) + value.size();
@@ -236,10 +250,10 @@ public:
     }
 
     void Update(std::string_view section, std::string_view key, std::string_view value) {
-        const auto s = sections_.find(Lower(section));
+        const auto s = sections_.find(section);
         if (s != sections_.end()) {
             Section& sec = s->second;
-            const auto k = sec.keys.find(Lower(key));
+            const auto k = sec.keys.find(key);
             if (k != sec.keys.end()) {
                 Line& line = *k->second;
                 // A key line that begins with '[' could become a header.
@@ -262,7 +276,7 @@ public:
             const auto at = lines_.insert(std::next(sec.last), Line{KeyLine(key, value), "\r\n"});
             size_ += at->content.size() + 2;
             sec.last = at;
-            sec.keys.emplace(Lower(key), at);
+            sec.keys.emplace(std::string(key), at);
             flatValid_ = false;
             return;
         }
@@ -291,20 +305,46 @@ public:
 private:
     struct Line {
         std::string content;
-        std::string end; // "\r\n", "\r", "\n" or, for a last line without one, ""
+        // "\r\n", "\r", "\n" or, for a last line without one, "": always one
+        // of these literals, so a line costs one text, not two.
+        std::string_view end;
     };
+    static std::string_view LineEnd(std::string_view end) {
+        if (end == "\r\n")
+            return "\r\n";
+        if (end == "\r")
+            return "\r";
+        if (end == "\n")
+            return "\n";
+        return "";
+    }
     using LineIt = std::list<Line>::iterator;
+    // Names are compared without regard to case, and looked up without
+    // making a lower-case copy first: a save of a thousand keys makes none.
+    struct NoCaseHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept {
+            std::uint64_t h = 14695981039346656037ull; // FNV-1a
+            for (const char c : name) {
+                h ^= static_cast<unsigned char>(LowerAscii(c));
+                h *= 1099511628211ull;
+            }
+            return static_cast<std::size_t>(h);
+        }
+    };
+    struct NoCaseEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept {
+            return SameName(a, b);
+        }
+    };
+    template <typename T>
+    using NameMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
     struct Section {
         LineIt last; // the last non-blank line: the header when nothing else
-        std::unordered_map<std::string, LineIt> keys;
+        NameMap<LineIt> keys;
     };
 
-    static std::string Lower(std::string_view s) {
-        std::string out(s);
-        for (char& c : out)
-            c = LowerAscii(c);
-        return out;
-    }
     static std::string KeyLine(std::string_view key, std::string_view value) {
         std::string line(key);
         line.push_back('=');
@@ -331,7 +371,7 @@ private:
             Classify(lines_.insert(
                 lines_.end(),
                 Line{std::string(text.substr(line.begin, line.contentEnd - line.begin)),
-                     std::string(text.substr(line.contentEnd, line.next - line.contentEnd))}));
+                     LineEnd(text.substr(line.contentEnd, line.next - line.contentEnd))}));
         }
         flat_.assign(text);
         flatValid_ = true;
@@ -351,7 +391,7 @@ private:
             const std::size_t close = trimmed.rfind(']');
             if (close != std::string_view::npos) {
                 const auto [s, added] = sections_.try_emplace(
-                    Lower(TrimProfileText(trimmed.substr(1, close - 1))), Section{it, {}});
+                    std::string(TrimProfileText(trimmed.substr(1, close - 1))), Section{it, {}});
                 // Only the first section of a name is read.
                 current_ = added ? &s->second : nullptr;
                 return;
@@ -364,7 +404,7 @@ private:
             return;
         const std::size_t eq = trimmed.find('=');
         if (eq != std::string_view::npos)
-            current_->keys.emplace(Lower(TrimProfileText(trimmed.substr(0, eq))), it);
+            current_->keys.emplace(std::string(TrimProfileText(trimmed.substr(0, eq))), it);
     }
 
     void Slow(std::string_view section, std::string_view key, std::string_view value) {
@@ -373,7 +413,7 @@ private:
     }
 
     std::list<Line> lines_;
-    std::unordered_map<std::string, Section> sections_;
+    NameMap<Section> sections_;
     Section* current_ = nullptr; // the section the next line at the end belongs to
     std::size_t size_ = 0;
     mutable std::string flat_;

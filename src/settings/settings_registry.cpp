@@ -29,6 +29,14 @@ void SettingsRegistry::RunLoad(std::string_view path) const {
             e.load(path);
 }
 
+SettingsRegistry SettingsRegistry::OnlySlot(SettingsSlot slot) const {
+    SettingsRegistry part;
+    for (const Entry& e : steps_)
+        if (e.slot == static_cast<int>(slot))
+            part.steps_.push_back(e);
+    return part;
+}
+
 void SettingsRegistry::RunSave(std::string_view path) const {
     for (const Entry& e : steps_)
         if (e.save)

@@ -52,6 +52,9 @@ public:
     void RunSave(std::string_view path) const;
 
     std::size_t StepCount() const { return steps_.size(); }
+    // The steps of one slot alone, in their order (a part of the lists to
+    // work on, as the fuzz target does to keep each run small).
+    SettingsRegistry OnlySlot(SettingsSlot slot) const;
 
 private:
     struct Entry {

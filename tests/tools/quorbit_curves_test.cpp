@@ -166,8 +166,9 @@ TEST(QuorbitCurves, RefusalsAndExitStatus) {
         const ToolRun run = Curves(c.args, dir);
         EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
-        if (c.args[0].find("missing") != std::string::npos)
+        if (c.args[0].find("missing") != std::string::npos) {
             EXPECT_EQ(run.err.find("Would U like"), std::string::npos) << run.err;
+        }
     }
     EXPECT_EQ(ReadBytes(dir.File("b.dat")), "<missing>");
 }

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QScreen>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -399,6 +400,16 @@ TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {
     EXPECT_TRUE(program.AutoScale);
     // Back to the automatic view: the same picture as before the zoom.
     EXPECT_EQ(area->Image(), before);
+}
+
+// The export's sizes count with the screen's real resolution, the one the
+// plot's millimetres are drawn with (a 100 dpi screen was taken for 96).
+TEST_F(MainWindowOnQt, ExportSizeCountsWithTheScreensOwnResolution) {
+    const QScreen* screen = window.Picture()->screen();
+    ASSERT_NE(screen, nullptr);
+    const QSizeF mm = screen->physicalSize();
+    ASSERT_GT(mm.width(), 0);
+    EXPECT_NEAR(window.ScreenDotsPerInch(), screen->geometry().width() * 25.4 / mm.width(), 1.0);
 }
 
 TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {

@@ -137,7 +137,7 @@ DialogTemplate PageSetup() {
     t.caption = "Page Setup";
     t.cx = 300;
     t.cy = 170;
-    t.controls.push_back({901, ControlKind::GroupBox, "Margins", 6, 4, 110, 76, kGroup, {}});
+    t.controls.push_back({901, ControlKind::GroupBox, "Margins (mm)", 6, 4, 110, 76, kGroup, {}});
     t.controls.push_back({900, ControlKind::Label, "Left:", 12, 18, 40, 10, kGroup, {}});
     t.controls.push_back({209, ControlKind::Edit, "", 56, 16, 50, 12, kTab | kGroup, {}});
     t.controls.push_back({902, ControlKind::Label, "Right:", 12, 34, 40, 10, kGroup, {}});

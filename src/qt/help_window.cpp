@@ -66,7 +66,13 @@ HelpManual::HelpManual(const QString& folder) : folder_(folder) {
         QFile f(dir.filePath(file));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    for (const QString& file : LinkedPages(read(kContentsPage)))
+    // The list follows the Contents list of the contents page; links in the
+    // text above it (the walk-through) come in their place there.
+    QString index = read(kContentsPage);
+    const qsizetype contents = index.indexOf(QStringLiteral(">Contents</h2>"));
+    if (contents >= 0)
+        index = index.mid(contents);
+    for (const QString& file : LinkedPages(index))
         if (!order.contains(file) && dir.exists(file))
             order.append(file);
     QStringList rest = dir.entryList({"*.html"}, QDir::Files, QDir::Name);
@@ -92,9 +98,7 @@ std::vector<const HelpPage*> HelpManual::Find(const QString& words) const {
     const QStringList wanted = WordsOf(words);
     std::vector<const HelpPage*> found;
     for (const HelpPage& page : pages_) {
-        // The contents page only names the others; a search leaves it out.
-        if (!wanted.isEmpty() && page.file == kContentsPage)
-            continue;
+        // The contents page is searched too: it holds the walk-through.
         const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
             return page.text.contains(w, Qt::CaseInsensitive) ||
                    page.title.contains(w, Qt::CaseInsensitive);

@@ -25,7 +25,7 @@ struct HelpPage {
 };
 
 // The pages of a manual folder (the compiled-in one by default), in the
-// order of the contents page's links.
+// order of the contents page's Contents list.
 class HelpManual {
 public:
     static constexpr const char* kCompiledIn = ":/help";
@@ -38,8 +38,8 @@ public:
     const std::vector<HelpPage>& Pages() const { return pages_; }
     const HelpPage* Page(const QString& file) const;
     // The pages that contain every one of the blank-separated words, in
-    // their title or text, regardless of case (the contents page aside);
-    // all pages for no words.
+    // their title or text, regardless of case (the contents page too); all
+    // pages for no words.
     std::vector<const HelpPage*> Find(const QString& words) const;
     QUrl UrlOf(const QString& file) const;
     const QString& Folder() const { return folder_; }

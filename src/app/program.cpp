@@ -76,6 +76,12 @@ measure::MeasureContext Program::MakeMeasureContext() {
     ctx.textViewer = textViewer;
     journal.SetPath(measure::JournalPathFor(SettingsPath.view()));
     ctx.journal = &journal;
+    // The calibration protocol goes beside the settings file, where the
+    // journal goes, not wherever the program was started from.
+    const std::string_view settings = SettingsPath.view();
+    const std::size_t slash = settings.rfind('/');
+    if (slash != std::string_view::npos)
+        ctx.protocolFolder = std::string(settings.substr(0, slash + 1));
     return ctx;
 }
 

@@ -1,7 +1,6 @@
 #include "app/system_info.h"
 
-#include <dirent.h>
-#include <sys/resource.h>
+#include <sys/utsname.h>
 
 #include <cstdio>
 #include <fstream>
@@ -58,7 +57,20 @@ std::string ReadFile(const char* path, bool& ok) {
 
 } // namespace
 
-std::string_view ProcessorText(std::string_view cpuinfo) {
+std::string ProcessorText(std::string_view cpuinfo) {
+    // The model as the kernel names it ("Intel(R) Xeon(R) CPU E5-2690 v4 @
+    // 2.60GHz"), its runs of blanks made one; on machines whose cpuinfo has
+    // no model name, the family as the box always told it.
+    std::string_view model;
+    if (FieldValue(cpuinfo, "model name", model) && !model.empty()) {
+        std::string out = "CPU ";
+        for (char c : model) {
+            if ((c == ' ' || c == '\t') && (out.back() == ' '))
+                continue;
+            out += c == '\t' ? ' ' : c;
+        }
+        return out;
+    }
     std::string_view family;
     if (FieldValue(cpuinfo, "cpu family", family)) {
         int n = 0;
@@ -96,13 +108,22 @@ std::string_view CoprocessorText(std::string_view cpuinfo) {
     return "no coprocessor";
 }
 
-std::string_view ModeText(bool pagedMemory) {
-    return pagedMemory ? "enchaced mode" : "unknown Windows mode";
+std::string SystemText(std::string_view name, std::string_view release) {
+    if (name.empty())
+        return "unknown system";
+    std::string out(name);
+    if (!release.empty())
+        out += " " + std::string(release);
+    return out;
 }
 
 bool ParseMemAvailableKb(std::string_view meminfo, unsigned long& kb) {
+    return ParseMemInfoKb(meminfo, "MemAvailable", kb);
+}
+
+bool ParseMemInfoKb(std::string_view meminfo, std::string_view key, unsigned long& kb) {
     std::string_view v;
-    if (!FieldValue(meminfo, "MemAvailable", v))
+    if (!FieldValue(meminfo, key, v))
         return false;
     unsigned long n = 0;
     bool any = false;
@@ -129,14 +150,15 @@ int FreePercent(unsigned long inUse, unsigned long limit) {
 }
 
 std::string ProcSystemInfo::Description() {
-    bool cpuOk = false, memOk = false;
+    bool cpuOk = false;
     const std::string cpuinfo = ReadFile("/proc/cpuinfo", cpuOk);
-    ReadFile("/proc/meminfo", memOk);
-    std::string out(ProcessorText(cpuinfo));
+    utsname system{};
+    const bool named = ::uname(&system) == 0;
+    std::string out = ProcessorText(cpuinfo);
     out += ", ";
     out += CoprocessorText(cpuinfo);
     out += ", ";
-    out += ModeText(memOk);
+    out += named ? SystemText(system.sysname, system.release) : SystemText("", "");
     return out;
 }
 
@@ -150,17 +172,15 @@ unsigned long ProcSystemInfo::FreeMemoryKb() {
 }
 
 int ProcSystemInfo::FreeResourcesPercent() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
-        return 100;
-    unsigned long open = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                ++open;
-        ::closedir(d);
-    }
-    return FreePercent(open, static_cast<unsigned long>(lim.rlim_cur));
+    // The share of the memory still available to programs: what running
+    // out of stops a measurement on this system.
+    bool ok = false;
+    const std::string meminfo = ReadFile("/proc/meminfo", ok);
+    unsigned long available = 0, total = 0;
+    if (!ok || !ParseMemInfoKb(meminfo, "MemAvailable", available) ||
+        !ParseMemInfoKb(meminfo, "MemTotal", total))
+        return 0;
+    return FreePercent(total > available ? total - available : 0, total);
 }
 
 } // namespace quorbit::app

@@ -1,21 +1,16 @@
-// What the about box tells of the machine: the processor, the coprocessor
-// and the operating mode, the free memory and the free share of the
-// program's system resources.
-//
-// The texts are those the program always showed; on Linux they are chosen
-// from /proc:
-// - processor, from the "cpu family" of /proc/cpuinfo (an x86 machine):
-//   family 2 "CPU Intel 286", 3 "CPU Intel 386", 4 or higher "CPU Intel
-//   486+"; no such field (another architecture) "CPU unknown";
+// What the about box tells of the machine, in the lines it always had: the
+// processor, the coprocessor and the system, the free memory and the free
+// share of it. On Linux they are what the kernel reports:
+// - processor: "CPU " and the "model name" of /proc/cpuinfo; without one (some
+//   other architectures) the x86 "cpu family" as the box told it (2 "CPU
+//   Intel 286", 3 "CPU Intel 386", 4 or higher "CPU Intel 486+"), else "CPU
+//   unknown";
 // - "coprocessor" when the processor has a floating-point unit ("fpu: yes"
 //   or an "fpu" flag on x86, "fp" or "vfp" among the features on ARM),
 //   else "no coprocessor";
-// - "enchaced mode" (paged virtual memory, which every Linux kernel
-//   manages) when /proc/meminfo can be read, else "unknown Windows mode";
+// - the system: its name and release from uname ("Linux 6.1.0-18-amd64");
 // - free memory: MemAvailable of /proc/meminfo;
-// - free system resources: the share of the process's open-file limit not
-//   in use, the nearest thing to the window system's shared heaps that
-//   running out of would stop the program.
+// - free system resources: MemAvailable as a share of MemTotal.
 #pragma once
 
 #include <string>
@@ -32,10 +27,13 @@ public:
     virtual int FreeResourcesPercent() = 0;
 };
 
-std::string_view ProcessorText(std::string_view cpuinfo);
+std::string ProcessorText(std::string_view cpuinfo);
 std::string_view CoprocessorText(std::string_view cpuinfo);
-std::string_view ModeText(bool pagedMemory);
-// The MemAvailable line's kilobytes; false when there is none.
+// "<name> <release>"; "unknown system" without a name.
+std::string SystemText(std::string_view name, std::string_view release);
+// The kilobytes of a /proc/meminfo line ("MemTotal"); false when there is
+// none. ParseMemAvailableKb reads MemAvailable.
+bool ParseMemInfoKb(std::string_view meminfo, std::string_view key, unsigned long& kb);
 bool ParseMemAvailableKb(std::string_view meminfo, unsigned long& kb);
 // The free share in percent, rounded down; 0 for a limit of 0.
 int FreePercent(unsigned long inUse, unsigned long limit);

@@ -54,7 +54,9 @@ void PictureInfoWindow::Refresh(platform::Dialog& dialog) {
     std::string date;
     DateText(date, info.date);
     dialog.SetText(PictureInfoDate, date);
-    WriteFieldFormatted(dialog, PictureInfoTimeSpent, "%.3f", static_cast<double>(info.timeSpent));
+    // Seconds, said in the field: the label has no room for the unit.
+    WriteFieldFormatted(dialog, PictureInfoTimeSpent, "%.3f s",
+                        static_cast<double>(info.timeSpent));
     dialog.SetText(PictureInfoGraphName, info.graphName.view());
     dialog.SetText(PictureInfoChipName, info.chipName.view());
     dialog.SetText(PictureInfoCircuitName, info.circuitName.view());

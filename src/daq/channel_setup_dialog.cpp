@@ -207,7 +207,10 @@ void VirtualChannelSetupProcedure::FillAdcLists(platform::Dialog& dialog) {
         for (int j = 0; j < kVirtualChannelCount; ++j) {
             const VirtualCurrent& other =
                 daq_.channels.VirtualCurrents[static_cast<std::size_t>(j)];
-            if ((!currents_ || j != number_) && other.kind != 0 && other.ADCSlot == slot &&
+            // Only a current read back through its check input uses an ADC
+            // channel; the others keep their (default 0) channel unused.
+            if ((!currents_ || j != number_) && other.kind != 0 &&
+                (other.flag & kCurrentCheckInput) != 0 && other.ADCSlot == slot &&
                 other.ADCChan == c)
                 line += Format(" i%d", j);
         }

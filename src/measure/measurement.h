@@ -132,6 +132,9 @@ struct MeasureContext {
     // The journal the points go into while a procedure runs; none: no
     // journal is kept.
     MeasurementJournal* journal = nullptr;
+    // The folder (ending in '/') the voltage calibration writes its protocol
+    // into: the settings file's; empty: the current folder.
+    std::string protocolFolder;
 };
 
 // After a measurement: when driver calls failed during it, their counts go

@@ -233,7 +233,9 @@ bool Calibration::Microvoltmeter(double& alpha1) {
 
 void Calibration::Finish(double alpha1) {
     const std::string protocol = CalibrationProtocol(levels_, alpha1, o_);
-    const std::string path = CurrentFolderPath(kProtocolFileName);
+    const std::string path = c_.protocolFolder.empty()
+                                 ? CurrentFolderPath(kProtocolFileName)
+                                 : c_.protocolFolder + kProtocolFileName;
     const std::string problem = WriteProtocolFile(path, protocol);
     if (!problem.empty()) {
         // The run's results must not be lost with the file: they stay in the
@@ -392,7 +394,8 @@ std::string CalibrationProtocol(const CalibrationLevels& l, double alpha1,
         out += Format("delta+[%02d] = %+8.3E      delta-[%02d] = %+8.3E\n", k, l.SP[i], k, l.SM[i]);
     }
     out += "----------------------------------\n";
-    out += Format("Vj        = %+12.8G V\nVjN       = %+12.8G V\n", Vj, VjN);
+    // VjN is N Vj in millivolts, the unit the divider levels are added in.
+    out += Format("Vj        = %+12.8G V\nVjN       = %+12.8G mV\n", Vj, VjN);
     out += "- Results ------------------------\n";
     out += Format("V_cal     = %+12.8E V\nspread_pls= %+12.8E\nspread_mns= %+12.8E\ndelta     = "
                   "%+12.8E\ndelta10   = %+12.8E\n",

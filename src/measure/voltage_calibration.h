@@ -5,7 +5,7 @@
 // connected voltmeter is averaged and its scatter checked against a limit.
 // Every level is measured with both polarities of the bias current; half
 // their difference removes the thermal voltages. The results go into the
-// protocol file calibrat.txt in the current folder.
+// protocol file calibrat.txt beside the settings file.
 #pragma once
 
 #include <array>

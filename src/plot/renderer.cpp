@@ -260,10 +260,22 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
 
     const DeviceCaps caps = canvas.Caps();
     const AxesOptions& axes = settings.axes;
-    const int bigTick = TenthsOfMmToPixels(axes.BigTickSize, caps);
-    const int smallTick = TenthsOfMmToPixels(axes.SmallTickSize, caps);
+    // On a screen a few tenths of a millimetre come to a pixel or none: a
+    // tick that short hides in the frame line and a symbol is not drawn at
+    // all. There the lengths the settings ask for are at least what the eye
+    // sees; paper gets them as set.
+    const bool screen = target != PlotTarget::Printer;
+    const auto seen = [screen](int setting, int pixels, int least) {
+        if (!screen || setting == 0 || std::abs(pixels) >= least)
+            return pixels;
+        return setting < 0 ? -least : least;
+    };
+    const int bigTick = seen(axes.BigTickSize, TenthsOfMmToPixels(axes.BigTickSize, caps), 4);
+    const int smallTick =
+        seen(axes.SmallTickSize, TenthsOfMmToPixels(axes.SmallTickSize, caps), 2);
     const int penWidth = std::max(TenthsOfMmToPixels(axes.PenWidth, caps), 1);
-    const int symbolSize = TenthsOfMmToPixels(axes.GraphSymbolSize, caps);
+    const int symbolSize =
+        seen(axes.GraphSymbolSize, TenthsOfMmToPixels(axes.GraphSymbolSize, caps), 3);
 
     const Rect surface =
         target == PlotTarget::Printer ? Rect{0, 0, caps.horzRes, caps.vertRes} : canvas.Area();
@@ -339,10 +351,12 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
                       StrokeOf(style, penWidth, monochrome, axes, symbolSize));
         }
         canvas.RemoveClip();
+        // The legend stands clear of the ticks that point into the plot.
+        const int inward = std::max({bigTick, smallTick, 0});
         if (axes.ShowLegend)
             DrawLegend(canvas, set, mapping,
-                       {frame.plotLeft, frame.plotBottom - frame.plotHeight,
-                        frame.plotLeft + frame.plotWidth, frame.plotBottom},
+                       {frame.plotLeft + inward, frame.plotBottom - frame.plotHeight + inward,
+                        frame.plotLeft + frame.plotWidth - inward, frame.plotBottom - inward},
                        textHeight, [&](std::uint16_t i) {
                            return StrokeOf(settings.curveStyles.styles[i % kCurveStyleCount],
                                            penWidth, monochrome, axes, symbolSize);

@@ -72,7 +72,13 @@ void HelpManual::Load() const {
     if (!dir.exists(kContentsPage))
         return;
     QStringList order{kContentsPage};
-    for (const QString& file : LinkedPages(ReadPage(dir, kContentsPage)))
+    // The list follows the Contents list of the contents page; links in the
+    // text above it (the walk-through) come in their place there.
+    QString index = ReadPage(dir, kContentsPage);
+    const qsizetype contents = index.indexOf(QStringLiteral(">Contents</h2>"));
+    if (contents >= 0)
+        index = index.mid(contents);
+    for (const QString& file : LinkedPages(index))
         if (!order.contains(file) && dir.exists(file))
             order.append(file);
     QStringList rest = dir.entryList({"*.html"}, QDir::Files, QDir::Name);
@@ -122,9 +128,7 @@ std::vector<const HelpPage*> HelpManual::Find(const QString& words) const {
         Index();
     std::vector<const HelpPage*> found;
     for (const HelpPage& page : pages_) {
-        // The contents page only names the others; a search leaves it out.
-        if (!wanted.isEmpty() && page.file == kContentsPage)
-            continue;
+        // The contents page is searched too: it holds the walk-through.
         const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
             return page.text.contains(w, Qt::CaseInsensitive) ||
                    page.title.contains(w, Qt::CaseInsensitive);

@@ -25,9 +25,9 @@ struct HelpPage {
 };
 
 // The pages of a manual folder (the compiled-in one by default), in the
-// order of the contents page's links. Nothing is read until the manual is
-// first used, and the pages' plain texts (the search index, which means
-// laying out every page) only at the first search or the first look at
+// order of the contents page's Contents list. Nothing is read until the
+// manual is first used, and the pages' plain texts (the search index, which
+// means laying out every page) only at the first search or the first look at
 // Pages() or Page().
 class HelpManual {
 public:
@@ -41,8 +41,8 @@ public:
     const std::vector<HelpPage>& Pages() const;
     const HelpPage* Page(const QString& file) const;
     // The pages that contain every one of the blank-separated words, in
-    // their title or text, regardless of case (the contents page aside);
-    // all pages for no words.
+    // their title or text, regardless of case (the contents page too); all
+    // pages for no words.
     std::vector<const HelpPage*> Find(const QString& words) const;
     QUrl UrlOf(const QString& file) const;
     const QString& Folder() const { return folder_; }

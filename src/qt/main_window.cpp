@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <cmath>
 
 #include "app/commands.h"
 #include "app/main_window_logic.h"
@@ -250,6 +251,13 @@ platform::Rect MainWindow::DesktopRect() const {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
     return platform::Rect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
+int MainWindow::ScreenDotsPerInch() const {
+    const platform::DeviceCaps caps = QtCanvas::CapsOf(*picture_);
+    if (caps.horzSizeMm <= 0 || caps.horzRes <= 0)
+        return 96;
+    return static_cast<int>(std::lround(caps.horzRes * 25.4 / caps.horzSizeMm));
 }
 
 void MainWindow::Place(const WindowPlacement& p) {

@@ -87,7 +87,10 @@ public:
     void DrawOnWindow(const std::function<void(platform::Canvas&)>& draw) override;
     void MenuStateChanged() override;
     int NormalTextPixels() const override;
-    int ScreenDotsPerInch() const override { return logicalDpiX() > 0 ? logicalDpiX() : 96; }
+    // The screen's own resolution, from its size in millimetres as the plot
+    // is drawn with (Qt's logical dots per inch are 96 on most desktops,
+    // whatever the screen).
+    int ScreenDotsPerInch() const override;
     void Destroy() override;
 
 protected:

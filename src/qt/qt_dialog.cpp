@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -208,15 +209,15 @@ void QtDialog::Build(QWidget* owner) {
     } else {
         w->setFixedSize(px(tmpl_.cx), py(tmpl_.cy));
     }
-    // Positions count from the owner's client area, as the original dialogs;
-    // a tool window's from the main window's plot, under its menu bar, and it
-    // stays whole on the screen.
+    // Positions count from the owner's client area, as the original dialogs.
+    // The main window's client area is its plot, under its menu bar: a tool
+    // window or dialog of the main window opens there, whole on the screen.
     const QPoint offset(px(tmpl_.x), py(tmpl_.y));
-    if (modal_) {
+    if (!modal_ || (owner && qobject_cast<QMainWindow*>(owner->window()))) {
+        w->move(ToolWindowPlace(owner, offset, w->size()));
+    } else {
         const QPoint origin = owner ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
         w->move(origin + offset);
-    } else {
-        w->move(ToolWindowPlace(owner, offset, w->size()));
     }
     // The window system's window exists from the start, so that the frame is
     // known to a procedure that places the dialog while initialising it.

@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QGridLayout>
 #include <QLayout>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 
 namespace quorbit::qt {
 namespace {
@@ -74,6 +78,20 @@ platform::FileDialogResult QtFileDialogs::Run(const platform::FileDialogRequest&
             if (pressed(handle, folder))
                 QMetaObject::invokeMethod(&dialog, "accept");
         });
+    }
+
+    // Wide enough for the detail columns (name, size, type, date) to show
+    // whole: the size, type and date columns take what they need, the
+    // name the rest.
+    const QFontMetrics metrics(dialog.font());
+    dialog.resize(std::max(dialog.sizeHint().width(), metrics.averageCharWidth() * 120),
+                  std::max(dialog.sizeHint().height(), metrics.lineSpacing() * 28));
+    if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
 
     const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -24,7 +24,7 @@ DialogTemplate AveragingSetup() {
     t.number = 160;
     t.caption = "Averaging Setup";
     t.cx = 250;
-    t.cy = 178;
+    t.cy = 196;
     t.controls.push_back({900, ControlKind::GroupBox, "Currents", 6, 4, 178, 44, kGroup, {}});
     AddLabelledField(t, 901, "Number of points:", 1010, 12, 16, 100, 50);
     AddLabelledField(t, 902, "Start point:", 1001, 12, 32, 100, 50);
@@ -53,6 +53,17 @@ DialogTemplate AveragingSetup() {
     AddLabelledField(t, 1011, "Sample rate (Hz):", 1231, 12, 138, 100, 50);
     // The status of the last buffered acquisition, shown only.
     AddLabelledField(t, 907, "Status:", 1233, 6, 158, 106, 50, style::ReadOnly);
+    // What the number means, which nothing else tells.
+    t.controls.push_back({908,
+                          ControlKind::Label,
+                          "-13: averaged reading by reading (no Turbo acquisition); otherwise "
+                          "the driver's status of the last Turbo acquisition (0: it worked).",
+                          6,
+                          174,
+                          238,
+                          18,
+                          0,
+                          {}});
     t.controls.push_back(
         {platform::IdOk, ControlKind::DefaultButton, "&OK", 194, 6, 50, 14, kTab | kGroup, {}});
     t.controls.push_back(

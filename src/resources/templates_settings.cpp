@@ -38,7 +38,9 @@ DialogTemplate OtherOptions() {
     t.caption = "Other Options";
     t.cx = 250;
     t.cy = 130;
-    AddField(t, 900, "Simbol Size (pixels):..........................", 1164, 6, 130, 40);
+    // The size is converted like every other length, in tenths of a
+    // millimetre; the old label said pixels.
+    AddField(t, 900, "Simbol Size (0.1mm):...........................", 1164, 6, 130, 40);
     t.controls.push_back(
         {901, ControlKind::GroupBox, "Current measurement", 6, 24, 178, 40, kGroup, {}});
     t.controls.push_back(
@@ -135,7 +137,7 @@ DialogTemplate PageSetup() {
     t.caption = "Page Setup";
     t.cx = 300;
     t.cy = 170;
-    t.controls.push_back({901, ControlKind::GroupBox, "Margins", 6, 4, 110, 76, kGroup, {}});
+    t.controls.push_back({901, ControlKind::GroupBox, "Margins (mm)", 6, 4, 110, 76, kGroup, {}});
     t.controls.push_back({900, ControlKind::Label, "Left:", 12, 18, 40, 10, kGroup, {}});
     t.controls.push_back({209, ControlKind::Edit, "", 56, 16, 50, 12, kTab | kGroup, {}});
     t.controls.push_back({902, ControlKind::Label, "Right:", 12, 34, 40, 10, kGroup, {}});

@@ -38,7 +38,7 @@ struct AxesOptions {
     // Pen width in 0.1 mm, 0..100. The same variable is read and written by
     // the curve styles ("Graphics", "PenWidth").
     std::int16_t PenWidth = 1;
-    std::uint16_t GraphSymbolSize = 2; // pixels, 1..50 ("Graphics")
+    std::uint16_t GraphSymbolSize = 2; // half width in 0.1 mm, 1..50 ("Graphics")
     std::uint16_t SwapXY_Axes = 0;     // exchange x and y after IVC and IVF
     std::uint16_t RescalePlotAfterMeasurement = 1;
     // The curves' names in their styles, inside the plot frame.

@@ -140,6 +140,9 @@ TEST(SystemInfoTexts, ProcessorAndCoprocessor) {
         const char* coprocessor;
     };
     const Case cases[] = {
+        {"processor\t: 0\ncpu family\t: 6\nmodel name\t: Intel(R) Xeon(R)  CPU E5-2690 v4 @ "
+         "2.60GHz\nflags\t: fpu\n",
+         "CPU Intel(R) Xeon(R) CPU E5-2690 v4 @ 2.60GHz", "coprocessor"},
         {kIntel, "CPU Intel 486+", "coprocessor"},
         {kOld386, "CPU Intel 386", "no coprocessor"},
         {"cpu family\t: 2\n", "CPU Intel 286", "no coprocessor"},
@@ -153,8 +156,8 @@ TEST(SystemInfoTexts, ProcessorAndCoprocessor) {
         EXPECT_EQ(ProcessorText(c.cpuinfo), c.processor) << c.cpuinfo;
         EXPECT_EQ(CoprocessorText(c.cpuinfo), c.coprocessor) << c.cpuinfo;
     }
-    EXPECT_EQ(ModeText(true), "enchaced mode");
-    EXPECT_EQ(ModeText(false), "unknown Windows mode");
+    EXPECT_EQ(SystemText("Linux", "6.1.0-18-amd64"), "Linux 6.1.0-18-amd64");
+    EXPECT_EQ(SystemText("", ""), "unknown system");
 }
 
 TEST(SystemInfoTexts, MemAvailable) {
@@ -168,6 +171,8 @@ TEST(SystemInfoTexts, MemAvailable) {
     EXPECT_FALSE(ParseMemAvailableKb("MemAvailable: kB\n", kb));
     EXPECT_FALSE(ParseMemAvailableKb("MemAvailable: 99999999999999999999999999 kB\n", kb));
     EXPECT_EQ(kb, 7ul);
+    EXPECT_TRUE(ParseMemInfoKb("MemTotal:  100 kB\nMemAvailable: 5 kB\n", "MemTotal", kb));
+    EXPECT_EQ(kb, 100ul);
 }
 
 TEST(SystemInfoTexts, FreePercent) {
@@ -181,7 +186,8 @@ TEST(SystemInfoTexts, FreePercent) {
 TEST(SystemInfoTexts, ThisMachineGivesADescriptionOfThreeParts) {
     ProcSystemInfo info;
     const std::string d = info.Description();
-    EXPECT_EQ(std::count(d.begin(), d.end(), ','), 2) << d;
+    EXPECT_EQ(d.find("Intel 486+"), std::string::npos) << d << ": the model, not a family";
+    EXPECT_NE(d.find(", Linux "), std::string::npos) << d;
     EXPECT_GE(info.FreeResourcesPercent(), 0);
     EXPECT_LE(info.FreeResourcesPercent(), 100);
 }

@@ -30,6 +30,15 @@ protected:
     std::string current;
 };
 
+// The measurements write beside the settings file: its journal and the
+// calibration protocol (which used to land in the folder the program was
+// started from, the repository when started by run.sh).
+TEST_F(SettingsCommandsTest, MeasurementsWriteBesideTheSettingsFile) {
+    EXPECT_EQ(p.MakeMeasureContext().protocolFolder, f.dir.Path() + "/");
+    p.SettingsPath.Assign("kyn.ini");
+    EXPECT_EQ(p.MakeMeasureContext().protocolFolder, "") << "a bare name: the current folder";
+}
+
 TEST_F(SettingsCommandsTest, LoadOptionsCancelledReloadsTheCurrentFile) {
     testing::WriteBytes(current, "[Setup]\r\nGridX=17\r\nWindowPositionLeft=30\r\n");
     EXPECT_EQ(DispatchCommand(p, 201), 1);

@@ -109,7 +109,7 @@ TEST_F(PictureInfoTest, OpensCheckedAndShowsThePicture) {
     ASSERT_EQ(host.modelessCreated.size(), 1u);
     EXPECT_EQ(host.modelessCreated[0].number, 137);
     EXPECT_EQ(d.Text(PictureInfoDate), "21-Dec-2025");
-    EXPECT_EQ(d.Text(PictureInfoTimeSpent), "12.500");
+    EXPECT_EQ(d.Text(PictureInfoTimeSpent), "12.500 s");
     EXPECT_EQ(d.Text(PictureInfoGraphName), "I-V Characteristics");
     EXPECT_EQ(d.Text(PictureInfoChipName), "SIS-12");
     EXPECT_EQ(d.Text(PictureInfoCircuitName), "J4");
@@ -230,7 +230,7 @@ TEST_F(PictureInfoTest, RefreshRereadsThePictureAndDropsUnappliedEdits) {
     SwapWithUndo(pictures);
     d.Refresh();
     EXPECT_EQ(d.Text(PictureInfoGraphName), "older");
-    EXPECT_EQ(d.Text(PictureInfoTimeSpent), "0.250");
+    EXPECT_EQ(d.Text(PictureInfoTimeSpent), "0.250 s");
     EXPECT_EQ(d.Text(PictureInfoDate), "1-Jan-1970");
     EXPECT_EQ(d.Text(PictureInfoXUnit), "");
     EXPECT_EQ(d.Text(PictureInfoComment), "");

@@ -148,10 +148,13 @@ TEST_F(ChannelSetupDialogTest, TheTemplateDecidesWhatIsEdited) {
 TEST_F(ChannelSetupDialogTest, ChannelListsNameTheOtherUsers) {
     auto& currents = daq.channels.VirtualCurrents;
     auto& voltages = daq.channels.VirtualVoltages;
-    currents[2] = Current(CurrentDefineIcPlus, 0, 0);
+    currents[2] = Current(CurrentDefineIcPlus, 0, 0); // no check input: on no ADC line
     currents[4] = Current(CurrentSweep2Plus, 0, 0, 0, 6);
     currents[5] = Current(CurrentConstant, 1, 3, 1, 7);
     currents[6] = Current(CurrentNotConnected, 0, 0, 1, 7); // unconnected: never listed
+    currents[7] = Current(CurrentConstant, 2, 0, 0, 6);     // check input off: not on line 6
+    for (int i : {4, 5, 6})
+        currents[static_cast<std::size_t>(i)].flag = kCurrentCheckInput;
     voltages[1] = Voltage(VoltagePositive, 0, 6);
     voltages[3] = Voltage(VoltageNegative, 1, 7);
     voltages[8] = Voltage(VoltageTSensor, 1, 7);
@@ -175,6 +178,9 @@ TEST_F(ChannelSetupDialogTest, ChannelListsNameTheOtherUsers) {
         {false, 3, ControlAdcChannel, 7, "7: i5 v8"},
         {true, 5, ControlAdcChannel, 7, "7: v3 v8"},
         {true, 5, ControlDacChannel, 3, "3:"},
+        // ADC channel 0 is used by no current whose Check Current is off.
+        {true, 4, ControlAdcChannel, 0, "0:"},
+        {false, 1, ControlAdcChannel, 0, "0:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.currentDialog ? "current " : "voltage ") +

@@ -134,7 +134,7 @@ const char* const kCommonDiagnostics[] = {
     "delta+[10] = +1.953E-03      delta-[10] = +1.953E-03\n",
     "----------------------------------\n",
     "Vj        = +1.8186596E-05 V\n",
-    "VjN       =   +1.0184494 V\n",
+    "VjN       =   +1.0184494 mV\n",
     "- Results ------------------------\n",
 };
 
@@ -251,6 +251,19 @@ TEST_F(VoltageCalibration, RunsEveryLevelInOrderAndWritesTheProtocol) {
     EXPECT_EQ(info.xUnit, "");
     EXPECT_EQ(info.yUnit, "");
     EXPECT_EQ(info.designer, "tester");
+}
+
+// The program hands the settings file's folder: the protocol goes there,
+// not into the folder the program was started from.
+TEST_F(VoltageCalibration, TheProtocolGoesIntoTheFolderGiven) {
+    quorbit::testing::TempDir settings;
+    context.protocolFolder = settings.Path() + "/";
+    ASSERT_EQ(Run(), 1);
+    EXPECT_FALSE(quorbit::testing::FileExists(ProtocolPath())) << "not in the current folder";
+    const std::string path = settings.File("calibrat.txt");
+    EXPECT_EQ(Lines(quorbit::testing::ReadBytes(path)), kProtocolWithMicrovoltmeter);
+    ASSERT_EQ(viewer.shown.size(), 1u);
+    EXPECT_EQ(viewer.shown[0].title, path);
 }
 
 TEST_F(VoltageCalibration, PromptsSayWhereTheSwitchesGo) {

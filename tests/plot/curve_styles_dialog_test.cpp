@@ -98,5 +98,22 @@ TEST_F(CurveStylesFixture, PreviewIsDrawnInTheEditedStyle) {
     });
 }
 
+// The preview shows the chosen symbol at the default symbol size (0.2 mm,
+// under a pixel on a screen of 4 pixels per mm: it was never seen).
+TEST_F(CurveStylesFixture, PreviewShowsTheSymbolAtTheDefaultSize) {
+    ASSERT_EQ(axes.GraphSymbolSize, 2);
+    Run([](FakeDialog& d) {
+        d.SelectItem(CurveStylesSymbol, 1); // circles
+        fakes::RecordingCanvas canvas;
+        canvas.area = {0, 0, 200, 60};
+        d.PaintControl(CurveStylesPreview, canvas);
+        const auto circles = canvas.Calls(fakes::CanvasOp::Ellipse);
+        ASSERT_FALSE(circles.empty());
+        for (const auto& c : circles)
+            EXPECT_GE(c.rect.Width(), 3) << "a symbol one can see";
+        d.Click(platform::IdCancel);
+    });
+}
+
 } // namespace
 } // namespace quorbit

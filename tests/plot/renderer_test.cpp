@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,12 +154,14 @@ protected:
     }
 
     // The recording canvas: 4 pixels per mm, 640 x 480, '0' 6 pixels wide.
-    // Caption font 8 pt = 11 pixels, big tick 0.5 mm = 2 pixels: the frame
-    // runs from (36, 465) 592 pixels right and 460 up.
+    // Caption font 8 pt = 11 pixels, big tick 0.5 mm = 2 pixels, drawn 4
+    // long on a screen: the frame runs from (36, 461) 592 pixels right and
+    // 456 up.
     static constexpr int kLeft = 36;
-    static constexpr int kBottom = 465;
+    static constexpr int kBottom = 461;
     static constexpr int kWidth = 592;
-    static constexpr int kHeight = 460;
+    static constexpr int kHeight = 456;
+    static constexpr int kBigTick = 4;
 };
 
 TEST_F(DrawPictureTest, EmptySetDrawsNothing) {
@@ -222,11 +225,12 @@ TEST_F(DrawPictureTest, FrameFontLabelsAndClipInTheWindow) {
     const auto texts = canvas.Calls(CanvasOp::DrawText);
     ASSERT_EQ(texts.size(), 10u + 11u);
     EXPECT_EQ(texts[0].text, "-2");
-    EXPECT_EQ(texts[0].rect, (Rect{kLeft + 29, kBottom + 2, kLeft + 88, kBottom + 2 + 11}));
+    EXPECT_EQ(texts[0].rect,
+              (Rect{kLeft + 29, kBottom + kBigTick, kLeft + 88, kBottom + kBigTick + 11}));
     EXPECT_EQ(texts[0].flags, text::Center | text::NoClip | text::NoPrefix);
     EXPECT_EQ(texts[9].text, "( V)");
     EXPECT_EQ(texts[10].text, "-4");
-    EXPECT_EQ(texts[10].rect, (Rect{0, kBottom - 5, kLeft - 2, kBottom + 5}));
+    EXPECT_EQ(texts[10].rect, (Rect{0, kBottom - 5, kLeft - kBigTick, kBottom + 5}));
     EXPECT_EQ(texts[20].text, "( A)");
     EXPECT_EQ(texts[20].rect.top, kBottom - kHeight - 5);
 
@@ -325,6 +329,65 @@ TEST_F(DrawPictureTest, SymbolsLandWhereThePlotViewMapsThePoints) {
         const CurvePoint& p = set.curves[0].points[i];
         ASSERT_TRUE(MapToPixel(view, p.x, p.y, at));
         EXPECT_EQ(pixels[i].points[0], at) << i;
+    }
+}
+
+// The default tick and symbol sizes come to a pixel or none on a screen
+// (0.5, 0.3 and 0.2 mm at 4 pixels per mm): there they are drawn at least
+// 4, 2 and 3 pixels long so that they show; paper gets them as set.
+TEST_F(DrawPictureTest, ScreensShowTheDefaultTicksAndSymbols) {
+    axes.BigTickSize = 5;
+    axes.SmallTickSize = 3;
+    axes.GraphSymbolSize = 2;
+    styles.styles[0].symbol = 1; // a circle: an ellipse of half-width a
+    AddCurve(set, {{0, 0}, {5, 5}, {10, 10}});
+    struct Case {
+        PlotTarget target;
+        DeviceCaps caps;
+        int big, small, symbol;
+    };
+    const Case cases[] = {
+        {PlotTarget::MainWindow, canvas.caps, 4, 2, 3},
+        {PlotTarget::DerivativeWindow, canvas.caps, 4, 2, 3},
+        {PlotTarget::Printer, kA4, 5, 3, 2}, // 10 pixels per mm
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.target));
+        RecordingCanvas target;
+        target.caps = c.caps;
+        ASSERT_EQ(DrawPicture(c.target, target, set, settings, view), kPictureDrawn);
+        std::set<int> lengths;
+        const auto lines = target.Calls(CanvasOp::Line);
+        // The ticks come first: the bottom ones are vertical from the frame.
+        for (const CanvasCall& l : lines)
+            if (l.pen.style == LineStyle::Solid && l.points[0].x == l.points[1].x)
+                lengths.insert(std::abs(l.points[1].y - l.points[0].y));
+        EXPECT_TRUE(lengths.count(c.big)) << "big tick";
+        EXPECT_TRUE(lengths.count(c.small)) << "small tick";
+        const auto ellipses = target.Calls(CanvasOp::Ellipse);
+        ASSERT_FALSE(ellipses.empty());
+        EXPECT_EQ(ellipses[0].rect.Width(), 2 * c.symbol - 1);
+    }
+}
+
+// The legend keeps clear of the ticks that point into the plot, however
+// long they are set; ticks pointing out leave it at the frame.
+TEST_F(DrawPictureTest, TheLegendLeavesTheTopTicksFree) {
+    axes.ShowLegend = 1;
+    AddCurve(set, {{0, 0}, {10, 1}});
+    for (const std::int16_t big : {std::int16_t{50}, std::int16_t{-50}}) {
+        SCOPED_TRACE(big);
+        axes.BigTickSize = big; // 5 mm: 20 pixels
+        canvas.calls.clear();
+        ASSERT_EQ(Draw(), kPictureDrawn);
+        const auto fills = canvas.Calls(CanvasOp::FillRect);
+        ASSERT_FALSE(fills.empty()) << "a legend";
+        const Rect legend = fills.back().rect;
+        const int frameTop = view.plotBottom - view.plotHeight;
+        const int frameRight = view.plotLeft + view.plotWidth;
+        const int ticks = big > 0 ? 20 : 0;
+        EXPECT_GT(legend.top, frameTop + ticks);
+        EXPECT_LT(legend.right, frameRight - ticks);
     }
 }
 

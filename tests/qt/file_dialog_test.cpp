@@ -6,6 +6,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QTimer>
 #include <functional>
 
@@ -82,6 +85,36 @@ TEST_F(FileDialogsOnQt, SaveTakesANewNameWithTheDefaultExtension) {
     // A file that does not exist yet is accepted for saving.
     EXPECT_EQ(result.path, dir.File("fresh.dat"));
     EXPECT_EQ(result.path.substr(result.fileOffset), "fresh.dat");
+}
+
+// The detail columns show their texts whole: a file's size, type and date
+// were cut to "53....KiB", "pla...ent" and "3 Jan 2...7:38:45".
+TEST_F(FileDialogsOnQt, TheColumnsShowTheirTextsWhole) {
+    testing::WriteBytes(dir.File("junction.dat"), std::string(54000, '1'));
+    bool checked = false;
+    OnNextFileDialog([&](QFileDialog& d) {
+        d.setViewMode(QFileDialog::Detail);
+        auto* details = d.findChild<QTreeView*>("treeView");
+        ASSERT_NE(details, nullptr);
+        // The folder is read by a thread of its own.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+        QTest::qWait(50);
+        for (int column = 1; column < details->header()->count(); ++column) {
+            if (details->isColumnHidden(column))
+                continue;
+            EXPECT_GE(details->columnWidth(column),
+                      static_cast<QAbstractItemView*>(details)->sizeHintForColumn(column))
+                << "column " << column;
+            EXPECT_EQ(details->header()->sectionResizeMode(column), QHeaderView::ResizeToContents)
+                << "also over the widths a former dialog left in Qt's settings";
+        }
+        EXPECT_GE(details->columnWidth(0), 150) << "room for the names";
+        checked = true;
+        d.reject();
+    });
+    dialogs.Open(Request());
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(FileDialogsOnQt, CancelGivesNoPathAndCodeZero) {

@@ -83,7 +83,8 @@ TEST(HelpManual, SearchFindsThePagesHoldingAllTheWords) {
     EXPECT_TRUE(fraunhofer.contains("benchsim.html"));
     EXPECT_TRUE(fraunhofer.contains("critical_current.html"));
     EXPECT_FALSE(fraunhofer.contains("printing.html"));
-    EXPECT_FALSE(Files(manual.Find("AutoZero")).contains("index.html"));
+    // The contents page is found too (it holds the walk-through).
+    EXPECT_TRUE(Files(manual.Find("walk-through Fraunhofer")).contains("index.html"));
     EXPECT_EQ(Files(manual.Find("fraunhofer")), fraunhofer); // case does not matter
     // Every word must be there.
     const QStringList both = Files(manual.Find("Fraunhofer  AutoZero"));
@@ -110,6 +111,31 @@ TEST(HelpWindow, TheSearchIndexIsMadeAtTheFirstSearch) {
     EXPECT_TRUE(manual.IsIndexed());
     EXPECT_EQ(w.ListedPages(), Files(HelpManual().Find("Fraunhofer")));
     EXPECT_TRUE(w.ListedPages().contains("benchsim.html"));
+}
+
+// The page list follows the Contents list: the contents page, then its
+// entries in order (the walk-through's links above it came first before).
+TEST(HelpManual, PagesFollowTheContentsList) {
+    const HelpManual manual;
+    const QString index = ReadPage("index.html");
+    const qsizetype contents = index.indexOf("Contents</h2>");
+    ASSERT_GE(contents, 0);
+    static const QRegularExpression href("href=\"([^\"#:]+)");
+    QStringList order{"index.html"};
+    for (auto it = href.globalMatch(index.mid(contents)); it.hasNext();) {
+        const QString file = it.next().captured(1);
+        if (!order.contains(file))
+            order.append(file);
+    }
+    ASSERT_GT(order.size(), 10);
+    const QStringList listed = Files(
+        [&] {
+            std::vector<const HelpPage*> all;
+            for (const HelpPage& p : manual.Pages())
+                all.push_back(&p);
+            return all;
+        }());
+    EXPECT_EQ(listed.mid(0, order.size()), order);
 }
 
 TEST(HelpManual, AFolderWithoutAContentsPageIsNoManual) {

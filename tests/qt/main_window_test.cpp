@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QScreen>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -348,6 +349,39 @@ TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
     }
 }
 
+// A dialog of the main window placed at its origin (Curve Styles, Export
+// Size) opens over the plot, not over the menu bar.
+TEST_F(MainWindowOnQt, DialogsOfTheMainWindowOpenUnderItsMenuBar) {
+    platform::DialogTemplate t;
+    t.caption = "Styles";
+    t.cx = 120;
+    t.cy = 80;
+    t.controls = {{platform::IdCancel, platform::ControlKind::Button, "&Cancel", 4, 4, 40, 14, 0, {}}};
+    QRect seen;
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen = dialog->frameGeometry();
+        static_cast<QDialog*>(dialog)->done(0);
+    });
+    poll->start(5);
+    struct Closing : platform::DialogProcedure {
+        void OnCommand(platform::Dialog& d, int id, int) override {
+            if (id == platform::IdCancel)
+                d.EndDialog(0);
+        }
+    } proc;
+    host.RunModalDialog(t, host.HandleOf(&window), proc, 0);
+    ASSERT_FALSE(seen.isNull());
+    const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+    EXPECT_GE(seen.top(), menuBottom);
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(seen));
+}
+
 // The help window: over the plot, closed by its Close button, Escape or
 // Ctrl+W, each time with the keyboard back at the main window.
 TEST_F(MainWindowOnQt, HelpWindowClosesByButtonEscapeAndCtrlW) {
@@ -399,6 +433,16 @@ TEST_F(MainWindowOnQt, MouseZoomsAndRightClickReturns) {
     EXPECT_TRUE(program.AutoScale);
     // Back to the automatic view: the same picture as before the zoom.
     EXPECT_EQ(area->Image(), before);
+}
+
+// The export's sizes count with the screen's real resolution, the one the
+// plot's millimetres are drawn with (a 100 dpi screen was taken for 96).
+TEST_F(MainWindowOnQt, ExportSizeCountsWithTheScreensOwnResolution) {
+    const QScreen* screen = window.Picture()->screen();
+    ASSERT_NE(screen, nullptr);
+    const QSizeF mm = screen->physicalSize();
+    ASSERT_GT(mm.width(), 0);
+    EXPECT_NEAR(window.ScreenDotsPerInch(), screen->geometry().width() * 25.4 / mm.width(), 1.0);
 }
 
 TEST_F(MainWindowOnQt, ExportAsWritesTheShownWindowAsAPng) {

@@ -205,6 +205,31 @@ TEST(TableTemplates, FixedTexts) {
               ControlKind::Label);
 }
 
+// Numbers on screen name their units, and a shown status says what it
+// means: the margins are millimetres, the symbol size tenths of a
+// millimetre (the label used to say pixels), the averaging status -13 is
+// explained beside it, and opened files' settings can be kept out.
+TEST(TableTemplates, UnitsAndMeaningsOnScreen) {
+    struct Text {
+        int templateNumber;
+        int control;
+        const char* contains;
+    };
+    const Text texts[] = {
+        {182, 901, "(mm)"},
+        {170, 900, "(0.1mm)"},
+        {170, 1199, "Apply the settings of opened files"},
+        {160, 908, "-13:"},
+    };
+    for (const Text& x : texts) {
+        const DialogTemplate* t = resources::FindDialogTemplate(x.templateNumber);
+        ASSERT_NE(t, nullptr) << x.templateNumber;
+        const auto* c = t->Find(x.control);
+        ASSERT_NE(c, nullptr) << x.templateNumber << " " << x.control;
+        EXPECT_NE(c->text.find(x.contains), std::string::npos) << c->text;
+    }
+}
+
 TEST(TableTemplates, CalculatedCurveParamsWindow) {
     const DialogTemplate* t = resources::FindDialogTemplate(kCalculatedParamsTemplate);
     ASSERT_NE(t, nullptr);

@@ -95,6 +95,7 @@ DaqState::Line MakeLine(const BoardInfo& board, float gain1, float gain2 = 1.0f,
     line.voltsMax = board.voltsMax;
     line.divisor = static_cast<double>(LineDivisor(board, gain1, gain2, gain3));
     line.inverse = 1.0 / line.divisor;
+    line.normalQuotients = detail::QuotientsStayNormal(line);
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -75,6 +76,10 @@ struct DaqState {
         double voltsMax = 0.0;
         double divisor = 0.0;
         double inverse = 0.0;
+        // Every reading's quotient is zero or of a normal float's size, so
+        // that only its nearness to a half has to be looked at
+        // (detail::QuotientsStayNormal).
+        bool normalQuotients = false;
     };
     // What the hardware layer looks up once while a measurement procedure
     // runs (FixedChannelsScope), so that a point does not look up the
@@ -181,14 +186,45 @@ constexpr std::int16_t kNoAcquisition = -13;
 // True when q, within a few units in the last place of the double quotient
 // it stands for, rounds to the same float as that quotient: q is a normal
 // float's size and not near a point halfway between two floats.
+inline bool NotNearFloatHalf(double q) {
+    const auto bits = std::bit_cast<std::uint64_t>(q);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
+    const std::uint64_t below = bits & ((kHalf << 1) - 1);
+    return below - (kHalf - 8) > 16;
+}
 inline bool RoundsLikeQuotient(double q) {
     const auto bits = std::bit_cast<std::uint64_t>(q);
     const auto exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
     if (exponent < -120 || exponent > 120)
         return false;
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 28; // half a float's last place
-    const std::uint64_t below = bits & ((kHalf << 1) - 1);
-    return below - (kHalf - 8) > 16;
+    return NotNearFloatHalf(q);
+}
+
+// Whether the quotients of a line stay zero or of a normal float's size for
+// every 16-bit reading x, so that OnLine may leave out the size check. The
+// ends are readings (0 ... 65535), so x less an end is an integer below
+// 2^17. Each product of the numerator is then 0 or a multiple of g, the
+// last place of the smaller non-zero voltage, and at least that voltage;
+// their rounded sum is 0 or a multiple of g (where the sum is smaller than
+// the voltage it is exact). So a non-zero quotient is at least g times the
+// reciprocal, and at most 2^17 times the voltages' sum times it, twice over
+// for the roundings. A zero gives the same zero as the division: the
+// reciprocal has the divisor's sign.
+inline bool QuotientsStayNormal(const DaqState::Line& line) {
+    const auto reading = [](float r) { return r >= 0.0f && r <= 65535.0f; };
+    const double low = std::fabs(line.voltsMin);
+    const double high = std::fabs(line.voltsMax);
+    const double inverse = std::fabs(line.inverse);
+    if (!reading(line.readingMin) || !reading(line.readingMax) || !std::isfinite(low) ||
+        !std::isfinite(high) || !std::isfinite(inverse) || inverse == 0.0)
+        return false;
+    if (low == 0.0 && high == 0.0)
+        return true;
+    const double smaller = (low == 0.0 || (high != 0.0 && high < low)) ? high : low;
+    const int e = std::ilogb(inverse);
+    const int least = std::ilogb(smaller) - 52 + e;
+    const int most = std::ilogb(low + high) + 1 + 17 + 2 + e;
+    return least >= -118 && most <= 118;
 }
 
 // The conversion of a binary reading x: the line through (readingMin,
@@ -208,9 +244,12 @@ inline float Quotient(double numerator, double divisor, double inverse) {
     return static_cast<float>(numerator / divisor);
 }
 inline float OnLine(const DaqState::Line& line, float x) {
-    return Quotient(
-        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x),
-        line.divisor, line.inverse);
+    const double numerator =
+        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x);
+    const double q = numerator * line.inverse;
+    if ((line.normalQuotients || RoundsLikeQuotient(q)) && NotNearFloatHalf(q)) [[likely]]
+        return static_cast<float>(q);
+    return static_cast<float>(numerator / line.divisor);
 }
 
 // The ramp of a current that moves alone on a plug-in board, to a target

@@ -430,5 +430,50 @@ TEST_F(ScriptedIo, InitialReadingsAreTheZeroVoltReadingOfEachCurrentsBoard) {
     EXPECT_TRUE(driver.Calls().empty()) << "nothing is written to the boards";
 }
 
+// The conversion of a fixed channel gives, for every 16-bit reading, the
+// float of the exact quotient, whether or not its line may skip the check
+// of the quotient's size; the lines of real boards and gains do skip it.
+TEST(LineConversion, EveryReadingGivesTheFloatOfTheQuotient) {
+    const struct {
+        float readingMin, readingMax;
+        double voltsMin, voltsMax;
+        float gains; // all the gains in front of the converter
+        bool skipsSizeCheck;
+    } cases[] = {
+        {0, 65535, -10.0, 9.999695, 1.0f, true},   // 16-bit bipolar
+        {0, 4095, -10.0, 9.995117, 1.0f, true},    // 12-bit bipolar
+        {0, 4095, 0.0, 9.997559, 1.0f, true},      // unipolar
+        {0, 65535, -10.0, 9.999695, 100.0f, true}, // gain and amplifier
+        {0, 65535, -5.0, 4.997559, 0.5f, true},
+        {0, 65535, -10.0, 9.999695, 3.3f * 7.0f, true},
+        {0, 4095, -2.0, 1.999023, 1e4f, true},
+        {0, 65535, -10.0, 9.999695, 1e-25f, true}, // huge quotients, still floats
+        {0, 65535, -1e35, 1e35, 1.0f, false},      // quotients beyond the floats
+        {0, 65535, -1e-30, 1e-30, 1.0f, false},    // voltages far below a float's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.voltsMin << " " << c.voltsMax << " " << c.gains);
+        DaqState::Line line;
+        line.readingMin = c.readingMin;
+        line.readingMax = c.readingMax;
+        line.voltsMin = c.voltsMin;
+        line.voltsMax = c.voltsMax;
+        line.divisor = static_cast<double>((c.readingMax - c.readingMin) * c.gains);
+        line.inverse = 1.0 / line.divisor;
+        line.normalQuotients = detail::QuotientsStayNormal(line);
+        EXPECT_EQ(line.normalQuotients, c.skipsSizeCheck);
+        long mismatches = 0;
+        for (int r = 0; r <= 65535; ++r) {
+            const auto x = static_cast<float>(r);
+            const double numerator = detail::LineNumerator(line.readingMin, line.readingMax,
+                                                           line.voltsMin, line.voltsMax, x);
+            const auto want = static_cast<float>(numerator / line.divisor);
+            const float got = detail::OnLine(line, x);
+            mismatches += std::memcmp(&got, &want, sizeof got) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
 } // namespace
 } // namespace quorbit::daq

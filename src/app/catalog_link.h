@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "catalog/recorder.h"
+#include "platform/fixed_text.h"
 #include "daq/virtual_channels.h"
 #include "measure/measurement.h"
 
@@ -40,19 +42,30 @@ public:
     // The picture holds a run not yet saved (so a Save marks it saved).
     bool pictureRunUnsaved = false;
 
-    // The settings as an info file holds them, made again only when the
-    // channels, the Ic(H) setup or the averaging changed since last time.
-    const std::string& SettingsText(Program& program);
+    // The settings as an info file holds them, in two parts: the virtual
+    // channels, copied here and put into words by the recorder's thread,
+    // and the Ic(H) and averaging tables, put into words here. Each is made
+    // again only when it changed since the last run, so a run measured with
+    // the settings of the one before costs a comparison of bytes.
+    struct ChannelsSnapshot;
+    std::shared_ptr<ChannelsSnapshot> Channels(Program& program);
+    std::shared_ptr<const std::string> Tables(Program& program);
+
+    // Ids for the runs of this program: a random part drawn once, then a
+    // count.
+    void NextRunId(FixedText<40>& out);
+    // What stays the same for every run of this program.
+    const std::string& HostName();
+    const std::string& Boards(Program& program);
 
 private:
     std::unique_ptr<catalog::Recorder> recorder_;
-    struct SettingsKey {
-        std::array<daq::VirtualCurrent, daq::kVirtualChannelCount> currents{};
-        std::array<daq::VirtualVoltage, daq::kVirtualChannelCount> voltages{};
-        std::array<unsigned char, 64> tables{};
-    };
-    std::unique_ptr<SettingsKey> key_;
-    std::string settings_;
+    std::shared_ptr<ChannelsSnapshot> channels_;
+    std::array<unsigned char, 64> tablesKey_{};
+    std::shared_ptr<const std::string> tables_;
+    std::string idBase_;
+    std::uint64_t idCount_ = 0;
+    std::string host_, boards_;
 };
 
 // The front end's catalog window (File > "Catalog...").

@@ -19,17 +19,16 @@ Recorder::~Recorder() {
     }
 }
 
-void Recorder::Submit(Record record) {
+void Recorder::Submit(Record record, Finisher finish, std::shared_ptr<const void> data) {
     if (!worker_.joinable()) {
+        if (finish)
+            finish(record, data.get());
         std::vector<Record> batch{std::move(record)};
         Deliver(batch, false);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(record));
-    }
-    wake_.notify_one();
+    std::lock_guard lock(mutex_);
+    pending_.push_back({std::move(record), finish, std::move(data)});
 }
 
 bool Recorder::Flush() {
@@ -58,13 +57,23 @@ void Recorder::Work() {
     std::unique_lock lock(mutex_);
     bool first = true;
     for (;;) {
-        wake_.wait(lock, [this, first] { return first || stop_ || forced_ || !pending_.empty(); });
-        std::vector<Record> batch(std::make_move_iterator(pending_.begin()),
-                                  std::make_move_iterator(pending_.end()));
+        wake_.wait_for(lock, kPollInterval, [this, first] { return first || stop_ || forced_; });
+        std::vector<Pending> taken(std::make_move_iterator(pending_.begin()),
+                                   std::make_move_iterator(pending_.end()));
         pending_.clear();
         const bool force = forced_ || stop_ || first;
+        if (taken.empty() && !force)
+            continue;
         busy_ = true;
         lock.unlock();
+        std::vector<Record> batch;
+        batch.reserve(taken.size());
+        for (Pending& p : taken) {
+            if (p.finish)
+                p.finish(p.record, p.data.get());
+            batch.push_back(std::move(p.record));
+        }
+        taken.clear(); // what the finishers read goes here, not on the program's thread
         Deliver(batch, force);
         lock.lock();
         busy_ = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "app/app_fakes.h"
@@ -167,7 +168,9 @@ TEST_F(CatalogHooksTest, AJournalFoundIsInterruptedAndRecoveredOnceSaved) {
 
 TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {
     // A folder where the catalog file should be: it cannot be opened.
-    Attach(f.dir.Path());
+    const std::string folder = f.dir.File("catalog");
+    std::filesystem::create_directory(folder);
+    Attach(folder);
     testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
     f.host.messages.clear();
     RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
@@ -178,7 +181,7 @@ TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {
     EXPECT_TRUE(testing::FileExists(f.dir.File("run.dat")));
     EXPECT_EQ(f.host.messages.size(), 1u) << "said once";
     // What it could not write waits beside where the catalog was asked for.
-    EXPECT_TRUE(testing::FileExists(f.dir.Path() + ".queue"));
+    EXPECT_TRUE(testing::FileExists(folder + ".queue"));
 }
 
 TEST_F(CatalogHooksTest, WithoutACatalogNothingIsRecordedAndTheCommandSaysSo) {

@@ -30,6 +30,11 @@ class CatalogLink {
 public:
     CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where)
         : where(std::move(where)), recorder_(std::move(recorder)) {}
+    // The recorder's thread finishes the records handed over first: they
+    // read the link's texts.
+    ~CatalogLink() { recorder_.reset(); }
+    CatalogLink(const CatalogLink&) = delete;
+    CatalogLink& operator=(const CatalogLink&) = delete;
 
     // Where the catalog is, for the windows that read it.
     const catalog::CatalogLocation where;

@@ -12,6 +12,7 @@
 #include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
+#include "catalog/file_index.h"
 #include "measure/journal.h"
 
 namespace quorbit::app {
@@ -100,6 +101,21 @@ TEST_F(CatalogHooksTest, AMeasurementIsARunThatSaveMarksSaved) {
         pathOf[e.type] = e.path;
     EXPECT_EQ(pathOf["run"], path);
     EXPECT_EQ(pathOf["file"], copy);
+}
+
+// The program ends right after a measurement: the recorder's thread still
+// writes the run, with the texts the link held.
+TEST_F(CatalogHooksTest, ARunHandedOverAtTheEndIsWrittenWhenTheProgramCloses) {
+    ::setenv("QUORBIT_CATALOG", f.dir.File("c.sqlite").c_str(), 1);
+    AttachCatalog(p, true);
+    ::unsetenv("QUORBIT_CATALOG");
+    ASSERT_TRUE(p.catalog);
+    Measured();
+    p.catalog.reset();
+    const auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    const catalog::Detail d = Shown(entries[0].id);
+    EXPECT_EQ(d.fields[1], (std::pair<std::string, std::string>{"host", catalog::HostName()}));
 }
 
 TEST_F(CatalogHooksTest, OpenRecordsTheFileAndAnalysisGoesUnderIt) {

@@ -88,12 +88,14 @@ catalog::Record InterruptedRecord(Program& p, const std::string& journalPath,
 
 } // namespace
 
-struct CatalogLink::ChannelsSnapshot {
-    explicit ChannelsSnapshot(const daq::VirtualChannels& c) : channels(c) {}
+struct CatalogLink::SettingsSnapshot {
+    SettingsSnapshot(const daq::VirtualChannels& c, std::string t)
+        : channels(c), tables(std::move(t)) {}
     const daq::VirtualChannels channels;
+    const std::string tables;
     // Put into words once, by the first run that needs it.
     const std::string& Text() {
-        std::call_once(once, [this] { text = InfoChannelsText(channels); });
+        std::call_once(once, [this] { text = InfoChannelsText(channels) + tables; });
         return text;
     }
 
@@ -102,20 +104,7 @@ private:
     std::string text;
 };
 
-std::shared_ptr<CatalogLink::ChannelsSnapshot> CatalogLink::Channels(Program& p) {
-    const daq::VirtualChannels& live = p.daq.channels;
-    // The records are compared as bytes: a difference in padding only makes
-    // a needless copy, never a stale one.
-    if (!channels_ ||
-        std::memcmp(&channels_->channels.VirtualCurrents, &live.VirtualCurrents,
-                    sizeof live.VirtualCurrents) != 0 ||
-        std::memcmp(&channels_->channels.VirtualVoltages, &live.VirtualVoltages,
-                    sizeof live.VirtualVoltages) != 0)
-        channels_ = std::make_shared<ChannelsSnapshot>(live);
-    return channels_;
-}
-
-std::shared_ptr<const std::string> CatalogLink::Tables(Program& p) {
+std::shared_ptr<CatalogLink::SettingsSnapshot> CatalogLink::Settings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
@@ -126,20 +115,38 @@ std::shared_ptr<const std::string> CatalogLink::Tables(Program& p) {
     std::array<unsigned char, sizeof(tablesKey_)> key{};
     std::memcpy(key.data(), &averaging, sizeof averaging);
     std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
-    if (!tables_ || key != tablesKey_) {
+    const daq::VirtualChannels& live = p.daq.channels;
+    const bool sameTables = settings_ && key == tablesKey_;
+    // The records are compared as bytes: a difference in padding only makes
+    // a needless copy, never a stale one.
+    if (sameTables &&
+        std::memcmp(&settings_->channels.VirtualCurrents, &live.VirtualCurrents,
+                    sizeof live.VirtualCurrents) == 0 &&
+        std::memcmp(&settings_->channels.VirtualVoltages, &live.VirtualVoltages,
+                    sizeof live.VirtualVoltages) == 0)
+        return settings_;
+    std::string tables;
+    if (sameTables) {
+        tables = settings_->tables;
+    } else {
         DataFileContext context = p.MakeDataFileContext();
-        tables_ = std::make_shared<const std::string>(InfoTablesText(context));
+        tables = InfoTablesText(context);
         tablesKey_ = key;
     }
-    return tables_;
+    settings_ = std::make_shared<SettingsSnapshot>(live, std::move(tables));
+    return settings_;
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {
     if (idBase_.empty())
         idBase_ = catalog::NewId("r-").substr(0, 2 + 16);
+    // The base and the count in hexadecimal, 34 characters.
     char id[40];
-    std::snprintf(id, sizeof id, "%s%016llx", idBase_.c_str(),
-                  static_cast<unsigned long long>(++idCount_));
+    std::memcpy(id, idBase_.data(), idBase_.size());
+    std::uint64_t n = ++idCount_;
+    for (int i = 15; i >= 0; --i, n >>= 4)
+        id[idBase_.size() + static_cast<std::size_t>(i)] = "0123456789abcdef"[n & 15];
+    id[idBase_.size() + 16] = '\0';
     out.Assign(id);
 }
 
@@ -198,8 +205,7 @@ struct EndedRun {
     FixedText<512> comment;
     std::int64_t ended = 0, started = 0, points = 0, curves = 0;
     daq::DriverFailures failures;
-    std::shared_ptr<CatalogLink::ChannelsSnapshot> channels;
-    std::shared_ptr<const std::string> tables;
+    std::shared_ptr<CatalogLink::SettingsSnapshot> settings;
     const std::string* host = nullptr;
     const std::string* boards = nullptr;
     const std::string* driver = nullptr;
@@ -222,7 +228,7 @@ void FinishRun(catalog::Record& r, const void* data) {
     r.fields["comment"] = run.comment.view();
     r.fields["points"] = std::to_string(run.points);
     r.fields["curves"] = std::to_string(run.curves);
-    r.fields["settings"] = run.channels->Text() + *run.tables;
+    r.fields["settings"] = run.settings->Text();
     r.fields["failures"] = daq::DriverFailureText(run.failures);
     r.fields["failure_count"] =
         std::to_string(std::uint64_t{run.failures.voltageReads} + run.failures.currentWrites);
@@ -250,8 +256,7 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     run->points = PointCount(picture);
     run->curves = picture.count;
     run->failures = p.daq.failures;
-    run->channels = link.Channels(p);
-    run->tables = link.Tables(p);
+    run->settings = link.Settings(p);
     run->host = &link.HostName();
     run->boards = &link.Boards(p);
     run->driver = &p.driverLibrary.Path(); // the library stays loaded while the program runs

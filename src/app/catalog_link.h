@@ -47,14 +47,13 @@ public:
     // The picture holds a run not yet saved (so a Save marks it saved).
     bool pictureRunUnsaved = false;
 
-    // The settings as an info file holds them, in two parts: the virtual
-    // channels, copied here and put into words by the recorder's thread,
-    // and the Ic(H) and averaging tables, put into words here. Each is made
-    // again only when it changed since the last run, so a run measured with
-    // the settings of the one before costs a comparison of bytes.
-    struct ChannelsSnapshot;
-    std::shared_ptr<ChannelsSnapshot> Channels(Program& program);
-    std::shared_ptr<const std::string> Tables(Program& program);
+    // The settings as an info file holds them: the virtual channels,
+    // copied here and put into words by the recorder's thread, and the
+    // Ic(H) and averaging tables, put into words here. A snapshot is made
+    // again only when they changed since the last run, so a run measured
+    // with the settings of the one before costs a comparison of bytes.
+    struct SettingsSnapshot;
+    std::shared_ptr<SettingsSnapshot> Settings(Program& program);
 
     // Ids for the runs of this program: a random part drawn once, then a
     // count.
@@ -65,9 +64,8 @@ public:
 
 private:
     std::unique_ptr<catalog::Recorder> recorder_;
-    std::shared_ptr<ChannelsSnapshot> channels_;
+    std::shared_ptr<SettingsSnapshot> settings_;
     std::array<unsigned char, 64> tablesKey_{};
-    std::shared_ptr<const std::string> tables_;
     std::string idBase_;
     std::uint64_t idCount_ = 0;
     std::string host_, boards_;

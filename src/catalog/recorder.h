@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -75,8 +76,15 @@ private:
         Record record;
         Finisher finish;
         std::shared_ptr<const void> data;
+        Pending* next = nullptr;
     };
-    std::deque<Pending> pending_;
+    // Records handed over and not yet taken, newest first: the program
+    // pushes without a lock, the worker takes them all at once.
+    std::atomic<Pending*> inbox_{nullptr};
+    // Whether the notice waits to be told (read without the lock).
+    std::atomic<bool> noticeWaiting_{false};
+    void SetNotice(std::string text); // with mutex_ held
+    std::string NotWritten(const std::string& why) const;
     bool busy_ = false, stop_ = false, forced_ = false;
     bool down_ = false, told_ = false;
     std::string notice_;

@@ -8,13 +8,13 @@ quorbit_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev libxcb1-dev
   libcomedi-dev zlib1g-dev libfast-float-dev libfmt-dev libserialport-dev
-  libgsl-dev
+  libgsl-dev libsqlite3-dev libpq-dev libssl-dev
 )
 if [[ "${1:-}" == test ]]; then
   # clang with its sanitizer and libFuzzer runtimes for the checked build;
   # the locale sources for the decimal-comma test; pdftoppm to look at
-  # printed pages.
-  quorbit_packages+=(clang libclang-rt-dev locales poppler-utils)
+  # printed pages; the PostgreSQL server the catalog's tests start.
+  quorbit_packages+=(clang libclang-rt-dev locales poppler-utils postgresql)
 fi
 
 missing=()

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <ctime>
 #include <type_traits>
 
@@ -86,25 +88,78 @@ catalog::Record InterruptedRecord(Program& p, const std::string& journalPath,
 
 } // namespace
 
-const std::string& CatalogLink::SettingsText(Program& p) {
-    auto fresh = std::make_unique<SettingsKey>();
-    fresh->currents = p.daq.channels.VirtualCurrents;
-    fresh->voltages = p.daq.channels.VirtualVoltages;
+struct CatalogLink::SettingsSnapshot {
+    SettingsSnapshot(const daq::VirtualChannels& c, std::string t)
+        : channels(c), tables(std::move(t)) {}
+    const daq::VirtualChannels channels;
+    const std::string tables;
+    // Put into words once, by the first run that needs it.
+    const std::string& Text() {
+        std::call_once(once, [this] { text = InfoChannelsText(channels) + tables; });
+        return text;
+    }
+
+private:
+    std::once_flag once;
+    std::string text;
+};
+
+std::shared_ptr<CatalogLink::SettingsSnapshot> CatalogLink::Settings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
     static_assert(std::is_trivially_copyable_v<daq::AveragingSettings> &&
                   std::is_trivially_copyable_v<measure::IcHSettings> &&
                   sizeof(daq::AveragingSettings) + sizeof(measure::IcHSettings) <=
-                      sizeof(SettingsKey::tables));
-    std::memcpy(fresh->tables.data(), &averaging, sizeof averaging);
-    std::memcpy(fresh->tables.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
-    if (key_ && std::memcmp(key_.get(), fresh.get(), sizeof(SettingsKey)) == 0)
+                      sizeof(tablesKey_));
+    std::array<unsigned char, sizeof(tablesKey_)> key{};
+    std::memcpy(key.data(), &averaging, sizeof averaging);
+    std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
+    const daq::VirtualChannels& live = p.daq.channels;
+    const bool sameTables = settings_ && key == tablesKey_;
+    // The records are compared as bytes: a difference in padding only makes
+    // a needless copy, never a stale one.
+    if (sameTables &&
+        std::memcmp(&settings_->channels.VirtualCurrents, &live.VirtualCurrents,
+                    sizeof live.VirtualCurrents) == 0 &&
+        std::memcmp(&settings_->channels.VirtualVoltages, &live.VirtualVoltages,
+                    sizeof live.VirtualVoltages) == 0)
         return settings_;
-    DataFileContext context = p.MakeDataFileContext();
-    settings_ = InfoSettingsText(context);
-    key_ = std::move(fresh);
+    std::string tables;
+    if (sameTables) {
+        tables = settings_->tables;
+    } else {
+        DataFileContext context = p.MakeDataFileContext();
+        tables = InfoTablesText(context);
+        tablesKey_ = key;
+    }
+    settings_ = std::make_shared<SettingsSnapshot>(live, std::move(tables));
     return settings_;
+}
+
+void CatalogLink::NextRunId(FixedText<40>& out) {
+    if (idBase_.empty())
+        idBase_ = catalog::NewId("r-").substr(0, 2 + 16);
+    // The base and the count in hexadecimal, 34 characters.
+    char id[40];
+    std::memcpy(id, idBase_.data(), idBase_.size());
+    std::uint64_t n = ++idCount_;
+    for (int i = 15; i >= 0; --i, n >>= 4)
+        id[idBase_.size() + static_cast<std::size_t>(i)] = "0123456789abcdef"[n & 15];
+    id[idBase_.size() + 16] = '\0';
+    out.Assign(id);
+}
+
+const std::string& CatalogLink::HostName() {
+    if (host_.empty())
+        host_ = catalog::HostName();
+    return host_;
+}
+
+const std::string& CatalogLink::Boards(Program& p) {
+    if (boards_.empty())
+        boards_ = BoardList(p.boards);
+    return boards_;
 }
 
 std::unique_ptr<CatalogLink> OpenCatalogLink(const std::string& settingsPath, bool background,
@@ -137,25 +192,77 @@ void AttachCatalogAtStart(Program& p) {
         AttachCatalog(p, true);
 }
 
+namespace {
+
+// What a run's record is made of, taken at the end of the measurement in
+// one block without texts of its own, so that taking it costs the program
+// next to nothing; the recorder's thread puts it into words.
+struct EndedRun {
+    FixedText<40> id;
+    FixedText<64> kind;
+    FixedText<kUserNameSize> operatorName;
+    FixedText<64> chip, circuit, graph;
+    FixedText<512> comment;
+    std::int64_t ended = 0, started = 0, points = 0, curves = 0;
+    daq::DriverFailures failures;
+    std::shared_ptr<CatalogLink::SettingsSnapshot> settings;
+    const std::string* host = nullptr;
+    const std::string* boards = nullptr;
+    const std::string* driver = nullptr;
+};
+
+void FinishRun(catalog::Record& r, const void* data) {
+    const EndedRun& run = *static_cast<const EndedRun*>(data);
+    r.fields["id"] = run.id.view();
+    r.fields["kind"] = run.kind.view();
+    r.fields["status"] = "ended";
+    r.fields["ended"] = std::to_string(run.ended);
+    r.fields["started"] = std::to_string(run.started);
+    r.fields["operator"] = run.operatorName.view();
+    r.fields["host"] = *run.host;
+    r.fields["driver"] = *run.driver;
+    r.fields["boards"] = *run.boards;
+    r.fields["chip"] = run.chip.view();
+    r.fields["circuit"] = run.circuit.view();
+    r.fields["graph"] = run.graph.view();
+    r.fields["comment"] = run.comment.view();
+    r.fields["points"] = std::to_string(run.points);
+    r.fields["curves"] = std::to_string(run.curves);
+    r.fields["settings"] = run.settings->Text();
+    r.fields["failures"] = daq::DriverFailureText(run.failures);
+    r.fields["failure_count"] =
+        std::to_string(std::uint64_t{run.failures.voltageReads} + run.failures.currentWrites);
+}
+
+} // namespace
+
 void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
     if (!p.catalog)
         return;
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
-    catalog::Record r = RunRecord(p, picture, catalog::NewId("r-"));
+    const PictureInfo& info = picture.info;
+    auto run = std::make_shared<EndedRun>();
+    link.NextRunId(run->id);
+    run->kind.Assign(descriptor.title);
+    run->operatorName = p.options.UserName;
+    run->chip = info.chipName;
+    run->circuit = info.circuitName;
+    run->graph = info.graphName;
+    run->comment = info.comment;
     // The picture's date is the end; the time spent runs back to the start.
-    const std::int64_t ended = picture.info.date;
-    r.fields["kind"] = descriptor.title;
-    r.fields["status"] = "ended";
-    r.fields["ended"] = std::to_string(ended);
-    r.fields["started"] = std::to_string(ended - static_cast<std::int64_t>(picture.info.timeSpent));
-    r.fields["settings"] = link.SettingsText(p);
-    const daq::DriverFailures& f = p.daq.failures;
-    r.fields["failures"] = daq::DriverFailureText(f);
-    r.fields["failure_count"] = std::to_string(std::uint64_t{f.voltageReads} + f.currentWrites);
-    link.pictureRun = r.fields["id"];
+    run->ended = info.date;
+    run->started = info.date - static_cast<std::int64_t>(info.timeSpent);
+    run->points = PointCount(picture);
+    run->curves = picture.count;
+    run->failures = p.daq.failures;
+    run->settings = link.Settings(p);
+    run->host = &link.HostName();
+    run->boards = &link.Boards(p);
+    run->driver = &p.driverLibrary.Path(); // the library stays loaded while the program runs
+    link.pictureRun = run->id.view();
     link.pictureRunUnsaved = true;
-    Submit(link, std::move(r));
+    link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, std::move(run));
     TellCatalogNotice(p);
 }
 

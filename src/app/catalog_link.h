@@ -8,11 +8,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "catalog/recorder.h"
+#include "platform/fixed_text.h"
 #include "daq/virtual_channels.h"
 #include "measure/measurement.h"
 
@@ -28,6 +30,11 @@ class CatalogLink {
 public:
     CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where)
         : where(std::move(where)), recorder_(std::move(recorder)) {}
+    // The recorder's thread finishes the records handed over first: they
+    // read the link's texts.
+    ~CatalogLink() { recorder_.reset(); }
+    CatalogLink(const CatalogLink&) = delete;
+    CatalogLink& operator=(const CatalogLink&) = delete;
 
     // Where the catalog is, for the windows that read it.
     const catalog::CatalogLocation where;
@@ -40,19 +47,28 @@ public:
     // The picture holds a run not yet saved (so a Save marks it saved).
     bool pictureRunUnsaved = false;
 
-    // The settings as an info file holds them, made again only when the
-    // channels, the Ic(H) setup or the averaging changed since last time.
-    const std::string& SettingsText(Program& program);
+    // The settings as an info file holds them: the virtual channels,
+    // copied here and put into words by the recorder's thread, and the
+    // Ic(H) and averaging tables, put into words here. A snapshot is made
+    // again only when they changed since the last run, so a run measured
+    // with the settings of the one before costs a comparison of bytes.
+    struct SettingsSnapshot;
+    std::shared_ptr<SettingsSnapshot> Settings(Program& program);
+
+    // Ids for the runs of this program: a random part drawn once, then a
+    // count.
+    void NextRunId(FixedText<40>& out);
+    // What stays the same for every run of this program.
+    const std::string& HostName();
+    const std::string& Boards(Program& program);
 
 private:
     std::unique_ptr<catalog::Recorder> recorder_;
-    struct SettingsKey {
-        std::array<daq::VirtualCurrent, daq::kVirtualChannelCount> currents{};
-        std::array<daq::VirtualVoltage, daq::kVirtualChannelCount> voltages{};
-        std::array<unsigned char, 64> tables{};
-    };
-    std::unique_ptr<SettingsKey> key_;
-    std::string settings_;
+    std::shared_ptr<SettingsSnapshot> settings_;
+    std::array<unsigned char, 64> tablesKey_{};
+    std::string idBase_;
+    std::uint64_t idCount_ = 0;
+    std::string host_, boards_;
 };
 
 // The front end's catalog window (File > "Catalog...").

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "files/profile_text.h"
+#include "files/text_source.h"
 
 namespace quorbit::catalog {
 namespace {
@@ -24,31 +25,6 @@ constexpr std::size_t kInfoLimit = 16u << 20;
 // any number.
 constexpr std::int64_t kMaxCounted = 65535;
 constexpr std::size_t kIndexBatch = 256;
-
-bool ReadSmallFile(const std::string& path, std::string& out, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) > limit) {
-        ::close(fd);
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    ::close(fd);
-    return true;
-}
 
 bool HasDatName(const fs::path& p) {
     std::string ext = p.extension().string();
@@ -178,8 +154,10 @@ bool DescribeDat(const std::string& path, DatDescription& out) {
     out.checksum = FileChecksum(path);
     if (out.checksum.empty())
         return false;
-    if (ReadSmallFile(InfoPathFor(path), out.info, kInfoLimit))
+    if (std::optional<std::string> info = ReadWholeTextFile(InfoPathFor(path), kInfoLimit)) {
+        out.info = std::move(*info);
         ReadInfoKeys(out.info, out);
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "catalog/recorder.h"
 
+#include <algorithm>
+
 namespace quorbit::catalog {
 
 Recorder::Recorder(CatalogOpener open, std::string queuePath, std::string shown, bool background)
@@ -19,17 +21,19 @@ Recorder::~Recorder() {
     }
 }
 
-void Recorder::Submit(Record record) {
+void Recorder::Submit(Record record, Finisher finish, std::shared_ptr<const void> data) {
     if (!worker_.joinable()) {
+        if (finish)
+            finish(record, data.get());
         std::vector<Record> batch{std::move(record)};
         Deliver(batch, false);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        pending_.push_back(std::move(record));
+    auto* p = new Pending{std::move(record), finish, std::move(data), nullptr};
+    p->next = inbox_.load(std::memory_order_relaxed);
+    while (!inbox_.compare_exchange_weak(p->next, p, std::memory_order_release,
+                                         std::memory_order_relaxed)) {
     }
-    wake_.notify_one();
 }
 
 bool Recorder::Flush() {
@@ -40,41 +44,74 @@ bool Recorder::Flush() {
         std::unique_lock lock(mutex_);
         forced_ = true;
         wake_.notify_one();
-        idle_.wait(lock, [this] { return !forced_ && pending_.empty() && !busy_; });
+        idle_.wait(lock, [this] {
+            return !forced_ && !busy_ && inbox_.load(std::memory_order_acquire) == nullptr;
+        });
     }
     std::lock_guard lock(mutex_);
     return !down_ && !queue_.Pending();
 }
 
 std::optional<std::string> Recorder::TakeNotice() {
+    if (!noticeWaiting_.load(std::memory_order_acquire))
+        return std::nullopt;
     std::lock_guard lock(mutex_);
+    noticeWaiting_ = false;
     if (!down_ || told_ || notice_.empty())
         return std::nullopt;
     told_ = true;
     return notice_;
 }
 
+void Recorder::SetNotice(std::string text) {
+    if (!down_)
+        told_ = false;
+    down_ = true;
+    notice_ = std::move(text);
+    noticeWaiting_ = !told_;
+}
+
 void Recorder::Work() {
     std::unique_lock lock(mutex_);
     bool first = true;
     for (;;) {
-        wake_.wait(lock, [this, first] { return first || stop_ || forced_ || !pending_.empty(); });
-        std::vector<Record> batch(std::make_move_iterator(pending_.begin()),
-                                  std::make_move_iterator(pending_.end()));
-        pending_.clear();
+        wake_.wait_for(lock, kPollInterval, [this, first] { return first || stop_ || forced_; });
+        // The inbox holds the newest first; the catalog takes them in order.
+        std::vector<std::unique_ptr<Pending>> taken;
+        for (Pending* p = inbox_.exchange(nullptr, std::memory_order_acquire); p != nullptr;
+             p = p->next)
+            taken.emplace_back(p);
+        std::reverse(taken.begin(), taken.end());
         const bool force = forced_ || stop_ || first;
+        if (taken.empty() && !force)
+            continue;
         busy_ = true;
         lock.unlock();
+        std::vector<Record> batch;
+        batch.reserve(taken.size());
+        for (const auto& p : taken) {
+            if (p->finish)
+                p->finish(p->record, p->data.get());
+            batch.push_back(std::move(p->record));
+        }
+        taken.clear(); // what the finishers read goes here, not on the program's thread
         Deliver(batch, force);
         lock.lock();
         busy_ = false;
         first = false;
-        if (forced_ && pending_.empty())
+        const bool empty = inbox_.load(std::memory_order_acquire) == nullptr;
+        if (forced_ && empty)
             forced_ = false;
         idle_.notify_all();
-        if (stop_ && pending_.empty())
+        if (stop_ && empty)
             return;
     }
+}
+
+std::string Recorder::NotWritten(const std::string& why) const {
+    return "The catalog\n" + shown_ + "\nis not being written: " + why +
+           "\nMeasurements and files are not affected; what the catalog misses waits in\n" +
+           queue_.path() + "\nand is sent when the catalog is back.";
 }
 
 bool Recorder::Connected(bool force) {
@@ -89,12 +126,7 @@ bool Recorder::Connected(bool force) {
     catalog_ = open_(error);
     if (!catalog_) {
         std::lock_guard lock(mutex_);
-        if (!down_)
-            told_ = false;
-        down_ = true;
-        notice_ = "The catalog\n" + shown_ + "\nis not being written: " + error +
-                  "\nMeasurements and files are not affected; what the catalog misses waits in\n" +
-                  queue_.path() + "\nand is sent when the catalog is back.";
+        SetNotice(NotWritten(error));
     }
     return catalog_ != nullptr;
 }
@@ -111,13 +143,7 @@ void Recorder::Deliver(std::vector<Record>& batch, bool force) {
         written = drained && catalog_->Write(batch);
         if (!written) {
             std::lock_guard lock(mutex_);
-            if (!down_)
-                told_ = false;
-            down_ = true;
-            notice_ = "The catalog\n" + shown_ + "\nis not being written: " + catalog_->error() +
-                      "\nMeasurements and files are not affected; what the catalog misses waits "
-                      "in\n" +
-                      queue_.path() + "\nand is sent when the catalog is back.";
+            SetNotice(NotWritten(catalog_->error()));
             catalog_.reset(); // opened afresh at the next try
             lastTry_ = std::chrono::steady_clock::now();
         } else {
@@ -127,12 +153,9 @@ void Recorder::Deliver(std::vector<Record>& batch, bool force) {
     }
     if (!written && !batch.empty() && !queue_.Append(batch)) {
         std::lock_guard lock(mutex_);
-        if (!down_)
-            told_ = false;
-        down_ = true;
-        notice_ = "The catalog\n" + shown_ + "\nis not being written, and its queue\n" +
+        SetNotice("The catalog\n" + shown_ + "\nis not being written, and its queue\n" +
                   queue_.path() + "\ncannot be written either: " + queue_.error() +
-                  "\nMeasurements and files are not affected; the catalog misses them.";
+                  "\nMeasurements and files are not affected; the catalog misses them.");
     }
     batch.clear();
 }

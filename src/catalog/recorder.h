@@ -1,5 +1,7 @@
 // What the program records through: it hands a record over and goes on.
-// A worker thread writes it to the catalog; when the catalog cannot be
+// A worker thread, which looks for records a few times a second (a record
+// handed over wakes nobody, so handing it over costs the program next to
+// nothing), writes it to the catalog; when the catalog cannot be
 // opened or written (a locked or full database, a server that is down) the
 // record goes into the queue file instead, the program is told once, and
 // the queue is sent first thing when the catalog answers again. A
@@ -8,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,7 +37,10 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    void Submit(Record record);
+    // A record whose texts `finish` completes on the worker's thread first,
+    // from what `data` holds (formatting the settings of a run).
+    using Finisher = void (*)(Record& record, const void* data);
+    void Submit(Record record, Finisher finish = nullptr, std::shared_ptr<const void> data = {});
     // Waits until every record handed over so far is written or queued,
     // trying the catalog again first; true when the catalog holds them all
     // and the queue is empty.
@@ -46,6 +52,9 @@ public:
     // How long after a failure the next record waits before the catalog is
     // tried again (Flush always tries).
     void SetRetryInterval(std::chrono::milliseconds interval) { retry_ = interval; }
+
+    // How often the worker looks for records handed over.
+    static constexpr std::chrono::milliseconds kPollInterval{250};
 
 private:
     void Work();
@@ -63,7 +72,19 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    std::deque<Record> pending_;
+    struct Pending {
+        Record record;
+        Finisher finish;
+        std::shared_ptr<const void> data;
+        Pending* next = nullptr;
+    };
+    // Records handed over and not yet taken, newest first: the program
+    // pushes without a lock, the worker takes them all at once.
+    std::atomic<Pending*> inbox_{nullptr};
+    // Whether the notice waits to be told (read without the lock).
+    std::atomic<bool> noticeWaiting_{false};
+    void SetNotice(std::string text); // with mutex_ held
+    std::string NotWritten(const std::string& why) const;
     bool busy_ = false, stop_ = false, forced_ = false;
     bool down_ = false, told_ = false;
     std::string notice_;

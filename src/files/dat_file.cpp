@@ -967,14 +967,17 @@ int ReadDatText(DataFileContext& context, bool add, std::string_view dat,
                    [&]() -> TextSource* { return &memory; });
 }
 
-std::string InfoSettingsText(DataFileContext& context) {
+std::string InfoChannelsText(const daq::VirtualChannels& channels) {
     InfoWriter keys;
-    if (context.daq != nullptr)
-        WriteChannels(keys, context.daq->channels);
+    WriteChannels(keys, channels);
+    return keys.Text();
+}
+
+std::string InfoTablesText(DataFileContext& context) {
     // The tables' savers write through a session on a name that is never
     // a file; it is never committed.
     constexpr std::string_view name = "\x01" "info settings";
-    ProfileSession session(name, keys.Text());
+    ProfileSession session(name, "");
     if (context.icHSetupTable != nullptr)
         SaveTable(context.ui, *context.icHSetupTable, name);
     if (context.daq != nullptr)

@@ -18,6 +18,7 @@
 
 namespace quorbit::daq {
 struct DaqState;
+struct VirtualChannels;
 }
 
 namespace quorbit {
@@ -121,10 +122,14 @@ int ReadDatFile(DataFileContext& context, bool add);
 // then read without it).
 std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath);
 
-// The settings part of the info file the writer would make now: section
-// "Settings" with the virtual currents and voltages, then the Ic(H) setup
-// and the averaging tables. Nothing is written to a file.
-std::string InfoSettingsText(DataFileContext& context);
+// The settings part of the info file the writer would make, in two pieces
+// that follow each other there: section "Settings" with the virtual
+// currents and voltages (it reads only the records given, so it may run on
+// any thread), then the Ic(H) setup and the averaging tables (written
+// through the settings' profile session, on the program's thread). Nothing
+// is written to a file.
+std::string InfoChannelsText(const daq::VirtualChannels& channels);
+std::string InfoTablesText(DataFileContext& context);
 
 // The same reader on texts in memory: the DAT file's bytes and the info
 // file's text (null: the info file is missing). The Ic(H) and averaging

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "app/app_fakes.h"
 #include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
+#include "catalog/file_index.h"
 #include "measure/journal.h"
 
 namespace quorbit::app {
@@ -101,6 +103,21 @@ TEST_F(CatalogHooksTest, AMeasurementIsARunThatSaveMarksSaved) {
     EXPECT_EQ(pathOf["file"], copy);
 }
 
+// The program ends right after a measurement: the recorder's thread still
+// writes the run, with the texts the link held.
+TEST_F(CatalogHooksTest, ARunHandedOverAtTheEndIsWrittenWhenTheProgramCloses) {
+    ::setenv("QUORBIT_CATALOG", f.dir.File("c.sqlite").c_str(), 1);
+    AttachCatalog(p, true);
+    ::unsetenv("QUORBIT_CATALOG");
+    ASSERT_TRUE(p.catalog);
+    Measured();
+    p.catalog.reset();
+    const auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    const catalog::Detail d = Shown(entries[0].id);
+    EXPECT_EQ(d.fields[1], (std::pair<std::string, std::string>{"host", catalog::HostName()}));
+}
+
 TEST_F(CatalogHooksTest, OpenRecordsTheFileAndAnalysisGoesUnderIt) {
     const std::string path = f.dir.File("old.dat");
     testing::WriteBytes(path, "1\t10\r\n2\t20\r\n");
@@ -167,7 +184,9 @@ TEST_F(CatalogHooksTest, AJournalFoundIsInterruptedAndRecoveredOnceSaved) {
 
 TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {
     // A folder where the catalog file should be: it cannot be opened.
-    Attach(f.dir.Path());
+    const std::string folder = f.dir.File("catalog");
+    std::filesystem::create_directory(folder);
+    Attach(folder);
     testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
     f.host.messages.clear();
     RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
@@ -178,7 +197,7 @@ TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {
     EXPECT_TRUE(testing::FileExists(f.dir.File("run.dat")));
     EXPECT_EQ(f.host.messages.size(), 1u) << "said once";
     // What it could not write waits beside where the catalog was asked for.
-    EXPECT_TRUE(testing::FileExists(f.dir.Path() + ".queue"));
+    EXPECT_TRUE(testing::FileExists(folder + ".queue"));
 }
 
 TEST_F(CatalogHooksTest, WithoutACatalogNothingIsRecordedAndTheCommandSaysSo) {

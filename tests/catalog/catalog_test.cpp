@@ -344,6 +344,15 @@ Recorder SqliteRecorder(const std::string& path, const std::string& queue, Sqlit
         path, false);
 }
 
+std::unique_ptr<Catalog> OpenSqliteFile(const std::string& path) {
+    CatalogLocation where;
+    where.sqlitePath = path;
+    std::string error;
+    auto catalog = Catalog::Open(where, error);
+    EXPECT_TRUE(catalog) << error;
+    return catalog;
+}
+
 TEST(CatalogFaults, AFullDatabaseQueuesAndTheQueueDeliversLater) {
     TempDir dir;
     const std::string db = dir.File("c.sqlite"), queue = dir.File("c.queue");
@@ -362,11 +371,8 @@ TEST(CatalogFaults, AFullDatabaseQueuesAndTheQueueDeliversLater) {
     }
     Recorder roomy = SqliteRecorder(db, queue, {});
     EXPECT_TRUE(roomy.Flush());
-    CatalogLocation where;
-    where.sqlitePath = db;
-    std::string error;
-    auto catalog = Catalog::Open(where, error);
-    ASSERT_TRUE(catalog) << error;
+    auto catalog = OpenSqliteFile(db);
+    ASSERT_TRUE(catalog);
     std::vector<Entry> entries;
     ASSERT_TRUE(catalog->List({}, entries));
     EXPECT_EQ(entries.size(), 4u);
@@ -381,12 +387,7 @@ TEST(CatalogFaults, AReadOnlyDatabaseQueuesAndTheQueueDeliversLater) {
     TempDir dir;
     const std::string db = dir.File("c.sqlite"), queueDir = dir.File("q");
     const std::string queue = queueDir + "/c.queue";
-    {
-        CatalogLocation where;
-        where.sqlitePath = db;
-        std::string error;
-        ASSERT_TRUE(Catalog::Open(where, error)) << error; // schema made, WAL off again at close
-    }
+    ASSERT_TRUE(OpenSqliteFile(db)); // the schema is made
     ASSERT_EQ(::mkdir(queueDir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(queueDir.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
@@ -412,11 +413,8 @@ TEST(CatalogFaults, AReadOnlyDatabaseQueuesAndTheQueueDeliversLater) {
     ASSERT_EQ(::chmod(db.c_str(), 0644), 0);
     Recorder back = SqliteRecorder(db, queue, {});
     EXPECT_TRUE(back.Flush());
-    CatalogLocation where;
-    where.sqlitePath = db;
-    std::string error;
-    auto catalog = Catalog::Open(where, error);
-    ASSERT_TRUE(catalog) << error;
+    auto catalog = OpenSqliteFile(db);
+    ASSERT_TRUE(catalog);
     std::vector<Entry> entries;
     ASSERT_TRUE(catalog->List({}, entries));
     EXPECT_EQ(entries.size(), 2u);

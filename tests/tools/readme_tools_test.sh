@@ -36,6 +36,10 @@ clone=$(mktemp -d)
 trap 'rm -rf "$clone"' EXIT
 ln -s "$build" "$clone/build"
 cp -r "$src/examples" "$clone/examples"
+# The examples' runs and files go into a catalog of the clone's, not the
+# user's.
+export XDG_DATA_HOME="$clone/data"
+unset QUORBIT_CATALOG
 commands=$(sed -n '/^## Command-line tools/,$p' "$src/README.md" | sed -n 's/^    \(build\/bin\/.*\)$/\1/p')
 if [ "$(grep -c . <<<"$commands")" -lt 3 ]; then
     echo "FAIL: the README's tools section has lost its examples"

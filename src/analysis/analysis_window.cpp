@@ -109,6 +109,8 @@ void AnalysisWindowProcedure::AddCurvesToPicture(platform::Dialog& dialog) {
                     "Analysis", mb::Ok | mb::IconAsterisk);
     if (ctx_.pictureChanged)
         ctx_.pictureChanged();
+    if (ctx_.resultsAdded)
+        ctx_.resultsAdded(results);
 }
 
 void AnalysisWindowProcedure::OnCommand(platform::Dialog& dialog, int control, int notification) {

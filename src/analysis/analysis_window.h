@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/analysis_report.h"
 #include "analysis/analysis_settings.h"
 #include "curves/pictures.h"
 #include "platform/dialog.h"
@@ -46,6 +47,9 @@ struct AnalysisWindowContext {
     const float& icHCriterion;
     // The picture gained curves: redraw every view.
     std::function<void()> pictureChanged;
+    // The results that "Add Curves" put into the picture (the catalog keeps
+    // them with the run); none: nobody wants them.
+    std::function<void(const std::vector<CurveAnalysis>&)> resultsAdded;
 };
 
 class AnalysisWindowProcedure final : public platform::DialogProcedure {

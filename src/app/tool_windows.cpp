@@ -1,7 +1,10 @@
 #include "app/tool_windows.h"
 
 #include <algorithm>
+#include <string>
 
+#include "analysis/analysis_report.h"
+#include "app/catalog_link.h"
 #include "app/commands.h"
 
 namespace quorbit::app {
@@ -44,12 +47,24 @@ int OpenCalculatedCurveParams(Program& program) {
 }
 
 int OpenAnalysis(Program& program) {
-    const analysis::AnalysisWindowContext ctx{program.ui, program.pictures,
-                                              program.analysisSettings,
-                                              program.icHSettings.Criterion, [&program] {
-                                                  program.AutoScale = true;
-                                                  RefreshAllViews(program);
-                                              }};
+    analysis::AnalysisWindowContext ctx{program.ui, program.pictures,
+                                        program.analysisSettings,
+                                        program.icHSettings.Criterion, [&program] {
+                                            program.AutoScale = true;
+                                            RefreshAllViews(program);
+                                        }};
+    // What was added to the picture goes to the catalog under the picture's
+    // run or file, one key per curve and quantity ("curve0.rn").
+    ctx.resultsAdded = [&program](const std::vector<analysis::CurveAnalysis>& results) {
+        for (const analysis::CurveAnalysis& r : results) {
+            if (!r.Failure().empty())
+                continue;
+            const std::string prefix = "curve" + std::to_string(r.index) + ".";
+            for (const auto& [key, value] : analysis::KeyValues(r))
+                if (key != "curve")
+                    RecordAnalysisResult(program, prefix + key, value);
+        }
+    };
     return analysis::OpenAnalysisWindow(program.analysisWindow, ctx) ? 1 : -1;
 }
 

@@ -99,10 +99,17 @@ TEST_F(AnalysisWindowTest, AddCurvesAddsFitAndProfileWithUndoAndComment) {
     settings.fieldCalibration = 0.01f;
     SetCurve(Sweep(-2.5e-3, 2.5e-3, 1e-5, false, Pattern));
     pictures.CurrentPicture.info.comment.Assign("cooled down\r\n");
+    std::vector<CurveAnalysis> added;
+    context.resultsAdded = [&](const std::vector<CurveAnalysis>& results) { added = results; };
     fakes::FakeDialog& d = Open();
     d.Click(kAnalysisAddCurves);
     const CurveSet& picture = pictures.CurrentPicture;
     ASSERT_EQ(picture.count, 4);
+    // The results are handed on (to the catalog) as they went into the picture.
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added[0].Failure().empty());
+    ASSERT_TRUE(added[0].fraunhofer.fit);
+    EXPECT_NEAR(added[0].fraunhofer.fit->ic0.value, 2e-3, 1e-5);
     EXPECT_EQ(picture.curves[1].name, "Fit J1");
     EXPECT_EQ(picture.curves[2].name, "Symmetrised J1");
     EXPECT_EQ(picture.curves[3].name, "J(x) J1");

@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 #include "app/app_fakes.h"
 #include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
+#include "analysis/analysis_window.h"
+#include "fakes/fake_dialog.h"
 #include "catalog/file_index.h"
 #include "measure/journal.h"
 
@@ -151,6 +155,43 @@ TEST_F(CatalogHooksTest, OpenRecordsTheFileAndAnalysisGoesUnderIt) {
     rows.clear();
     ASSERT_TRUE(c->connection().Exec("SELECT count(*) FROM file_events", {}, &rows));
     EXPECT_EQ(rows[0][0], "2");
+}
+
+// Add Curves of the Analysis window files the results under the picture's
+// run: one row per curve and quantity.
+TEST_F(CatalogHooksTest, TheAnalysisWindowsResultsGoUnderThePicturesRun) {
+    Attach(f.dir.File("c.sqlite"));
+    // An Ic(H) pattern of 2 mA, period 1 mA, background 0.05 mA.
+    ResizeCurveSet(p.pictures.CurrentPicture, 1);
+    Curve& pattern = CurveAt(p.pictures.CurrentPicture, 0);
+    for (int k = -250; k <= 250; ++k) {
+        const double h = k * 1e-5, u = std::numbers::pi * h / 1e-3;
+        AppendPoint(pattern, static_cast<float>(h),
+                    static_cast<float>(2e-3 * std::fabs(k == 0 ? 1.0 : std::sin(u) / u) + 0.05e-3));
+    }
+    RecordMeasurement(p, {nullptr, "Ic(H)", nullptr, nullptr});
+    p.analysisSettings.kind = 1; // Fraunhofer
+    ASSERT_EQ(DispatchCommand(p, CmdAnalysis), 1);
+    ASSERT_TRUE(p.analysisWindow.dialog);
+    static_cast<fakes::FakeDialog&>(*p.analysisWindow.dialog).Click(analysis::kAnalysisAddCurves);
+    const auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    catalog::CatalogLocation where;
+    where.sqlitePath = f.dir.File("c.sqlite");
+    std::string error;
+    auto c = catalog::Catalog::Open(where, error);
+    ASSERT_TRUE(c) << error;
+    std::vector<catalog::SqlRow> rows;
+    ASSERT_TRUE(c->connection().Exec("SELECT run_id, key, value FROM analysis ORDER BY key", {}, &rows));
+    std::map<std::string, std::string> values;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[0].value_or(""), entries[0].id);
+        values[row[1].value_or("")] = row[2].value_or("");
+    }
+    ASSERT_TRUE(values.count("curve0.ic0")) << rows.size();
+    EXPECT_NEAR(std::stod(values["curve0.ic0"]), 2e-3, 1e-5);
+    EXPECT_TRUE(values.count("curve0.period"));
+    EXPECT_FALSE(values.count("curve0.curve"));
 }
 
 TEST_F(CatalogHooksTest, AJournalFoundIsInterruptedAndRecoveredOnceSaved) {

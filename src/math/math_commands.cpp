@@ -92,7 +92,8 @@ int ApplySkipExtraPoints(MathContext& ctx) {
         std::string text = SkipReportText(before, after);
         if (thinned > 1)
             text += "\n(" + std::to_string(thinned) + " curves)";
-        ShowMessage(ctx.ui.host, ctx.ui.mainWindow, text, "Skip Results", mb::Ok | mb::IconAsterisk);
+        ShowMessage(ctx.ui.host, ctx.ui.mainWindow, text, "Skip Results",
+                    mb::Ok | mb::IconAsterisk);
     }
     return 1;
 }

@@ -40,13 +40,15 @@ int MeasureWaveforms(MeasureContext& c, platform::Dialog& dialog) {
     const std::uint16_t L =
         c.waveforms != nullptr ? waveform::LongestWaveform(*c.waveforms, channels) : 0;
     if (L == 0) {
-        ShowMessage(host, dialog.Handle(), kNoWaveformMessage, kCannotMeasure, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoWaveformMessage, kCannotMeasure,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
     std::array<std::int16_t, daq::kVirtualChannelCount> voltages{};
     const int nv = daq::ListConnectedVoltages(channels, voltages.data());
     if (nv == 0) {
-        ShowMessage(host, dialog.Handle(), kNoWaveformVoltageMessage, kCannotMeasure, mb::Ok | mb::IconHand);
+        ShowMessage(host, dialog.Handle(), kNoWaveformVoltageMessage, kCannotMeasure,
+                    mb::Ok | mb::IconHand);
         return 0;
     }
     waveform::WaveformState& programs = *c.waveforms;

@@ -233,9 +233,8 @@ bool Calibration::Microvoltmeter(double& alpha1) {
 
 void Calibration::Finish(double alpha1) {
     const std::string protocol = CalibrationProtocol(levels_, alpha1, o_);
-    const std::string path = c_.protocolFolder.empty()
-                                 ? CurrentFolderPath(kProtocolFileName)
-                                 : c_.protocolFolder + kProtocolFileName;
+    const std::string path = c_.protocolFolder.empty() ? CurrentFolderPath(kProtocolFileName)
+                                                       : c_.protocolFolder + kProtocolFileName;
     const std::string problem = WriteProtocolFile(path, protocol);
     if (!problem.empty()) {
         // The run's results must not be lost with the file: they stay in the

@@ -75,9 +75,9 @@ struct AxisLabelExtents {
     int xCaptionWidth = 0;
     int height = 0;
 };
-AxisLabelExtents MeasureAxisLabels(platform::Canvas& canvas, const AxisRange& x,
-                                   const AxisRange& y, const AxesMetrics& options,
-                                   std::string_view xUnit, std::string_view yUnit);
+AxisLabelExtents MeasureAxisLabels(platform::Canvas& canvas, const AxisRange& x, const AxisRange& y,
+                                   const AxesMetrics& options, std::string_view xUnit,
+                                   std::string_view yUnit);
 
 // Everything around the curves, in order: the frame and the ticks with the
 // frame pen, then with the grid pen the x grid and labels and the y grid and

@@ -271,8 +271,7 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
         return setting < 0 ? -least : least;
     };
     const int bigTick = seen(axes.BigTickSize, TenthsOfMmToPixels(axes.BigTickSize, caps), 4);
-    const int smallTick =
-        seen(axes.SmallTickSize, TenthsOfMmToPixels(axes.SmallTickSize, caps), 2);
+    const int smallTick = seen(axes.SmallTickSize, TenthsOfMmToPixels(axes.SmallTickSize, caps), 2);
     const int penWidth = std::max(TenthsOfMmToPixels(axes.PenWidth, caps), 1);
     const int symbolSize =
         seen(axes.GraphSymbolSize, TenthsOfMmToPixels(axes.GraphSymbolSize, caps), 3);
@@ -319,9 +318,8 @@ int DrawPicture(PlotTarget target, Canvas& canvas, const CurveSet& set,
     int rightMargin = 2 * w0;
     int bottomMargin = textHeight + tickSpace;
     if (target != PlotTarget::Printer) {
-        const AxisLabelExtents labels = MeasureAxisLabels(canvas, x, y, metrics,
-                                                          set.info.xUnit.view(),
-                                                          set.info.yUnit.view());
+        const AxisLabelExtents labels =
+            MeasureAxisLabels(canvas, x, y, metrics, set.info.xUnit.view(), set.info.yUnit.view());
         leftMargin = std::max(leftMargin, labels.widestY + std::abs(bigTick) + 1);
         rightMargin = std::max(rightMargin, (labels.xCaptionWidth + 1) / 2);
         bottomMargin = std::max(bottomMargin, labels.height + std::abs(bigTick) + 2);

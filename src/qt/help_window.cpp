@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QHideEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>

@@ -10,8 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -623,7 +623,8 @@ void QtDialog::ShowModeless() {
         return;
     // The procedure may have moved or sized it while initialising: whole on
     // the screen still.
-    widget_->move(KeptOnScreen(widget_->pos(), widget_->frameGeometry().size(), widget_->parentWidget()));
+    widget_->move(
+        KeptOnScreen(widget_->pos(), widget_->frameGeometry().size(), widget_->parentWidget()));
     widget_->show();
 }
 

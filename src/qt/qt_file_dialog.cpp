@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
 #include <QStringList>
+#include <QTreeView>
 #include <algorithm>
 
 namespace quorbit::qt {

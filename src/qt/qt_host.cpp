@@ -298,7 +298,8 @@ public:
 
 private:
     static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-        const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
+        const auto cookie =
+            xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name);
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_NONE};
         std::free(reply);

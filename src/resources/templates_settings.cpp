@@ -67,8 +67,15 @@ DialogTemplate OtherOptions() {
         {1197, ControlKind::CheckBox, "Rescale plot after measurement", 6, 86, 178, 10, kTab, {}});
     t.controls.push_back(
         {1198, ControlKind::CheckBox, "Draw the plot while measuring", 6, 100, 178, 10, kTab, {}});
-    t.controls.push_back(
-        {1199, ControlKind::CheckBox, "Apply the settings of opened files", 6, 114, 178, 10, kTab, {}});
+    t.controls.push_back({1199,
+                          ControlKind::CheckBox,
+                          "Apply the settings of opened files",
+                          6,
+                          114,
+                          178,
+                          10,
+                          kTab,
+                          {}});
     AddButtons(t, 194, true);
     return t;
 }

@@ -43,7 +43,8 @@ SettingTable MakeOtherOptionsTable(ProgramOptions& options) {
     t.rows.push_back(CheckBoxRow(1197, options.axes.RescalePlotAfterMeasurement, kSetup,
                                  "RescalePlotAfterMeasurement"));
     t.rows.push_back(CheckBoxRow(1198, options.axes.LivePlot, kSetup, "LivePlot"));
-    t.rows.push_back(CheckBoxRow(1199, options.axes.ApplyFileSettings, kSetup, "ApplyFileSettings"));
+    t.rows.push_back(
+        CheckBoxRow(1199, options.axes.ApplyFileSettings, kSetup, "ApplyFileSettings"));
     return t;
 }
 

@@ -145,10 +145,9 @@ resources::Accelerator ShownKey(const std::string& text) {
     std::string rest = text.substr(tab + 1);
     while (!rest.empty() && rest.front() == ' ')
         rest.erase(rest.begin());
-    for (const auto& [prefix, m] : {std::pair{std::string("Ctrl+"), mod::Control},
-                                    std::pair{std::string("Alt+"), mod::Alt},
-                                    std::pair{std::string("Alt-"), mod::Alt},
-                                    std::pair{std::string("Shift+"), mod::Shift}})
+    for (const auto& [prefix, m] :
+         {std::pair{std::string("Ctrl+"), mod::Control}, std::pair{std::string("Alt+"), mod::Alt},
+          std::pair{std::string("Alt-"), mod::Alt}, std::pair{std::string("Shift+"), mod::Shift}})
         if (rest.rfind(prefix, 0) == 0) {
             key.modifiers = m;
             rest = rest.substr(prefix.size());
@@ -197,7 +196,8 @@ std::string Shown(const char* text) {
 // in that popup of the menu bar; a path the menu lacks comes back as written.
 std::vector<std::string> MissingMenuPaths(const std::string& text) {
     std::vector<std::string> missing;
-    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
+    for (std::size_t bar = text.find('|'); bar != std::string::npos;
+         bar = text.find('|', bar + 1)) {
         std::size_t begin = bar;
         while (begin > 0 && text[begin - 1] == ' ')
             --begin;
@@ -223,9 +223,9 @@ std::vector<std::string> MissingMenuPaths(const std::string& text) {
 }
 
 TEST(Menu, MessagesSendTheUserToItemsThatExist) {
-    for (const char* text : {measure::kNoDefineIcMessage, measure::kNoSweep2Message,
-                             measure::kNoVoltageMessage, measure::kNoWaveformMessage,
-                             measure::kNoWaveformVoltageMessage}) {
+    for (const char* text :
+         {measure::kNoDefineIcMessage, measure::kNoSweep2Message, measure::kNoVoltageMessage,
+          measure::kNoWaveformMessage, measure::kNoWaveformVoltageMessage}) {
         EXPECT_NE(std::string(text).find('|'), std::string::npos) << text;
         EXPECT_EQ(MissingMenuPaths(text), std::vector<std::string>{}) << text;
     }

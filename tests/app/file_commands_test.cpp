@@ -179,7 +179,8 @@ TEST_F(FileCommandsTest, OpenSaysWhichSettingsTheFileChanged) {
         std::vector<std::string> lines; // in the notice; none: no notice
     };
     const Case cases[] = {
-        {"applied", true,
+        {"applied",
+         true,
          {"Current 2 kind: WaveForm 0 -> NotConnected",
           "Ic(H) setup [Math] Ic(H)Criterion: 0.1 -> 5e-06"}},
         {"not applied", false, {}},

@@ -235,8 +235,8 @@ TEST_F(MeasureDialogTest, JunkTypedKeyByKeyIsRefusedWholeAtDoIt) {
         std::vector<const char*> typed;
         std::uint16_t step; // the last number typed, in sweep units
     };
-    for (const Keys& keys : {Keys{{"a", "ab", "abc"}, 128}, Keys{{"-", "-5"}, 128},
-                             Keys{{"7", "70", "700000"}, 70}}) {
+    for (const Keys& keys :
+         {Keys{{"a", "ab", "abc"}, 128}, Keys{{"-", "-5"}, 128}, Keys{{"7", "70", "700000"}, 70}}) {
         host.messages.clear();
         host.beeps.clear();
         Run([&](fakes::FakeDialog& d) {

@@ -1,10 +1,10 @@
 #include "plot/axis_scaling.h"
 
 #include <cmath>
-#include <utility>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 

@@ -278,7 +278,7 @@ TEST_F(DrawPictureTest, ScreenLabelsStayInsideTheWindow) {
                 picture.info.yUnit.Assign(c.yUnit);
                 RecordingCanvas screen;
                 screen.charWidth = charWidth;
-                screen.charHeight = 14;       // and higher than its pixel size
+                screen.charHeight = 14; // and higher than its pixel size
                 ASSERT_EQ(DrawPicture(target, screen, picture, settings, view), kPictureDrawn);
                 const auto texts = screen.Calls(CanvasOp::DrawText);
                 ASSERT_FALSE(texts.empty());

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTest>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include "qt/qt_file_dialog.h"
@@ -97,8 +97,8 @@ TEST_F(FileDialogsOnQt, TheColumnsShowTheirTextsWhole) {
         auto* details = d.findChild<QTreeView*>("treeView");
         ASSERT_NE(details, nullptr);
         // The folder is read by a thread of its own.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
         QTest::qWait(50);
         for (int column = 1; column < details->header()->count(); ++column) {
             if (details->isColumnHidden(column))

@@ -128,13 +128,12 @@ TEST(HelpManual, PagesFollowTheContentsList) {
             order.append(file);
     }
     ASSERT_GT(order.size(), 10);
-    const QStringList listed = Files(
-        [&] {
-            std::vector<const HelpPage*> all;
-            for (const HelpPage& p : manual.Pages())
-                all.push_back(&p);
-            return all;
-        }());
+    const QStringList listed = Files([&] {
+        std::vector<const HelpPage*> all;
+        for (const HelpPage& p : manual.Pages())
+            all.push_back(&p);
+        return all;
+    }());
     EXPECT_EQ(listed.mid(0, order.size()), order);
 }
 

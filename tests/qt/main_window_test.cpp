@@ -10,10 +10,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QScreen>
 #include <QShortcut>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
 #include <set>
@@ -21,11 +21,11 @@
 #include "app/app_fakes.h"
 #include "app/commands.h"
 #include "app/export_command.h"
+#include "qt/help_window.h"
 #include "qt/main_window.h"
 #include "qt/picture_widget.h"
 #include "qt/plot_export.h"
 #include "qt/print_loader.h"
-#include "qt/help_window.h"
 #include "qt/qt_dialog.h"
 #include "qt/qt_host.h"
 #include "resources/about_pictures.h"
@@ -336,7 +336,8 @@ TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
         const QRect frame = w->frameGeometry();
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
                                             << "x" << frame.height() << " on " << screen.width();
-        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        const int menuBottom =
+            window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
         EXPECT_GE(frame.top(), menuBottom) << "not over the menu bar";
         if (std::string(c.where) == "inside")
             EXPECT_EQ(frame.topLeft(), window.centralWidget()->mapToGlobal(QPoint(0, 0)));
@@ -356,7 +357,8 @@ TEST_F(MainWindowOnQt, DialogsOfTheMainWindowOpenUnderItsMenuBar) {
     t.caption = "Styles";
     t.cx = 120;
     t.cy = 80;
-    t.controls = {{platform::IdCancel, platform::ControlKind::Button, "&Cancel", 4, 4, 40, 14, 0, {}}};
+    t.controls = {
+        {platform::IdCancel, platform::ControlKind::Button, "&Cancel", 4, 4, 40, 14, 0, {}}};
     QRect seen;
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
@@ -394,7 +396,8 @@ TEST_F(MainWindowOnQt, HelpWindowClosesByButtonEscapeAndCtrlW) {
         // The help window owned by the main window counts as active for Qt
         // while the main one still is: wait for the help window itself.
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
-        const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+        const int menuBottom =
+            window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
         EXPECT_GE(help->frameGeometry().top(), menuBottom);
         if (std::string(how) == "button") {
             QPushButton* close = nullptr;

@@ -158,8 +158,8 @@ TEST_F(QtMeasureDialog, JunkTypedIntoTheStepStaysAsTyped) {
     WhenOpen([&] {
         auto* step = ControlOf<QLineEdit>(ctl::Step1);
         ASSERT_NE(step, nullptr);
-        for (const QString typed : {QStringLiteral("abc"), QStringLiteral("-5"),
-                                    QStringLiteral("99999999")}) {
+        for (const QString typed :
+             {QStringLiteral("abc"), QStringLiteral("-5"), QStringLiteral("99999999")}) {
             step->setFocus();
             QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(step, typed);

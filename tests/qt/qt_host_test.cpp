@@ -17,8 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -494,6 +494,21 @@ void PostClick(QWidget* target) {
                             Qt::NoModifier));
 }
 
+// Presses the first button ("Do It") of the modal dialog once it is up.
+void ClickDoItOnceOpen() {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          dialog->findChildren<QPushButton*>().front()->geometry().center());
+    });
+    poll->start(5);
+}
+
 struct StopCase {
     const char* name;
     bool escapes;
@@ -540,17 +555,7 @@ TEST_P(WhileMeasuring, OnlyTheWaysOutOfTheDialogActAsEscape) {
         else if (what == "main window")
             PostClick(other);
     };
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
-                          dialog->findChildren<QPushButton*>().front()->geometry().center());
-    });
-    poll->start(5);
+    ClickDoItOnceOpen();
     const int code = host.RunModalDialog(t, host.HandleOf(&mainWindow), proc, 0);
     EXPECT_EQ(proc.escaped, c.escapes);
     EXPECT_EQ(code, c.escapes ? 2 : 1);
@@ -604,17 +609,7 @@ TEST(QtHost, ClosingTheMainWindowDuringAMeasurementAsks) {
             AnswerNextBox(seen, stop ? SB::Yes : SB::No, false);
             QCoreApplication::postEvent(mainWindow.windowHandle(), new QCloseEvent);
         };
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
-                              dialog->findChildren<QPushButton*>().front()->geometry().center());
-        });
-        poll->start(5);
+        ClickDoItOnceOpen();
         const int code = host.RunModalDialog(t, host.HandleOf(&mainWindow), proc, 0);
         EXPECT_TRUE(seen.seen) << "the question was asked";
         EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
@@ -675,8 +670,8 @@ TEST(QtDialogScrollBars, ADraggedThumbStaysWhereItIsLetGo) {
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    const QRect thumb =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, bar);
     const QPoint from = thumb.center();
     const QPoint to(bar->width() / 2, from.y());
     QTest::mousePress(bar, Qt::LeftButton, {}, from);

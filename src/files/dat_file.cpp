@@ -330,6 +330,22 @@ std::optional<DatSignature> SignatureOf(const TextSource& dat) {
     return whole;
 }
 
+// Whether an info file's signature keys (the values found for them) name
+// this DAT text. An info file without them (saved by an older version) is
+// taken as it is.
+bool SignatureMatches(std::optional<std::string_view> size, std::optional<std::string_view> crc,
+                      const TextSource& dat) {
+    if (!size && !crc)
+        return true;
+    const std::optional<DatSignature> actual = SignatureOf(dat);
+    if (!actual || !size || !crc)
+        return false;
+    char crcText[16];
+    std::snprintf(crcText, sizeof crcText, "%08X", static_cast<unsigned>(actual->crc));
+    return ProfileStringValue(size, "", 32) == std::to_string(actual->size) &&
+           ProfileStringValue(crc, "", 32) == crcText;
+}
+
 struct InfoKeys {
     ProfileLookup lookup;
     ProfileLookup::Id version, date, timeSpent, graphName, designer, chipName, circuitName;
@@ -503,20 +519,8 @@ public:
     }
 
 private:
-    // An info file without the DAT file's signature (one saved by an older
-    // version) is taken as it is.
     bool BelongsToDat(const TextSource& dat) const {
-        const std::optional<std::string_view> size = Value(keys_.datSize);
-        const std::optional<std::string_view> crc = Value(keys_.datCrc);
-        if (!size && !crc)
-            return true;
-        const std::optional<DatSignature> actual = SignatureOf(dat);
-        if (!actual || !size || !crc)
-            return false;
-        char crcText[16];
-        std::snprintf(crcText, sizeof crcText, "%08X", static_cast<unsigned>(actual->crc));
-        return ProfileStringValue(size, "", 32) == std::to_string(actual->size) &&
-               ProfileStringValue(crc, "", 32) == crcText;
+        return SignatureMatches(Value(keys_.datSize), Value(keys_.datCrc), dat);
     }
 
     void Collect() {
@@ -946,9 +950,18 @@ std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath
     ProfileLookup lookup;
     const auto version = lookup.Want(kPictureInfo, "KYN_Version");
     const auto curves = lookup.Want(kPictureInfo, "NumberOfCurves");
+    const auto datSize = lookup.Want(kPictureInfo, kDatSizeKey);
+    const auto datCrc = lookup.Want(kPictureInfo, kDatCrcKey);
     lookup.Collect(*info);
     if (ProfileRealValue(lookup.Value(version), 0) == 0)
         return {};
+    // An info file saved with another DAT file announces nothing for this one.
+    if (lookup.Value(datSize) || lookup.Value(datCrc)) {
+        FileTextSource dat;
+        if (!dat.Open(std::string(datPath)) ||
+            !SignatureMatches(lookup.Value(datSize), lookup.Value(datCrc), dat))
+            return {};
+    }
     const auto n = static_cast<std::uint16_t>(ProfileIntValue(lookup.Value(curves), 0));
     std::vector<ProfileLookup::Id> ids;
     for (unsigned i = 0; i < n; ++i)

@@ -118,8 +118,8 @@ constexpr std::string_view kInfoMismatchTitle = "Info file does not match";
 int ReadDatFile(DataFileContext& context, bool add);
 
 // The point counts the DAT file's info file announces for its curves, in
-// file order; empty when the info file is missing or bad (the DAT file is
-// then read without it).
+// file order; empty when the info file is missing or bad, or was saved with
+// another DAT file (the DAT file is then read without it).
 std::vector<std::uint16_t> AnnouncedPointCounts(Ui& ui, std::string_view datPath);
 
 // The settings part of the info file the writer would make, in two pieces

@@ -242,7 +242,10 @@ TEST_P(DatPairTest, MixedPairIsNeverReadSilently) {
     second.context.path = other.File("RUN1.DAT");
     Fill(second, 2, 2, 25);
     ASSERT_EQ(WriteDatFile(second.context), 0);
+    EXPECT_EQ(AnnouncedPointCounts(w.ui, dat), (std::vector<std::uint16_t>{40, 40, 40}));
     GetParam().change(dat, second.context.path);
+    // The info file announces nothing for a DAT file it was not saved with.
+    EXPECT_TRUE(AnnouncedPointCounts(w.ui, dat).empty());
     const std::string datBytes = ReadBytes(dat);
     const std::string infoBytes = ReadBytes(info);
     const std::string_view infoView = infoBytes;

@@ -127,6 +127,10 @@ TEST(QuorbitCurves, RnIcListingAndPlainColumns) {
     testing::AddCurve(expected, {{-2, -4}, {-1, 0}, {0, 0}, {1, 0}, {2, 4}});
     EXPECT_EQ(run.out, ResistanceIcListing(expected, MathSettings{}.icCriterion));
     EXPECT_NE(run.err.find("Wrong or Missing INI file"), std::string::npos);
+    // The box's question is followed by the answer the tool took itself.
+    EXPECT_NE(run.err.find("reading info from this file?\nquorbit-curves: answered Yes\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(QuorbitCurves, RefusalsAndExitStatus) {

@@ -21,6 +21,27 @@ extern "C" void OnInterrupt(int) {
     anyInterrupt = 1;
 }
 
+const char* AnswerName(int answer) {
+    switch (answer) {
+    case platform::AnswerOk:
+        return "OK";
+    case platform::AnswerCancel:
+        return "Cancel";
+    case platform::AnswerAbort:
+        return "Abort";
+    case platform::AnswerRetry:
+        return "Retry";
+    case platform::AnswerIgnore:
+        return "Ignore";
+    case platform::AnswerYes:
+        return "Yes";
+    case platform::AnswerNo:
+        return "No";
+    default:
+        return "nothing";
+    }
+}
+
 } // namespace
 
 int SafeAnswer(std::uint32_t style) {
@@ -48,6 +69,10 @@ int ConsoleHost::MessageBox(platform::WindowHandle, std::string_view text, std::
     int answer = answerFor ? answerFor(text, title, style) : 0;
     if (answer == 0)
         answer = SafeAnswer(style);
+    // A tool cannot wait for a user: it says which answer it took, so that a
+    // question on the terminal is never left hanging.
+    if ((style & mb::ButtonMask) != mb::Ok)
+        std::fprintf(stderr, "%s: answered %s\n", name_.c_str(), AnswerName(answer));
     return answer;
 }
 

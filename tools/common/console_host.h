@@ -25,7 +25,7 @@ public:
     explicit ConsoleHost(std::string toolName);
 
     // Every box: "NAME: TITLE: TEXT" on stderr (line ends of the text kept),
-    // then the answer. `answerFor`, when set, may return an answer for the
+    // then, for a box with a choice, "NAME: answered ANSWER". `answerFor`, when set, may return an answer for the
     // box (0: the safe answer).
     std::function<int(std::string_view text, std::string_view title, std::uint32_t style)>
         answerFor;

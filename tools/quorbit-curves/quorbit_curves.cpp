@@ -365,13 +365,13 @@ int main(int argc, char** argv) {
         const std::string listing =
             ResistanceIcListing(program.pictures.CurrentPicture, program.mathSettings.icCriterion);
         std::fwrite(listing.data(), 1, listing.size(), stdout);
-        if (args.output.empty() && !args.analysis.requested)
+        if (args.output.empty() && !args.analysis.requested && !map.wanted)
             return 0;
     }
     if (args.analysis.requested) {
         if (!tools::RunAnalysis(program, args.analysis))
             return 1;
-        if (args.output.empty())
+        if (args.output.empty() && !map.wanted)
             return 0;
     }
     if (map.wanted) {

@@ -90,6 +90,29 @@ TEST_F(UnsavedWorkTest, ExitWithoutSavingWhenTheUserSaysNo) {
     EXPECT_FALSE(testing::FileExists(journal));
 }
 
+// File > Open over a measurement never saved replaces the picture without a
+// question, so the exit asks none either; but the measurement was never
+// given up: its journal stays for the next start to offer.
+TEST_F(UnsavedWorkTest, AMeasurementReplacedByOpenKeepsItsJournalAtExit) {
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string journal = measure::JournalPathFor(p.SettingsPath.view());
+    CurveSet measured;
+    testing::AddCurve(measured, {{1, 10}, {2, 20}});
+    p.journal.SetPath(journal);
+    ASSERT_TRUE(p.journal.Begin(measured, p.daq, 0));
+    p.journal.End();
+    p.unsavedMeasurement = true;
+    const std::string other = f.dir.File("other.dat");
+    WriteBytes(other, "1 2\r\n3 4\r\n");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(other));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    f.host.messages.clear();
+    f.host.answers = {platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSure});
+    EXPECT_TRUE(testing::FileExists(journal));
+}
+
 TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {
     f.host.answers = {platform::AnswerYes};
     EXPECT_EQ(DispatchCommand(p, kExit), 1);

@@ -271,6 +271,11 @@ void CatalogWindow::CompareSelected() {
     ShowComparison(this, title(rows[0]), title(rows[1]), differences);
 }
 
+void CatalogWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    ReturnFocusToOwner(this);
+}
+
 bool QtCatalogWindows::ShowCatalog(app::Program& program) {
     if (!window_) {
         window_ = new CatalogWindow(program, host_.WidgetOf(program.ui.mainWindow));

@@ -353,7 +353,8 @@ TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
 }
 
 // File > Catalog... opens its window over the plot too, not at (0, 0) over
-// the menu bar, where a window without a window manager would stand.
+// the menu bar, where a window without a window manager would stand; its
+// Close button gives the keyboard back to the main window.
 TEST_F(MainWindowOnQt, TheCatalogWindowOpensUnderTheMenuBar) {
     ::setenv("QUORBIT_CATALOG", dir.File("c.sqlite").c_str(), 1);
     app::AttachCatalog(program, false);
@@ -370,7 +371,16 @@ TEST_F(MainWindowOnQt, TheCatalogWindowOpensUnderTheMenuBar) {
     const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
     EXPECT_GE(frame.top(), menuBottom) << frame.x() << "," << frame.y();
     EXPECT_EQ(frame.top(), window.centralWidget()->mapToGlobal(QPoint(0, 0)).y());
-    delete w;
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+    QPushButton* close = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == "C&lose")
+            close = b;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+        << "the keyboard is back";
 }
 
 // A dialog of the main window placed at its origin (Curve Styles, Export

@@ -312,9 +312,11 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
     const std::string id = JournalRunId(journalPath);
     // The tool has made the recovered picture the current one.
     Submit(link, InterruptedRecord(p, journalPath, p.pictures.CurrentPicture, recovered, id));
-    Submit(link, catalog::Record{"run_saved", {{"id", id}, {"path", datPath}}});
     catalog::DatDescription d;
-    if (catalog::DescribeDat(datPath, d))
+    const bool described = catalog::DescribeDat(datPath, d);
+    Submit(link,
+           catalog::Record{"run_saved", {{"id", id}, {"path", described ? d.path : datPath}}});
+    if (described)
         Submit(link, catalog::FileRecord(d, "save", id,
                                          static_cast<std::int64_t>(std::time(nullptr)),
                                          std::string(p.options.UserName.view())));

@@ -64,6 +64,7 @@ int ExportPlot(Program& p, int) {
 int Exit(Program& p, int) {
     // A measurement never saved would be lost without a word: say so first
     // and offer to save it.
+    const bool askedToSave = p.unsavedMeasurement;
     if (p.unsavedMeasurement) {
         const int answer = ShowMessage(
             p.host, p.ui.mainWindow,
@@ -76,8 +77,11 @@ int Exit(Program& p, int) {
     }
     if (!ConfirmExit(p.ui))
         return 0;
-    // Saved, or given up by the user: a journal kept for it goes.
-    p.journal.Discard();
+    // Saved, or given up by the user: a journal kept for it goes. One kept
+    // for a measurement that File > Open replaced unsaved was never given
+    // up (nobody asked): it stays, and the next start offers it back.
+    if (askedToSave)
+        p.journal.Discard();
     QuitHelp(p);
     // The window goes and takes the message loop with it; settings are
     // written only by the Save Options commands and the dialogs' Save.

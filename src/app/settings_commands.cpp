@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
+#include <utility>
 
-#include "app/file_commands.h"
 #include "app/catalog_link.h"
+#include "app/file_commands.h"
+#include "catalog/catalog_location.h"
 #include "measure/journal.h"
 #include "settings/ini_file.h"
 #include "settings/setting_table.h"
@@ -49,6 +52,36 @@ void SaveEverything(Program& p) {
         SaveWindowPosition(p.window->WindowRect(), p.SettingsPath.view());
     if (!session.Commit())
         ReportNotSaved(p, session.error());
+}
+
+// Keys that their readers take from the settings file itself (the Map
+// window when it opens, the catalog at start) and that no settings table
+// holds, so saving the settings does not write them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kFileOnlyKeys{{
+    {"Map", "Value"},
+    {"Map", "Palette"},
+    {"Map", "Scale"},
+    {"Map", "AutoLimits"},
+    {"Map", "Low"},
+    {"Map", "High"},
+    {"Map", "Width"},
+    {"Map", "Height"},
+    {catalog::kCatalogSection, catalog::kCatalogKey},
+}};
+
+// A settings file saved under a new name takes those keys along: the map
+// would otherwise open with its defaults, and the next start with the new
+// file would write another catalog than the lab's.
+void CarryFileOnlyKeys(std::string_view from, std::string_view to) {
+    if (from == to)
+        return;
+    constexpr std::string_view kMissing = "\x01";
+    for (const auto& [section, key] : kFileOnlyKeys) {
+        char value[kSettingTextSize];
+        ReadStringSetting(section, key, kMissing, value, sizeof value, from);
+        if (value != kMissing)
+            WriteStringSetting(section, key, value, to);
+    }
 }
 
 } // namespace
@@ -156,8 +189,10 @@ int SaveOptionsCommand(Program& program) {
 int SaveOptionsAsCommand(Program& program) {
     const platform::FileDialogResult chosen = program.fileDialogs.Save(
         SettingsFileRequest(program, ofn::PathMustExist | ofn::OverwritePrompt));
+    const std::string previous(program.SettingsPath.view());
     if (chosen.chosen)
         SetSettingsPath(program, chosen.path, "ex", ExSettingsPathTooLong);
+    CarryFileOnlyKeys(previous, program.SettingsPath.view());
     SaveEverything(program);
     return 1;
 }

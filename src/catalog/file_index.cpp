@@ -145,7 +145,11 @@ void ReadInfoKeys(std::string_view info, DatDescription& out) {
 
 bool DescribeDat(const std::string& path, DatDescription& out) {
     out = DatDescription{};
-    out.path = path;
+    // The catalog is read from any folder: a name given relative to the
+    // current one (quorbit-measure -o run.dat) is kept as its full path.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    out.path = ec ? path : absolute.lexically_normal().string();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -74,6 +74,14 @@ float FromBits(std::uint32_t u) {
     return f;
 }
 
+// "L curve bits": the curve's level (an I-V family's Sweep 2 current), the
+// float's bits in hexadecimal as a point's.
+std::string LevelRecord(std::uint16_t curve, float level) {
+    char bits[9];
+    std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(Bits(level)));
+    return "L " + std::to_string(curve) + " " + bits + "\n";
+}
+
 std::string InfoRecord(const PictureInfo& info) {
     std::string out = "I ";
     out += std::to_string(info.date);
@@ -266,6 +274,7 @@ void MeasurementJournal::ResetBuffers() {
     cur_ = nullptr;
     filled_ = 0;
     names_.clear();
+    levels_.clear();
     info_.clear();
     failures_ = {};
     lastIndex_ = 0;
@@ -281,6 +290,8 @@ int MeasurementJournal::WriteWhole(const CurveSet& picture, bool withPicture) {
             text += "N " + std::to_string(i) + " ";
             AppendEscaped(text, picture.curves[i].name.view());
             text += '\n';
+            if (picture.curves[i].parameter != 0.0f)
+                text += LevelRecord(i, picture.curves[i].parameter);
         }
         text += InfoRecord(picture.info);
         if (daq_ != nullptr && daq_->failures.Any())
@@ -400,6 +411,15 @@ void MeasurementJournal::AppendNamesInfoAndFailures(const CurveSet& picture) {
         AppendEscaped(line, name);
         line += '\n';
         Append(line);
+    }
+    if (levels_.size() < picture.count)
+        levels_.resize(picture.count, 0.0f);
+    for (std::uint16_t i = 0; i < picture.count; ++i) {
+        const float level = picture.curves[i].parameter;
+        if (Bits(levels_[i]) == Bits(level))
+            continue;
+        levels_[i] = level;
+        Append(LevelRecord(i, level));
     }
     std::string info = InfoRecord(picture.info);
     if (info != info_) {
@@ -624,6 +644,22 @@ void JournalReader::Line(std::string_view line) {
         names_[a] = Unescaped(rest.substr(space + 1));
         break;
     }
+    case 'L': {
+        // As a name: at most the next new curve.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos ||
+            !ParseUnsigned(rest.substr(0, space), std::min<std::uint64_t>(count, 65534), a) ||
+            !ParseUnsigned(rest.substr(space + 1), 0xFFFFFFFFu, x, 16))
+            break;
+        if (a == count) {
+            curves_.emplace_back();
+            names_.emplace_back();
+        }
+        if (levels_.size() <= a)
+            levels_.resize(static_cast<std::size_t>(a) + 1, 0.0f);
+        levels_[a] = FromBits(static_cast<std::uint32_t>(x));
+        break;
+    }
     case 'I': {
         const auto parts = SplitTabs(rest);
         if (parts.size() != 9)
@@ -706,6 +742,7 @@ bool JournalReader::Finish(RecoveredMeasurement& out) {
             std::memcpy(curve.points, curves_[c].data(), n * sizeof(CurvePoint));
         }
         curve.name.Assign(names_[c]);
+        curve.parameter = c < levels_.size() ? levels_[c] : 0.0f;
     }
     out.picture.info = info_;
     out.failures = failures_;

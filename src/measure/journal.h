@@ -21,7 +21,8 @@
 // procedures do nothing else.
 //
 // The file is text, one record a line: "P curve index xxxxxxxx yyyyyyyy"
-// (the bits of the two floats in hexadecimal), "N curve name", "I ..." (the
+// (the bits of the two floats in hexadecimal), "N curve name", "L curve
+// bits" (the curve's level, an I-V family's Sweep 2 current), "I ..." (the
 // picture info, tab-separated), "F reads writes" (the failed driver calls
 // so far), and once, after the first line, "S length" followed by the
 // settings as profile text. A point taken again is written again; the last
@@ -195,6 +196,7 @@ private:
     std::uint32_t lastFlush_ = 0;
     std::uint16_t lastIndex_ = 0; // the index of the point journalled last
     std::vector<std::string> names_;
+    std::vector<float> levels_; // each curve's level as journalled last
     std::string info_;
     daq::DriverFailures failures_;
 
@@ -246,6 +248,7 @@ private:
     bool inSettings_ = false;
     std::string settings_;
     std::vector<std::string> names_;
+    std::vector<float> levels_;
     std::vector<std::vector<CurvePoint>> curves_;
     PictureInfo info_;
     daq::DriverFailures failures_;

@@ -16,6 +16,7 @@
 #include "shell/message.h"
 
 #include "qt/qt_host.h"
+#include "qt/window_placement.h"
 
 namespace quorbit::qt {
 namespace {
@@ -270,10 +271,18 @@ void CatalogWindow::CompareSelected() {
     ShowComparison(this, title(rows[0]), title(rows[1]), differences);
 }
 
+void CatalogWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    ReturnFocusToOwner(this);
+}
+
 bool QtCatalogWindows::ShowCatalog(app::Program& program) {
-    if (!window_)
+    if (!window_) {
         window_ = new CatalogWindow(program, host_.WidgetOf(program.ui.mainWindow));
-    else
+        // Over the main window's plot, not at (0, 0) over its menu bar.
+        window_->move(ToolWindowPlace(window_->parentWidget(), QPoint(0, 0),
+                                      window_->frameGeometry().size()));
+    } else
         window_->Search();
     window_->show();
     window_->raise();

@@ -38,6 +38,10 @@ public:
     QLineEdit* UntilField() const { return until_; }
     QLabel* Status() const { return status_; }
 
+protected:
+    // Closing the window gives the keyboard back to the main window.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void Fill();
     void SortBy(int column);

@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/export_command.h"
 #include "qt/qt_canvas.h"
+#include "qt/window_placement.h"
 #include "settings/settings_file.h"
 #include "shell/message.h"
 #include "shell/unit_prefix.h"
@@ -137,6 +138,15 @@ void MapWindow::Toggle() {
     const int h = ReadIntSetting("Map", "Height", 0, path);
     if (w >= 200 && h >= 150)
         resize(w, h);
+    // Without a window manager the window would open at (0, 0), over the
+    // main window's menu bar; it opens over the plot, where it stays after.
+    if (!placed_) {
+        placed_ = true;
+        // The tool bar may make the window wider at its first show than
+        // its size now.
+        const QSize size = frameGeometry().size().expandedTo(minimumSizeHint());
+        move(ToolWindowPlace(parentWidget(), QPoint(0, 0), size));
+    }
     show();
     raise();
     Refresh();
@@ -146,6 +156,7 @@ void MapWindow::closeEvent(QCloseEvent* event) {
     SaveGeometry();
     event->accept();
     hide();
+    ReturnFocusToOwner(this);
     if (program_.window)
         program_.window->MenuStateChanged();
 }

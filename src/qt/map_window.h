@@ -90,6 +90,7 @@ private:
     QLabel* status_ = nullptr;
     std::string reading_;
     bool loading_ = false;
+    bool placed_ = false;
 };
 
 } // namespace quorbit::qt

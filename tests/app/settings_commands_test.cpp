@@ -89,6 +89,36 @@ TEST_F(SettingsCommandsTest, SaveOptionsAsCancelledStillSavesIntoTheCurrentFile)
     EXPECT_EQ(Read(other, "Setup", "GridX"), "44");
 }
 
+// The Map window's keys and the catalog's connection are read from the
+// settings file itself, not kept among the program's settings: a file saved
+// under a new name takes them along (or the map would start from its
+// defaults and the next start would write another catalog); a key the old
+// file lacks stays missing.
+TEST_F(SettingsCommandsTest, SaveOptionsAsTakesTheMapAndCatalogKeysAlong) {
+    struct Key {
+        const char* section;
+        const char* key;
+        const char* value; // nullptr: not in the file in use
+    };
+    const Key keys[] = {
+        {"Map", "Value", "1"},
+        {"Map", "Palette", "1"},
+        {"Map", "Width", "640"},
+        {"Map", "Low", nullptr},
+        {"Catalog", "Connection", "service=lab"},
+    };
+    for (const Key& k : keys)
+        if (k.value)
+            ASSERT_EQ(WriteStringSetting(k.section, k.key, k.value, current), 1);
+    const std::string other = f.dir.File("saved.ini");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(other));
+    DispatchCommand(p, 203);
+    ASSERT_EQ(p.SettingsPath, other);
+    for (const Key& k : keys)
+        EXPECT_EQ(Read(other, k.section, k.key), k.value ? k.value : "<none>")
+            << k.section << " " << k.key;
+}
+
 TEST_F(SettingsCommandsTest, OverlongChosenPathIsCutAndReported) {
     const std::string longPath = f.dir.Path() + "/" + std::string(200, 'x') + ".ini";
     f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(longPath));

@@ -26,6 +26,21 @@ class UnsavedWorkTest : public ::testing::Test {
 protected:
     UnsavedWorkTest() { testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}, {3, 4}}); }
 
+    // A measurement that ended: its journal holds the finished picture,
+    // kept until saved or given up. The journal's path; empty when it
+    // could not begin.
+    std::string KeepFinishedJournal() {
+        p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+        const std::string journal = measure::JournalPathFor(p.SettingsPath.view());
+        CurveSet measured;
+        testing::AddCurve(measured, {{1, 10}, {2, 20}});
+        p.journal.SetPath(journal);
+        if (!p.journal.Begin(measured, p.daq, 0))
+            return {};
+        p.journal.End();
+        return journal;
+    }
+
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (const auto& m : f.host.messages)
@@ -70,13 +85,8 @@ TEST_F(UnsavedWorkTest, ExitOffersToSaveAMeasurementNeverSaved) {
 // Given up by the user: the journal kept for the measurement goes too (a
 // Cancel of the exit question keeps it).
 TEST_F(UnsavedWorkTest, ExitWithoutSavingWhenTheUserSaysNo) {
-    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
-    const std::string journal = measure::JournalPathFor(p.SettingsPath.view());
-    CurveSet measured;
-    testing::AddCurve(measured, {{1, 10}, {2, 20}});
-    p.journal.SetPath(journal);
-    ASSERT_TRUE(p.journal.Begin(measured, p.daq, 0));
-    p.journal.End();
+    const std::string journal = KeepFinishedJournal();
+    ASSERT_FALSE(journal.empty());
     ASSERT_TRUE(testing::FileExists(journal));
     p.unsavedMeasurement = true;
     f.host.answers = {platform::AnswerCancel};
@@ -88,6 +98,24 @@ TEST_F(UnsavedWorkTest, ExitWithoutSavingWhenTheUserSaysNo) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{kUnsaved, kSure}));
     EXPECT_TRUE(f.fileDialogs.saveRequests.empty());
     EXPECT_FALSE(testing::FileExists(journal));
+}
+
+// File > Open over a measurement never saved replaces the picture without a
+// question, so the exit asks none either; but the measurement was never
+// given up: its journal stays for the next start to offer.
+TEST_F(UnsavedWorkTest, AMeasurementReplacedByOpenKeepsItsJournalAtExit) {
+    const std::string journal = KeepFinishedJournal();
+    ASSERT_FALSE(journal.empty());
+    p.unsavedMeasurement = true;
+    const std::string other = f.dir.File("other.dat");
+    WriteBytes(other, "1 2\r\n3 4\r\n");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(other));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    f.host.messages.clear();
+    f.host.answers = {platform::AnswerYes};
+    EXPECT_EQ(DispatchCommand(p, kExit), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSure});
+    EXPECT_TRUE(testing::FileExists(journal));
 }
 
 TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {

@@ -107,6 +107,22 @@ TEST_F(CatalogHooksTest, AMeasurementIsARunThatSaveMarksSaved) {
     EXPECT_EQ(pathOf["file"], copy);
 }
 
+// quorbit-measure -o run.dat names its file relative to the current folder;
+// the catalog, read later from anywhere, keeps the file's full path.
+TEST_F(CatalogHooksTest, AFileNamedRelativeToTheCurrentFolderIsKeptWithItsFullPath) {
+    Attach(f.dir.File("c.sqlite"));
+    Measured();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(f.dir.Path());
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen("run.dat"));
+    const int saved = DispatchCommand(p, CmdSave);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(saved, 1);
+    const auto entries = Listed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, f.dir.File("run.dat"));
+}
+
 // The program ends right after a measurement: the recorder's thread still
 // writes the run, with the texts the link held.
 TEST_F(CatalogHooksTest, ARunHandedOverAtTheEndIsWrittenWhenTheProgramCloses) {

@@ -113,6 +113,21 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
+    // Checks what is read back once the journal was flushed, and again once
+    // the measurement ended (the journal then holds the finished picture).
+    template <class Check> void AfterFlushAndEnd(Check check) {
+        for (const bool ended : {false, true}) {
+            SCOPED_TRACE(ended ? "ended" : "flushed");
+            if (ended)
+                journal.End();
+            else
+                journal.Flush(picture);
+            RecoveredMeasurement recovered;
+            ASSERT_TRUE(ReadJournal(path, recovered));
+            check(recovered);
+        }
+    }
+
     std::string folder, path;
     CurveSet picture;
     fakes::FakeHost host;
@@ -297,19 +312,35 @@ TEST_F(LoneJournal, FailureCountsComeBackInTheComment) {
     }
     daq.failures = {3, 1};
     const std::string note = daq::DriverFailureText(daq.failures);
-    for (const bool ended : {false, true}) {
-        SCOPED_TRACE(ended);
-        if (ended)
-            journal.End();
-        else
-            journal.Flush(picture);
-        RecoveredMeasurement recovered;
-        ASSERT_TRUE(ReadJournal(path, recovered));
+    AfterFlushAndEnd([&](const RecoveredMeasurement& recovered) {
         EXPECT_EQ(recovered.points, 8u);
         EXPECT_EQ(recovered.failures.voltageReads, 3u);
         EXPECT_EQ(recovered.failures.currentWrites, 1u);
         EXPECT_EQ(recovered.picture.info.comment.view(), "cooled down twice\r\n" + note + "\r\n");
+    });
+}
+
+// An I-V family labels each curve with its Sweep 2 current, which the
+// info file keeps and the colour map places the rows by: a family brought
+// back from its journal, flushed or ended, keeps those levels, and a curve
+// nobody labelled stays at 0.
+TEST_F(LoneJournal, AFamilysSweep2CurrentsComeBack) {
+    const float levels[] = {-1.5e-3f, 0.0f, 2.4414062e-7f};
+    ASSERT_GE(ResizeCurveSet(picture, 3), 0);
+    ASSERT_TRUE(journal.Begin(picture, daq, 0));
+    std::uint32_t now = 0;
+    for (std::uint16_t c = 0; c < 3; ++c) {
+        picture.curves[c].parameter = levels[c];
+        for (std::uint16_t i = 0; i < 4; ++i, ++now) {
+            ASSERT_GE(AppendPoint(picture.curves[c], i, c + i), 0);
+            journal.Point(picture, c, i, now);
+        }
     }
+    AfterFlushAndEnd([&](const RecoveredMeasurement& recovered) {
+        ASSERT_EQ(recovered.picture.count, 3);
+        for (std::uint16_t c = 0; c < 3; ++c)
+            EXPECT_EQ(recovered.picture.curves[c].parameter, levels[c]) << "curve " << c;
+    });
 }
 
 // A journal cut at any byte of its last lines (the crash came in the middle

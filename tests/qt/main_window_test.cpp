@@ -15,12 +15,15 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
 #include "app/app_fakes.h"
+#include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/export_command.h"
+#include "qt/catalog_window.h"
 #include "qt/help_window.h"
 #include "qt/main_window.h"
 #include "qt/picture_widget.h"
@@ -348,6 +351,37 @@ TEST_F(MainWindowOnQt, ToolWindowsOpenOverThePlotOnTheScreen) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
             << "the keyboard is back";
     }
+}
+
+// File > Catalog... opens its window over the plot too, not at (0, 0) over
+// the menu bar, where a window without a window manager would stand; its
+// Close button gives the keyboard back to the main window.
+TEST_F(MainWindowOnQt, TheCatalogWindowOpensUnderTheMenuBar) {
+    ::setenv("QUORBIT_CATALOG", dir.File("c.sqlite").c_str(), 1);
+    app::AttachCatalog(program, false);
+    ::unsetenv("QUORBIT_CATALOG");
+    ASSERT_TRUE(program.catalog);
+    window.move(0, 0);
+    QTest::qWait(20);
+    QtCatalogWindows windows(host);
+    ASSERT_TRUE(windows.ShowCatalog(program));
+    QWidget* w = windows.Window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QRect frame = w->frameGeometry();
+    const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+    EXPECT_GE(frame.top(), menuBottom) << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.top(), window.centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }));
+    QPushButton* close = nullptr;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == "C&lose")
+            close = b;
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+        << "the keyboard is back";
 }
 
 // A dialog of the main window placed at its origin (Curve Styles, Export

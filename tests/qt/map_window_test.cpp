@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <optional>
 
@@ -84,6 +86,28 @@ TEST_F(MapWindowOnQt, TheMenuItemOpensAndClosesItAndEscapeClosesIt) {
     QTest::keyClick(&Map(), Qt::Key_Escape);
     EXPECT_FALSE(Map().isVisible());
     EXPECT_FALSE(Action()->isChecked());
+}
+
+// Without a window manager the main window stands at (0, 0) and the map
+// would open there too, over the menu bar: it opens at the plot's top left
+// instead, and closing it gives the keyboard back to the main window.
+TEST_F(MapWindowOnQt, ItOpensOverThePlotUnderTheMenuBar) {
+    window.setGeometry(0, 0, 700, 500);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Action()->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
+    const QRect frame = Map().frameGeometry();
+    const int menuBottom = window.menuBar()->mapToGlobal(QPoint(0, window.menuBar()->height())).y();
+    EXPECT_GE(frame.top(), menuBottom) << frame.x() << "," << frame.y();
+    EXPECT_EQ(frame.top(), window.centralWidget()->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_LE(frame.bottom(), window.screen()->availableGeometry().bottom());
+
+    Map().activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Map(); }));
+    QTest::keyClick(&Map(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+        << "the keyboard is back";
 }
 
 TEST_F(MapWindowOnQt, TheMouseReadsACellAndAClickPicksItsCurve) {

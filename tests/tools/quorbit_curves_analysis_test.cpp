@@ -204,6 +204,12 @@ TEST(QuorbitCurvesAnalysis, BadArgumentsWriteNothing) {
         {{a, "--analyse", "fraunhofer", "--fields", "2,1", "-o", b}, "--fields takes"},
         {{a, "--analyse", "iv", "--rn-from", "x", "-o", b}, "--rn-from takes"},
         {{a, "--analyse", "iv", "--fit-curves"}, "--fit-curves needs -o"},
+        // Asked for without an analysis: refused, not left out of a file
+        // written as if they had been applied.
+        {{a, "--fit-curves", "-o", b}, "only with --analyse"},
+        {{a, "--json", "-o", b}, "only with --analyse"},
+        {{a, "--smooth", "1", "--criterion", "dvdi", "-o", b}, "only with --analyse"},
+        {{a, "--field-calibration", "0.01", "-o", b}, "only with --analyse"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Curves(c.args, dir);

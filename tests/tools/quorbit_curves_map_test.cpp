@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,37 @@ TEST(QuorbitCurvesMap, DrawsWhatTheMapWindowExports) {
         EXPECT_EQ(tool.size(), program.size());
         EXPECT_TRUE(tool.convertToFormat(QImage::Format_RGB32) ==
                     program.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// --map beside the other outputs: the listing, the analysis and the data
+// file are written as without it, and the map is written too.
+TEST(QuorbitCurvesMap, IsWrittenBesideTheListingTheAnalysisAndTheDataFile) {
+    testing::ProgramFixture f;
+    TempDir dir;
+    const std::string dat = dir.File("family.dat");
+    WriteFamily(f, dat);
+    const std::string png = dir.File("beside.png");
+    const std::string out = dir.File("out.dat");
+    struct Case {
+        std::vector<std::string> args;
+        const char* printed; // a part of standard output; "" for none
+        bool writesDat;
+    } cases[] = {
+        {{dat, "--analyse", "iv", "--map", png}, "I-V analysis", false},
+        {{dat, "--rn-ic", "--map", png}, "Rn", false},
+        {{dat, "--analyse", "iv", "--json", "--map", png, "-o", out}, "\"ic_plus\"", true},
+        {{dat, "--map", png, "-o", out}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Quoted(c.args[1]));
+        std::filesystem::remove(png);
+        std::filesystem::remove(out);
+        const ToolRun run = testing::RunTool(QUORBIT_CURVES_PATH, c.args, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        EXPECT_TRUE(testing::FileExists(png)) << "the map";
+        EXPECT_EQ(testing::FileExists(out), c.writesDat);
     }
 }
 

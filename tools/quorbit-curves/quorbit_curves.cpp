@@ -210,6 +210,11 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         return Fail("no input file (see --help)");
     if (args.output.empty() && !args.rnIc && !args.analysis.requested && !args.map)
         return Fail("no output file: give -o OUT.dat, --rn-ic, --analyse or --map OUT");
+    const tools::AnalysisArguments& an = args.analysis;
+    if (!an.requested && (an.json || an.fitCurves || an.rsj || an.criterion || an.threshold ||
+                          an.jumpFraction || an.rnFromIc || an.fieldCalibration || an.fields))
+        return Fail("--json, --fit-curves, --rsj, --criterion, --rn-from, --field-calibration "
+                    "and --fields take effect only with --analyse iv|fraunhofer");
     if (args.analysis.fitCurves && args.output.empty())
         return Fail("--fit-curves needs -o OUT.dat");
     return true;
@@ -365,13 +370,13 @@ int main(int argc, char** argv) {
         const std::string listing =
             ResistanceIcListing(program.pictures.CurrentPicture, program.mathSettings.icCriterion);
         std::fwrite(listing.data(), 1, listing.size(), stdout);
-        if (args.output.empty() && !args.analysis.requested)
+        if (args.output.empty() && !args.analysis.requested && !map.wanted)
             return 0;
     }
     if (args.analysis.requested) {
         if (!tools::RunAnalysis(program, args.analysis))
             return 1;
-        if (args.output.empty())
+        if (args.output.empty() && !map.wanted)
             return 0;
     }
     if (map.wanted) {

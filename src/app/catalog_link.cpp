@@ -128,20 +128,18 @@ struct CatalogLink::ChannelFields {
         if (comments.empty())
             return false;
         std::size_t at = 0;
-        for (std::size_t i = 0; i < currents.size(); ++i) {
-            const daq::VirtualCurrent& v = c.VirtualCurrents[i];
-            const Current& k = currents[i];
-            if (v.kind != k.kind || v.ADCChan != k.adcChan || !Same(v.ADCGain, k.adcGain) ||
-                !Same(v.extGain, k.extGain) || !Same(v.R, k.r) || !SameComment(v.comment, at))
+        // What a current and a voltmeter have alike.
+        auto same = [this, &at](const auto& v, const auto& k) {
+            return v.kind == k.kind && v.ADCChan == k.adcChan && Same(v.ADCGain, k.adcGain) &&
+                   Same(v.extGain, k.extGain) && SameComment(v.comment, at);
+        };
+        for (std::size_t i = 0; i < currents.size(); ++i)
+            if (!same(c.VirtualCurrents[i], currents[i]) ||
+                !Same(c.VirtualCurrents[i].R, currents[i].r))
                 return false;
-        }
-        for (std::size_t i = 0; i < voltages.size(); ++i) {
-            const daq::VirtualVoltage& v = c.VirtualVoltages[i];
-            const Voltage& k = voltages[i];
-            if (v.kind != k.kind || v.ADCChan != k.adcChan || !Same(v.ADCGain, k.adcGain) ||
-                !Same(v.extGain, k.extGain) || !SameComment(v.comment, at))
+        for (std::size_t i = 0; i < voltages.size(); ++i)
+            if (!same(c.VirtualVoltages[i], voltages[i]))
                 return false;
-        }
         return true;
     }
     void Take(const daq::VirtualChannels& c) {
@@ -161,29 +159,21 @@ struct CatalogLink::ChannelFields {
     // default, to be put into words.
     void Give(daq::VirtualChannels& c) const {
         std::string_view rest = comments;
-        auto comment = [&rest] {
+        auto give = [&rest](auto& v, const auto& k) {
+            v.kind = k.kind;
+            v.ADCChan = k.adcChan;
+            v.ADCGain = k.adcGain;
+            v.extGain = k.extGain;
             const std::size_t end = rest.find('\0');
-            const std::string_view one = rest.substr(0, end);
+            v.comment.Assign(rest.substr(0, end));
             rest.remove_prefix(end + 1);
-            return one;
         };
         for (std::size_t i = 0; i < currents.size(); ++i) {
-            daq::VirtualCurrent& v = c.VirtualCurrents[i];
-            v.kind = currents[i].kind;
-            v.ADCChan = currents[i].adcChan;
-            v.ADCGain = currents[i].adcGain;
-            v.extGain = currents[i].extGain;
-            v.R = currents[i].r;
-            v.comment.Assign(comment());
+            give(c.VirtualCurrents[i], currents[i]);
+            c.VirtualCurrents[i].R = currents[i].r;
         }
-        for (std::size_t i = 0; i < voltages.size(); ++i) {
-            daq::VirtualVoltage& v = c.VirtualVoltages[i];
-            v.kind = voltages[i].kind;
-            v.ADCChan = voltages[i].adcChan;
-            v.ADCGain = voltages[i].adcGain;
-            v.extGain = voltages[i].extGain;
-            v.comment.Assign(comment());
-        }
+        for (std::size_t i = 0; i < voltages.size(); ++i)
+            give(c.VirtualVoltages[i], voltages[i]);
     }
 };
 
@@ -207,7 +197,9 @@ CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
     : where(std::move(where)), recorder_(std::move(recorder)),
       fields_(std::make_unique<ChannelFields>()), lastText_(std::make_unique<SettingsText>()) {}
 
-CatalogLink::~CatalogLink() { recorder_.reset(); }
+CatalogLink::~CatalogLink() {
+    recorder_.reset();
+}
 
 const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
@@ -442,9 +434,9 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
     Submit(link, catalog::Record{"run_saved", {{"id", id}, {"path", datPath}}});
     catalog::DatDescription d;
     if (catalog::DescribeDat(datPath, d))
-        Submit(link, catalog::FileRecord(d, "save", id,
-                                         static_cast<std::int64_t>(std::time(nullptr)),
-                                         std::string(p.options.UserName.view())));
+        Submit(link,
+               catalog::FileRecord(d, "save", id, static_cast<std::int64_t>(std::time(nullptr)),
+                                   std::string(p.options.UserName.view())));
     TellCatalogNotice(p);
 }
 

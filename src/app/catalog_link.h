@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "catalog/recorder.h"
-#include "platform/fixed_text.h"
 #include "daq/virtual_channels.h"
 #include "measure/measurement.h"
+#include "platform/fixed_text.h"
 
 namespace quorbit::measure {
 struct RecoveredMeasurement;

@@ -49,8 +49,8 @@ bool ResolveCatalogLocation(const std::string& setting, CatalogLocation& out, st
     out.queuePath = folder.empty() ? std::string() : folder + "/catalog.queue";
     if (!IsConnectionString(setting)) {
         out.backend = CatalogLocation::Backend::Sqlite;
-        out.sqlitePath = setting.empty() ? (folder.empty() ? "" : folder + "/catalog.sqlite")
-                                         : setting;
+        out.sqlitePath =
+            setting.empty() ? (folder.empty() ? "" : folder + "/catalog.sqlite") : setting;
         if (out.sqlitePath.empty()) {
             error = "no folder for the catalog: neither XDG_DATA_HOME nor HOME is set";
             return false;

@@ -41,8 +41,8 @@ public:
             }
         }
         const std::string text = Numbered(sql);
-        PGresult* res = pq_.execParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0);
+        PGresult* res = pq_.execParams(conn_, text.c_str(), static_cast<int>(values.size()),
+                                       nullptr, values.data(), nullptr, nullptr, 0);
         const ExecStatusType status = pq_.resultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             error_ = pq_.errorMessage(conn_);
@@ -59,8 +59,9 @@ public:
                     if (pq_.getisnull(res, r, c))
                         row.emplace_back(std::nullopt);
                     else
-                        row.emplace_back(std::string(pq_.getvalue(res, r, c),
-                                                     static_cast<std::size_t>(pq_.getlength(res, r, c))));
+                        row.emplace_back(
+                            std::string(pq_.getvalue(res, r, c),
+                                        static_cast<std::size_t>(pq_.getlength(res, r, c))));
                 }
                 rows->push_back(std::move(row));
             }

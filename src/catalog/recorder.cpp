@@ -154,8 +154,9 @@ void Recorder::Deliver(std::vector<Record>& batch, bool force) {
         const bool queued = queue_.Pending();
         bool drained = !queued;
         if (queued)
-            drained = queue_.Drain([this](std::span<const Record> r) { return catalog_->Write(r); }) ||
-                      !queue_.Pending();
+            drained =
+                queue_.Drain([this](std::span<const Record> r) { return catalog_->Write(r); }) ||
+                !queue_.Pending();
         written = drained && catalog_->Write(batch);
         if (!written) {
             std::lock_guard lock(mutex_);

@@ -4,20 +4,20 @@
 // the test's folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <cmath>
 #include <map>
 #include <numbers>
 
+#include "analysis/analysis_window.h"
 #include "app/app_fakes.h"
 #include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
-#include "analysis/analysis_window.h"
-#include "fakes/fake_dialog.h"
 #include "catalog/file_index.h"
+#include "fakes/fake_dialog.h"
 #include "files/dat_file.h"
 #include "measure/journal.h"
 
@@ -256,7 +256,8 @@ TEST_F(CatalogHooksTest, TheAnalysisWindowsResultsGoUnderThePicturesRun) {
     auto c = catalog::Catalog::Open(where, error);
     ASSERT_TRUE(c) << error;
     std::vector<catalog::SqlRow> rows;
-    ASSERT_TRUE(c->connection().Exec("SELECT run_id, key, value FROM analysis ORDER BY key", {}, &rows));
+    ASSERT_TRUE(
+        c->connection().Exec("SELECT run_id, key, value FROM analysis ORDER BY key", {}, &rows));
     std::map<std::string, std::string> values;
     for (const auto& row : rows) {
         EXPECT_EQ(row[0].value_or(""), entries[0].id);

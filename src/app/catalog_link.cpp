@@ -214,7 +214,7 @@ const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
     // The tables' records are compared as bytes: a difference in padding
     // only makes a needless snapshot, never a stale one.
-    const bool sameTables = sent_ != nullptr && key == tablesKey_;
+    const bool sameTables = settingsSent_ && key == tablesKey_;
     if (sameTables && fields_->Hold(p.daq.channels))
         return nullptr;
     fields_->Take(p.daq.channels);
@@ -223,8 +223,9 @@ const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
         tables_ = InfoTablesText(context);
         tablesKey_ = key;
     }
-    sent_ = new SettingsSnapshot{*fields_, tables_, &p.boards};
-    return sent_;
+    settingsSent_ = true;
+    // Owned by the run's record until its finisher hands it on.
+    return new SettingsSnapshot{*fields_, tables_, &p.boards};
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {

@@ -79,10 +79,9 @@ private:
     // What the settings of the last run handed over showed (the program
     // thread's own copy).
     std::unique_ptr<ChannelFields> fields_;
-    // The settings of the last run handed over (kept by lastText_ once its
-    // run is finished; freed there only after a newer one is handed over),
-    // and their tables' text.
-    const SettingsSnapshot* sent_ = nullptr;
+    // Whether a run has handed settings over yet, and the text of the
+    // tables it handed.
+    bool settingsSent_ = false;
     std::string tables_;
     std::array<unsigned char, 64> tablesKey_{};
     // The recorder's thread's (the caller's, with a recorder of no thread).

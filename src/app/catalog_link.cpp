@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <ctime>
 #include <type_traits>
 
@@ -88,23 +90,118 @@ catalog::Record InterruptedRecord(Program& p, const std::string& journalPath,
 
 } // namespace
 
-struct CatalogLink::SettingsSnapshot {
-    SettingsSnapshot(const daq::VirtualChannels& c, std::string t)
-        : channels(c), tables(std::move(t)) {}
-    const daq::VirtualChannels channels;
-    const std::string tables;
-    // Put into words once, by the first run that needs it.
-    const std::string& Text() {
-        std::call_once(once, [this] { text = InfoChannelsText(channels) + tables; });
-        return text;
-    }
+// The fields of the virtual channels that the info file's settings show
+// (what WriteChannels in files/dat_file.cpp writes, and nothing more), kept
+// in a small block: seeing whether the live tables still hold them reads a
+// few fields of each record instead of comparing the whole tables, whose
+// comment buffers are mostly empty.
+struct CatalogLink::ChannelFields {
+    struct Current {
+        std::int16_t kind, adcChan;
+        float adcGain, extGain, r;
+    };
+    struct Voltage {
+        std::int16_t kind, adcChan;
+        float adcGain, extGain;
+    };
+    std::array<Current, daq::kVirtualChannelCount> currents{};
+    std::array<Voltage, daq::kVirtualChannelCount> voltages{};
+    // The 64 comments, currents first, each ended by a NUL (a comment holds
+    // none).
+    std::string comments;
 
-private:
-    std::once_flag once;
+    // Floats compared as bits: -0 and 0 are written differently.
+    static bool Same(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
+    // Whether the comment at `at` in `comments` is `text`; moves `at` past it.
+    bool SameComment(const FixedText<128>& text, std::size_t& at) const {
+        const char* live = text.c_str();
+        const char* kept = comments.c_str() + at;
+        std::size_t j = 0;
+        while (live[j] == kept[j] && live[j] != '\0')
+            ++j;
+        at += j + 1;
+        return live[j] == kept[j];
+    }
+    bool Hold(const daq::VirtualChannels& c) const {
+        if (comments.empty())
+            return false;
+        std::size_t at = 0;
+        // What a current and a voltmeter have alike.
+        auto same = [this, &at](const auto& v, const auto& k) {
+            return v.kind == k.kind && v.ADCChan == k.adcChan && Same(v.ADCGain, k.adcGain) &&
+                   Same(v.extGain, k.extGain) && SameComment(v.comment, at);
+        };
+        for (std::size_t i = 0; i < currents.size(); ++i)
+            if (!same(c.VirtualCurrents[i], currents[i]) ||
+                !Same(c.VirtualCurrents[i].R, currents[i].r))
+                return false;
+        for (std::size_t i = 0; i < voltages.size(); ++i)
+            if (!same(c.VirtualVoltages[i], voltages[i]))
+                return false;
+        return true;
+    }
+    void Take(const daq::VirtualChannels& c) {
+        comments.clear();
+        for (std::size_t i = 0; i < currents.size(); ++i) {
+            const daq::VirtualCurrent& v = c.VirtualCurrents[i];
+            currents[i] = {v.kind, v.ADCChan, v.ADCGain, v.extGain, v.R};
+            comments.append(v.comment.view()).push_back('\0');
+        }
+        for (std::size_t i = 0; i < voltages.size(); ++i) {
+            const daq::VirtualVoltage& v = c.VirtualVoltages[i];
+            voltages[i] = {v.kind, v.ADCChan, v.ADCGain, v.extGain};
+            comments.append(v.comment.view()).push_back('\0');
+        }
+    }
+    // The tables again, with what the info file does not show left at its
+    // default, to be put into words.
+    void Give(daq::VirtualChannels& c) const {
+        std::string_view rest = comments;
+        auto give = [&rest](auto& v, const auto& k) {
+            v.kind = k.kind;
+            v.ADCChan = k.adcChan;
+            v.ADCGain = k.adcGain;
+            v.extGain = k.extGain;
+            const std::size_t end = rest.find('\0');
+            v.comment.Assign(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        };
+        for (std::size_t i = 0; i < currents.size(); ++i) {
+            give(c.VirtualCurrents[i], currents[i]);
+            c.VirtualCurrents[i].R = currents[i].r;
+        }
+        for (std::size_t i = 0; i < voltages.size(); ++i)
+            give(c.VirtualVoltages[i], voltages[i]);
+    }
+};
+
+// Settings that changed, as the program handed them over: immutable, read
+// by the recorder's thread to put them into words.
+struct CatalogLink::SettingsSnapshot {
+    ChannelFields channels;
+    std::string tables;
+    const daq::BoardTables* boards;
+};
+
+// The text of the last snapshot, made and read by the recorder's thread
+// only (by the caller, with a recorder of no thread).
+struct CatalogLink::SettingsText {
+    std::unique_ptr<const SettingsSnapshot> last;
     std::string text;
 };
 
-std::shared_ptr<CatalogLink::SettingsSnapshot> CatalogLink::Settings(Program& p) {
+CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
+                         catalog::CatalogLocation where)
+    : where(std::move(where)), recorder_(std::move(recorder)),
+      fields_(std::make_unique<ChannelFields>()), lastText_(std::make_unique<SettingsText>()) {}
+
+CatalogLink::~CatalogLink() {
+    recorder_.reset();
+}
+
+const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
@@ -115,26 +212,20 @@ std::shared_ptr<CatalogLink::SettingsSnapshot> CatalogLink::Settings(Program& p)
     std::array<unsigned char, sizeof(tablesKey_)> key{};
     std::memcpy(key.data(), &averaging, sizeof averaging);
     std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
-    const daq::VirtualChannels& live = p.daq.channels;
-    const bool sameTables = settings_ && key == tablesKey_;
-    // The records are compared as bytes: a difference in padding only makes
-    // a needless copy, never a stale one.
-    if (sameTables &&
-        std::memcmp(&settings_->channels.VirtualCurrents, &live.VirtualCurrents,
-                    sizeof live.VirtualCurrents) == 0 &&
-        std::memcmp(&settings_->channels.VirtualVoltages, &live.VirtualVoltages,
-                    sizeof live.VirtualVoltages) == 0)
-        return settings_;
-    std::string tables;
-    if (sameTables) {
-        tables = settings_->tables;
-    } else {
+    // The tables' records are compared as bytes: a difference in padding
+    // only makes a needless snapshot, never a stale one.
+    const bool sameTables = settingsSent_ && key == tablesKey_;
+    if (sameTables && fields_->Hold(p.daq.channels))
+        return nullptr;
+    fields_->Take(p.daq.channels);
+    if (!sameTables) {
         DataFileContext context = p.MakeDataFileContext();
-        tables = InfoTablesText(context);
+        tables_ = InfoTablesText(context);
         tablesKey_ = key;
     }
-    settings_ = std::make_shared<SettingsSnapshot>(live, std::move(tables));
-    return settings_;
+    settingsSent_ = true;
+    // Owned by the run's record until its finisher hands it on.
+    return new SettingsSnapshot{*fields_, tables_, &p.boards};
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {
@@ -150,16 +241,15 @@ void CatalogLink::NextRunId(FixedText<40>& out) {
     out.Assign(id);
 }
 
-const std::string& CatalogLink::HostName() {
-    if (host_.empty())
-        host_ = catalog::HostName();
-    return host_;
-}
-
-const std::string& CatalogLink::Boards(Program& p) {
-    if (boards_.empty())
-        boards_ = BoardList(p.boards);
-    return boards_;
+const CatalogLink::RunConstants& CatalogLink::Constants(Program& p) {
+    if (!constantsKnown_) {
+        constants_.host = catalog::HostName();
+        constants_.boards = BoardList(p.boards);
+        // The library stays loaded while the program runs.
+        constants_.driver = &p.driverLibrary.Path();
+        constantsKnown_ = true;
+    }
+    return constants_;
 }
 
 std::unique_ptr<CatalogLink> OpenCatalogLink(const std::string& settingsPath, bool background,
@@ -194,41 +284,74 @@ void AttachCatalogAtStart(Program& p) {
 
 namespace {
 
-// What a run's record is made of, taken at the end of the measurement in
-// one block without texts of its own, so that taking it costs the program
-// next to nothing; the recorder's thread puts it into words.
+constexpr std::size_t kKindLength = 63;
+
+// What a run's record is made of, taken at the end of the measurement into
+// one block that is copied whole into the record handed over (its texts
+// packed, so only their bytes are copied), so that taking it costs the
+// program next to nothing; the recorder's thread puts it into words.
 struct EndedRun {
     FixedText<40> id;
-    FixedText<64> kind;
-    FixedText<kUserNameSize> operatorName;
-    FixedText<64> chip, circuit, graph;
-    FixedText<512> comment;
-    std::int64_t ended = 0, started = 0, points = 0, curves = 0;
+    std::int64_t ended, started, points, curves;
     daq::DriverFailures failures;
-    std::shared_ptr<CatalogLink::SettingsSnapshot> settings;
-    const std::string* host = nullptr;
-    const std::string* boards = nullptr;
-    const std::string* driver = nullptr;
+    // New settings, null when they are those of the run before; the
+    // finisher passes them on to `lastSettings`, which owns them from then.
+    const CatalogLink::SettingsSnapshot* settings;
+    CatalogLink::SettingsText* lastSettings;
+    const CatalogLink::RunConstants* constants;
+    // kind, operator, chip, circuit, graph and comment, one after another;
+    // the kind is cut to kKindLength bytes as the catalog has always kept it.
+    enum Text { Kind, Operator, Chip, Circuit, Graph, Comment, TextCount };
+    std::array<std::uint16_t, TextCount> lengths;
+    char texts[kKindLength + kUserNameSize + sizeof(PictureInfo::chipName) +
+               sizeof(PictureInfo::circuitName) + sizeof(PictureInfo::graphName) +
+               sizeof(PictureInfo::comment)];
+
+    // Packs the texts in order; returns the block's bytes in use.
+    std::size_t Pack(const std::array<std::string_view, TextCount>& all) {
+        std::size_t used = 0;
+        for (std::size_t t = 0; t < all.size(); ++t) {
+            const std::size_t n = std::min(all[t].size(), sizeof texts - used);
+            std::memcpy(texts + used, all[t].data(), n);
+            lengths[t] = static_cast<std::uint16_t>(n);
+            used += n;
+        }
+        return offsetof(EndedRun, texts) + used;
+    }
+    std::string Unpacked(Text which) const {
+        std::size_t at = 0;
+        for (int t = 0; t < which; ++t)
+            at += lengths[static_cast<std::size_t>(t)];
+        return std::string(texts + at, lengths[static_cast<std::size_t>(which)]);
+    }
 };
+static_assert(std::is_trivially_copyable_v<EndedRun> && alignof(EndedRun) <= alignof(void*));
 
 void FinishRun(catalog::Record& r, const void* data) {
     const EndedRun& run = *static_cast<const EndedRun*>(data);
+    CatalogLink::SettingsText& last = *run.lastSettings;
+    if (run.settings) {
+        last.last.reset(run.settings);
+        daq::VirtualChannels channels(*run.settings->boards);
+        run.settings->channels.Give(channels);
+        last.text = InfoChannelsText(channels) + run.settings->tables;
+    }
     r.fields["id"] = run.id.view();
-    r.fields["kind"] = run.kind.view();
+    r.fields["kind"] = run.Unpacked(EndedRun::Kind);
     r.fields["status"] = "ended";
     r.fields["ended"] = std::to_string(run.ended);
     r.fields["started"] = std::to_string(run.started);
-    r.fields["operator"] = run.operatorName.view();
-    r.fields["host"] = *run.host;
-    r.fields["driver"] = *run.driver;
-    r.fields["boards"] = *run.boards;
-    r.fields["chip"] = run.chip.view();
-    r.fields["circuit"] = run.circuit.view();
-    r.fields["graph"] = run.graph.view();
-    r.fields["comment"] = run.comment.view();
+    r.fields["operator"] = run.Unpacked(EndedRun::Operator);
+    r.fields["host"] = run.constants->host;
+    r.fields["driver"] = *run.constants->driver;
+    r.fields["boards"] = run.constants->boards;
+    r.fields["chip"] = run.Unpacked(EndedRun::Chip);
+    r.fields["circuit"] = run.Unpacked(EndedRun::Circuit);
+    r.fields["graph"] = run.Unpacked(EndedRun::Graph);
+    r.fields["comment"] = run.Unpacked(EndedRun::Comment);
     r.fields["points"] = std::to_string(run.points);
     r.fields["curves"] = std::to_string(run.curves);
-    r.fields["settings"] = run.settings->Text();
+    r.fields["settings"] = last.text;
     r.fields["failures"] = daq::DriverFailureText(run.failures);
     r.fields["failure_count"] =
         std::to_string(std::uint64_t{run.failures.voltageReads} + run.failures.currentWrites);
@@ -242,27 +365,24 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
-    auto run = std::make_shared<EndedRun>();
-    link.NextRunId(run->id);
-    run->kind.Assign(descriptor.title);
-    run->operatorName = p.options.UserName;
-    run->chip = info.chipName;
-    run->circuit = info.circuitName;
-    run->graph = info.graphName;
-    run->comment = info.comment;
+    EndedRun run; // on the stack: only what Pack fills is read
+    link.NextRunId(run.id);
     // The picture's date is the end; the time spent runs back to the start.
-    run->ended = info.date;
-    run->started = info.date - static_cast<std::int64_t>(info.timeSpent);
-    run->points = PointCount(picture);
-    run->curves = picture.count;
-    run->failures = p.daq.failures;
-    run->settings = link.Settings(p);
-    run->host = &link.HostName();
-    run->boards = &link.Boards(p);
-    run->driver = &p.driverLibrary.Path(); // the library stays loaded while the program runs
-    link.pictureRun = run->id.view();
+    run.ended = info.date;
+    run.started = info.date - static_cast<std::int64_t>(info.timeSpent);
+    run.points = PointCount(picture);
+    run.curves = picture.count;
+    run.failures = p.daq.failures;
+    run.settings = link.ChangedSettings(p);
+    run.lastSettings = &link.LastSettingsText();
+    run.constants = &link.Constants(p);
+    const std::size_t size =
+        run.Pack({std::string_view(descriptor.title).substr(0, kKindLength),
+                  p.options.UserName.view(), info.chipName.view(), info.circuitName.view(),
+                  info.graphName.view(), info.comment.view()});
+    link.pictureRun = run.id.view();
     link.pictureRunUnsaved = true;
-    link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, std::move(run));
+    link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, &run, size);
     TellCatalogNotice(p);
 }
 

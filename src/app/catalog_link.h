@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "catalog/recorder.h"
-#include "platform/fixed_text.h"
 #include "daq/virtual_channels.h"
 #include "measure/measurement.h"
+#include "platform/fixed_text.h"
 
 namespace quorbit::measure {
 struct RecoveredMeasurement;
@@ -28,11 +28,10 @@ class Program;
 
 class CatalogLink {
 public:
-    CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where)
-        : where(std::move(where)), recorder_(std::move(recorder)) {}
+    CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where);
     // The recorder's thread finishes the records handed over first: they
     // read the link's texts.
-    ~CatalogLink() { recorder_.reset(); }
+    ~CatalogLink();
     CatalogLink(const CatalogLink&) = delete;
     CatalogLink& operator=(const CatalogLink&) = delete;
 
@@ -47,28 +46,50 @@ public:
     // The picture holds a run not yet saved (so a Save marks it saved).
     bool pictureRunUnsaved = false;
 
-    // The settings as an info file holds them: the virtual channels,
-    // copied here and put into words by the recorder's thread, and the
-    // Ic(H) and averaging tables, put into words here. A snapshot is made
-    // again only when they changed since the last run, so a run measured
-    // with the settings of the one before costs a comparison of bytes.
+    // The settings as an info file holds them, for the run that just
+    // ended: the fields of the virtual channels that the info file shows,
+    // copied here into a small block and put into words by the recorder's
+    // thread, and the Ic(H) and averaging tables, put into words here when
+    // they changed. Null when they are those of the run before:
+    // the recorder's thread keeps the text of the last ones it was given,
+    // so a run measured with unchanged settings hands over nothing for them
+    // and nobody puts them into words again.
     struct SettingsSnapshot;
-    std::shared_ptr<SettingsSnapshot> Settings(Program& program);
+    // The snapshot belongs to the run's record, whose finisher hands it to
+    // the text kept between runs.
+    const SettingsSnapshot* ChangedSettings(Program& program);
+    // What the recorder's thread keeps of the settings between runs.
+    struct SettingsText;
+    SettingsText& LastSettingsText() { return *lastText_; }
 
     // Ids for the runs of this program: a random part drawn once, then a
     // count.
     void NextRunId(FixedText<40>& out);
-    // What stays the same for every run of this program.
-    const std::string& HostName();
-    const std::string& Boards(Program& program);
+    // What stays the same for every run of this program, found at the
+    // first: read by the recorder's thread, so a run only points to it.
+    struct RunConstants {
+        std::string host, boards;
+        const std::string* driver = nullptr;
+    };
+    const RunConstants& Constants(Program& program);
 
 private:
+    struct ChannelFields;
     std::unique_ptr<catalog::Recorder> recorder_;
-    std::shared_ptr<SettingsSnapshot> settings_;
+    // What the settings of the last run handed over showed (the program
+    // thread's own copy).
+    std::unique_ptr<ChannelFields> fields_;
+    // Whether a run has handed settings over yet, and the text of the
+    // tables it handed.
+    bool settingsSent_ = false;
+    std::string tables_;
     std::array<unsigned char, 64> tablesKey_{};
+    // The recorder's thread's (the caller's, with a recorder of no thread).
+    std::unique_ptr<SettingsText> lastText_;
     std::string idBase_;
     std::uint64_t idCount_ = 0;
-    std::string host_, boards_;
+    bool constantsKnown_ = false;
+    RunConstants constants_;
 };
 
 // The front end's catalog window (File > "Catalog...").

@@ -1,9 +1,8 @@
 #include "catalog/catalog_location.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
 
+#include "catalog/pq_library.h"
 #include "settings/ini_file.h"
 
 namespace quorbit::catalog {
@@ -50,8 +49,8 @@ bool ResolveCatalogLocation(const std::string& setting, CatalogLocation& out, st
     out.queuePath = folder.empty() ? std::string() : folder + "/catalog.queue";
     if (!IsConnectionString(setting)) {
         out.backend = CatalogLocation::Backend::Sqlite;
-        out.sqlitePath = setting.empty() ? (folder.empty() ? "" : folder + "/catalog.sqlite")
-                                         : setting;
+        out.sqlitePath =
+            setting.empty() ? (folder.empty() ? "" : folder + "/catalog.sqlite") : setting;
         if (out.sqlitePath.empty()) {
             error = "no folder for the catalog: neither XDG_DATA_HOME nor HOME is set";
             return false;
@@ -61,8 +60,13 @@ bool ResolveCatalogLocation(const std::string& setting, CatalogLocation& out, st
             out.queuePath = setting + ".queue";
         return true;
     }
+    // Only a connection string opens libpq: a catalog in a file never needs
+    // it.
+    const PqLibrary* pq = Pq(error);
+    if (!pq)
+        return false;
     char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(setting.c_str(), &parseError);
+    PQconninfoOption* options = pq->conninfoParse(setting.c_str(), &parseError);
     if (!options) {
         // libpq's own words say which keyword it did not take; they quote no
         // value, so no password can show in them.
@@ -71,7 +75,7 @@ bool ResolveCatalogLocation(const std::string& setting, CatalogLocation& out, st
             error += std::string(": ") + parseError;
             while (!error.empty() && error.back() == '\n')
                 error.pop_back();
-            PQfreemem(parseError);
+            pq->freemem(parseError);
         }
         return false;
     }
@@ -93,7 +97,7 @@ bool ResolveCatalogLocation(const std::string& setting, CatalogLocation& out, st
             hostaddr = value;
         out.postgres.emplace_back(key, value);
     }
-    PQconninfoFree(options);
+    pq->conninfoFree(options);
     if (password) {
         error = "the catalog's connection string holds a password; it is not used. Put the "
                 "password into ~/.pgpass or a service file instead";

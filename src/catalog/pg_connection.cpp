@@ -3,7 +3,7 @@
 // nothing a user typed can change what a statement does.
 #include "catalog/sql_connection.h"
 
-#include <libpq-fe.h>
+#include "catalog/pq_library.h"
 
 namespace quorbit::catalog {
 namespace {
@@ -25,8 +25,8 @@ std::string Numbered(std::string_view sql) {
 
 class PgConnection : public SqlConnection {
 public:
-    explicit PgConnection(PGconn* conn) : conn_(conn) {}
-    ~PgConnection() override { PQfinish(conn_); }
+    PgConnection(const PqLibrary& pq, PGconn* conn) : pq_(pq), conn_(conn) {}
+    ~PgConnection() override { pq_.finish(conn_); }
 
     bool Execute(std::string_view sql, std::span<const SqlValue> params,
                  std::vector<SqlRow>* rows) override {
@@ -41,31 +41,32 @@ public:
             }
         }
         const std::string text = Numbered(sql);
-        PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
-                                     values.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(res);
+        PGresult* res = pq_.execParams(conn_, text.c_str(), static_cast<int>(values.size()),
+                                       nullptr, values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = pq_.resultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            error_ = PQerrorMessage(conn_);
+            error_ = pq_.errorMessage(conn_);
             while (!error_.empty() && (error_.back() == '\n' || error_.back() == ' '))
                 error_.pop_back();
-            PQclear(res);
+            pq_.clear(res);
             return false;
         }
         if (rows && status == PGRES_TUPLES_OK) {
-            const int n = PQntuples(res), m = PQnfields(res);
+            const int n = pq_.ntuples(res), m = pq_.nfields(res);
             for (int r = 0; r < n; ++r) {
                 SqlRow row;
                 for (int c = 0; c < m; ++c) {
-                    if (PQgetisnull(res, r, c))
+                    if (pq_.getisnull(res, r, c))
                         row.emplace_back(std::nullopt);
                     else
-                        row.emplace_back(std::string(PQgetvalue(res, r, c),
-                                                     static_cast<std::size_t>(PQgetlength(res, r, c))));
+                        row.emplace_back(
+                            std::string(pq_.getvalue(res, r, c),
+                                        static_cast<std::size_t>(pq_.getlength(res, r, c))));
                 }
                 rows->push_back(std::move(row));
             }
         }
-        PQclear(res);
+        pq_.clear(res);
         return true;
     }
     bool BeginWrite() override { return Exec("BEGIN", {}); }
@@ -77,6 +78,7 @@ public:
     const std::string& error() const override { return error_; }
 
 private:
+    const PqLibrary& pq_;
     PGconn* conn_;
     std::string error_;
 };
@@ -96,20 +98,23 @@ OpenPostgres(const std::vector<std::pair<std::string, std::string>>& options, st
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    const PqLibrary* pq = Pq(error);
+    if (!pq)
+        return nullptr;
+    PGconn* conn = pq->connectdbParams(keys.data(), values.data(), 0);
     if (!conn) {
         error = "out of memory";
         return nullptr;
     }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = PQerrorMessage(conn);
+    if (pq->status(conn) != CONNECTION_OK) {
+        error = pq->errorMessage(conn);
         while (!error.empty() && (error.back() == '\n' || error.back() == ' '))
             error.pop_back();
-        PQfinish(conn);
+        pq->finish(conn);
         return nullptr;
     }
-    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
-    return std::make_unique<PgConnection>(conn);
+    pq->setNoticeProcessor(conn, IgnoreNotice, nullptr);
+    return std::make_unique<PgConnection>(*pq, conn);
 }
 
 } // namespace quorbit::catalog

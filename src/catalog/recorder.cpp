@@ -1,6 +1,8 @@
 #include "catalog/recorder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace quorbit::catalog {
 
@@ -21,15 +23,29 @@ Recorder::~Recorder() {
     }
 }
 
-void Recorder::Submit(Record record, Finisher finish, std::shared_ptr<const void> data) {
+Recorder::Pending* Recorder::Pending::Make(Record record, Finisher finish, const void* data,
+                                           std::size_t size) {
+    void* room = ::operator new(sizeof(Pending) + size);
+    auto* p = new (room) Pending{std::move(record), finish, nullptr, size};
+    if (size != 0)
+        std::memcpy(p->Bytes(), data, size);
+    return p;
+}
+
+void Recorder::Pending::Free::operator()(Pending* p) const {
+    p->~Pending();
+    ::operator delete(p);
+}
+
+void Recorder::Submit(Record record, Finisher finish, const void* data, std::size_t size) {
     if (!worker_.joinable()) {
         if (finish)
-            finish(record, data.get());
+            finish(record, data);
         std::vector<Record> batch{std::move(record)};
         Deliver(batch, false);
         return;
     }
-    auto* p = new Pending{std::move(record), finish, std::move(data), nullptr};
+    Pending* p = Pending::Make(std::move(record), finish, data, size);
     p->next = inbox_.load(std::memory_order_relaxed);
     while (!inbox_.compare_exchange_weak(p->next, p, std::memory_order_release,
                                          std::memory_order_relaxed)) {
@@ -77,7 +93,7 @@ void Recorder::Work() {
     for (;;) {
         wake_.wait_for(lock, kPollInterval, [this, first] { return first || stop_ || forced_; });
         // The inbox holds the newest first; the catalog takes them in order.
-        std::vector<std::unique_ptr<Pending>> taken;
+        std::vector<std::unique_ptr<Pending, Pending::Free>> taken;
         for (Pending* p = inbox_.exchange(nullptr, std::memory_order_acquire); p != nullptr;
              p = p->next)
             taken.emplace_back(p);
@@ -91,7 +107,7 @@ void Recorder::Work() {
         batch.reserve(taken.size());
         for (const auto& p : taken) {
             if (p->finish)
-                p->finish(p->record, p->data.get());
+                p->finish(p->record, p->Bytes());
             batch.push_back(std::move(p->record));
         }
         taken.clear(); // what the finishers read goes here, not on the program's thread
@@ -138,8 +154,9 @@ void Recorder::Deliver(std::vector<Record>& batch, bool force) {
         const bool queued = queue_.Pending();
         bool drained = !queued;
         if (queued)
-            drained = queue_.Drain([this](std::span<const Record> r) { return catalog_->Write(r); }) ||
-                      !queue_.Pending();
+            drained =
+                queue_.Drain([this](std::span<const Record> r) { return catalog_->Write(r); }) ||
+                !queue_.Pending();
         written = drained && catalog_->Write(batch);
         if (!written) {
             std::lock_guard lock(mutex_);

@@ -9,9 +9,10 @@
 // because of it.
 #pragma once
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -38,9 +39,12 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // A record whose texts `finish` completes on the worker's thread first,
-    // from what `data` holds (formatting the settings of a run).
+    // from a copy of the `size` bytes at `data` (a trivially copyable block
+    // aligned no more strictly than a pointer, kept in the same allocation
+    // as the record: the end of a run, whose settings it formats).
     using Finisher = void (*)(Record& record, const void* data);
-    void Submit(Record record, Finisher finish = nullptr, std::shared_ptr<const void> data = {});
+    void Submit(Record record, Finisher finish = nullptr, const void* data = nullptr,
+                std::size_t size = 0);
     // Waits until every record handed over so far is written or queued,
     // trying the catalog again first; true when the catalog holds them all
     // and the queue is empty.
@@ -72,11 +76,17 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
+    // One allocation: the record, then the finisher's bytes.
     struct Pending {
         Record record;
         Finisher finish;
-        std::shared_ptr<const void> data;
         Pending* next = nullptr;
+        std::size_t size = 0;
+        unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
+        static Pending* Make(Record record, Finisher finish, const void* data, std::size_t size);
+        struct Free {
+            void operator()(Pending* p) const;
+        };
     };
     // Records handed over and not yet taken, newest first: the program
     // pushes without a lock, the worker takes them all at once.

@@ -4,19 +4,21 @@
 // the test's folder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 
+#include "analysis/analysis_window.h"
 #include "app/app_fakes.h"
 #include "app/catalog_link.h"
 #include "app/commands.h"
 #include "app/settings_commands.h"
-#include "analysis/analysis_window.h"
-#include "fakes/fake_dialog.h"
 #include "catalog/file_index.h"
+#include "fakes/fake_dialog.h"
+#include "files/dat_file.h"
 #include "measure/journal.h"
 
 namespace quorbit::app {
@@ -123,6 +125,78 @@ TEST_F(CatalogHooksTest, AFileNamedRelativeToTheCurrentFolderIsKeptWithItsFullPa
     EXPECT_EQ(entries[0].path, f.dir.File("run.dat"));
 }
 
+// Each run keeps the settings as the info file of that moment holds them,
+// whatever changed since the run before (or nothing), written by the
+// recorder's own thread or by the caller's.
+TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
+    struct Change {
+        const char* what;
+        std::function<void(Program&)> make;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [](Program&) {}},
+        {"a resistor", [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 47.5f; }},
+        {"a current's comment",
+         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("bias 'A'"); }},
+        {"again nothing", [](Program&) {}},
+        {"a voltmeter's gain", [](Program& q) { q.daq.channels.VirtualVoltages[5].ADCGain = 10; }},
+        {"the last voltmeter's comment",
+         [](Program& q) { q.daq.channels.VirtualVoltages[31].comment.Assign("T sensor, 4-wire"); }},
+        {"an external gain of -0",
+         [](Program& q) { q.daq.channels.VirtualCurrents[31].extGain = -0.0f; }},
+        {"a voltmeter's kind", [](Program& q) { q.daq.channels.VirtualVoltages[0].kind = 1; }},
+        {"a check input", [](Program& q) { q.daq.channels.VirtualCurrents[7].ADCChan = 3; }},
+        {"a voltmeter's input", [](Program& q) { q.daq.channels.VirtualVoltages[9].ADCChan = 6; }},
+        {"a voltmeter's external gain",
+         [](Program& q) { q.daq.channels.VirtualVoltages[2].extGain = 100; }},
+        {"a current's gain and kind",
+         [](Program& q) {
+             q.daq.channels.VirtualCurrents[4].ADCGain = 2;
+             q.daq.channels.VirtualCurrents[4].kind = 2;
+         }},
+        {"a comment shortened",
+         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("b"); }},
+        {"the averaging", [](Program& q) { q.daq.averaging.GetVoltageAveragingTimes = 16; }},
+        {"the averaging status only", [](Program& q) { q.daq.averaging.AveragingStatus = -13; }},
+        {"a DAC slot, which the info file does not show",
+         [](Program& q) { q.daq.channels.VirtualCurrents[1].DACSlot = 1; }},
+    };
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");
+        p.daq.channels.VirtualCurrents = {};
+        p.daq.channels.VirtualVoltages = {};
+        p.daq.averaging = {};
+        const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
+        ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
+        AttachCatalog(p, background);
+        ::unsetenv("QUORBIT_CATALOG");
+        ASSERT_TRUE(p.catalog);
+        testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
+        std::vector<std::pair<std::string, std::string>> expected; // id, settings
+        for (const Change& change : changes) {
+            change.make(p);
+            DataFileContext context = p.MakeDataFileContext();
+            const std::string text = InfoChannelsText(p.daq.channels) + InfoTablesText(context);
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+            expected.emplace_back(p.catalog->pictureRun, text);
+        }
+        ASSERT_TRUE(p.catalog->recorder().Flush());
+        p.catalog.reset();
+        catalog::CatalogLocation at;
+        at.sqlitePath = where;
+        std::string error;
+        auto c = catalog::Catalog::Open(at, error);
+        ASSERT_TRUE(c) << error;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            catalog::Detail d;
+            ASSERT_TRUE(c->Show(expected[i].first, d)) << changes[i].what;
+            // Compared whole; a failure names the change, not 13 kB of text.
+            EXPECT_TRUE(d.settings == expected[i].second) << "after changing " << changes[i].what;
+        }
+        EXPECT_NE(expected[1].second, expected[0].second); // the changes show in the text
+    }
+}
+
 // The program ends right after a measurement: the recorder's thread still
 // writes the run, with the texts the link held.
 TEST_F(CatalogHooksTest, ARunHandedOverAtTheEndIsWrittenWhenTheProgramCloses) {
@@ -198,7 +272,8 @@ TEST_F(CatalogHooksTest, TheAnalysisWindowsResultsGoUnderThePicturesRun) {
     auto c = catalog::Catalog::Open(where, error);
     ASSERT_TRUE(c) << error;
     std::vector<catalog::SqlRow> rows;
-    ASSERT_TRUE(c->connection().Exec("SELECT run_id, key, value FROM analysis ORDER BY key", {}, &rows));
+    ASSERT_TRUE(
+        c->connection().Exec("SELECT run_id, key, value FROM analysis ORDER BY key", {}, &rows));
     std::map<std::string, std::string> values;
     for (const auto& row : rows) {
         EXPECT_EQ(row[0].value_or(""), entries[0].id);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.Feed(bytes.substr(split));
     measure::RecoveredMeasurement b;
     fuzzing::Check(pieces.Finish(b));
-    fuzzing::Check(b.points == a.points && b.settings == a.settings);
+    fuzzing::Check(b.points == a.points && b.settings == a.settings && b.runId == a.runId);
     fuzzing::Check(fuzzing::SameCurves(a.picture, b.picture));
     fuzzing::Check(std::memcmp(&a.failures, &b.failures, sizeof a.failures) == 0);
     return 0;

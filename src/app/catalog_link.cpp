@@ -66,10 +66,17 @@ catalog::Record RunRecord(Program& p, const CurveSet& picture, std::string id) {
     return r;
 }
 
-// An interrupted run's id comes from its journal's bytes, so the same
-// journal found twice (the program stopped again before it was removed) is
-// one run.
-std::string JournalRunId(const std::string& journalPath) {
+// An interrupted run's id is the one its journal names: the id the
+// measurement's end was (or would have been) recorded under, so that a
+// measurement that ended and then lost its program is one run, and an
+// "interrupted" record of a run already recorded as ended changes nothing
+// (the catalog keeps the first record of an id). A journal naming no run
+// (written without a catalog, or by an older program) gets its id from its
+// bytes, so the same journal found twice is still one run.
+std::string JournalRunId(const std::string& journalPath,
+                         const measure::RecoveredMeasurement& recovered) {
+    if (!recovered.runId.empty())
+        return recovered.runId;
     const std::string sum = catalog::FileChecksum(journalPath);
     return sum.empty() ? catalog::NewId("r-") : "r-" + sum.substr(0, 32);
 }
@@ -252,6 +259,20 @@ const CatalogLink::RunConstants& CatalogLink::Constants(Program& p) {
     return constants_;
 }
 
+const FixedText<40>& CatalogLink::ReserveRunId() {
+    NextRunId(reservedId_);
+    return reservedId_;
+}
+
+void CatalogLink::TakeRunId(FixedText<40>& out) {
+    if (reservedId_.empty()) {
+        NextRunId(out);
+        return;
+    }
+    out = reservedId_;
+    reservedId_.Assign("");
+}
+
 std::unique_ptr<CatalogLink> OpenCatalogLink(const std::string& settingsPath, bool background,
                                              std::string& refusal) {
     refusal.clear();
@@ -359,6 +380,10 @@ void FinishRun(catalog::Record& r, const void* data) {
 
 } // namespace
 
+void ReserveMeasurementRun(Program& p) {
+    p.journal.SetRunId(p.catalog ? std::string(p.catalog->ReserveRunId().view()) : std::string());
+}
+
 void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
     if (!p.catalog)
         return;
@@ -366,7 +391,7 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
     EndedRun run; // on the stack: only what Pack fills is read
-    link.NextRunId(run.id);
+    link.TakeRunId(run.id);
     // The picture's date is the end; the time spent runs back to the start.
     run.ended = info.date;
     run.started = info.date - static_cast<std::int64_t>(info.timeSpent);
@@ -414,7 +439,7 @@ void RecordInterrupted(Program& p, const std::string& journalPath,
     if (!p.catalog)
         return;
     CatalogLink& link = *p.catalog;
-    const std::string id = JournalRunId(journalPath);
+    const std::string id = JournalRunId(journalPath, recovered);
     Submit(link, InterruptedRecord(p, journalPath, recovered.picture, recovered, id));
     if (restored) {
         link.pictureRun = id;
@@ -429,7 +454,7 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
     if (!p.catalog)
         return;
     CatalogLink& link = *p.catalog;
-    const std::string id = JournalRunId(journalPath);
+    const std::string id = JournalRunId(journalPath, recovered);
     // The tool has made the recovered picture the current one.
     Submit(link, InterruptedRecord(p, journalPath, p.pictures.CurrentPicture, recovered, id));
     catalog::DatDescription d;

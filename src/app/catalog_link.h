@@ -72,6 +72,11 @@ public:
         const std::string* driver = nullptr;
     };
     const RunConstants& Constants(Program& program);
+    // The id of the measurement that starts now, drawn before its first
+    // point so that its journal carries it; its end takes it (TakeRunId),
+    // or a new one when none was drawn.
+    const FixedText<40>& ReserveRunId();
+    void TakeRunId(FixedText<40>& out);
 
 private:
     struct ChannelFields;
@@ -87,6 +92,7 @@ private:
     // The recorder's thread's (the caller's, with a recorder of no thread).
     std::unique_ptr<SettingsText> lastText_;
     std::string idBase_;
+    FixedText<40> reservedId_;
     std::uint64_t idCount_ = 0;
     bool constantsKnown_ = false;
     RunConstants constants_;
@@ -122,13 +128,20 @@ void AttachCatalog(Program& program, bool background);
 // end asked for one.
 void AttachCatalogAtStart(Program& program);
 
+// A measurement is about to start: the id of the run its end will record is
+// drawn now and given to the journal, so that the journal of a measurement
+// that ended but was never saved, found after a crash, is filed under that
+// same run (no id without a catalog).
+void ReserveMeasurementRun(Program& program);
 // A measurement ended with a picture (after the dialog closed).
 void RecordMeasurement(Program& program, const measure::MeasurementDescriptor& descriptor);
 // The DAT file at the path was saved ("save"), opened ("open") or added to
 // the picture ("add", which does not make it the picture's file).
 void RecordDatFile(Program& program, std::string_view event, std::string_view path);
 // An interrupted measurement's journal was found; restored: its picture
-// became the current one.
+// became the current one. A journal that names its run (the measurement
+// ended, or at least started, with a catalog) is that run: one already
+// recorded as ended stays one row.
 void RecordInterrupted(Program& program, const std::string& journalPath,
                        const measure::RecoveredMeasurement& recovered, bool restored);
 // The same, written out to a DAT file by the command-line tool, which made

@@ -226,6 +226,7 @@ int HelpSearch(Program& p, int) {
 // rules of the measurements apply (automatic scaling, the exchange of axes).
 int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
+    ReserveMeasurementRun(p);
     measure::MeasureContext ctx = p.MakeMeasureContext();
     int result = 0;
     {

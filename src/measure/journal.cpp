@@ -109,6 +109,17 @@ std::vector<std::string_view> SplitTabs(std::string_view s) {
     }
 }
 
+// A run id as the catalog makes them: letters, digits, '-' and '_', short.
+// Anything else in an "R" line is not ours and names no run.
+bool IsRunId(std::string_view s) {
+    if (s.empty() || s.size() > 64)
+        return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               c == '-' || c == '_';
+    });
+}
+
 bool ParseUnsigned(std::string_view s, std::uint64_t limit, std::uint64_t& out, int base = 10) {
     if (s.empty() || s.size() > 20)
         return false;
@@ -285,6 +296,8 @@ int MeasurementJournal::WriteWhole(const CurveSet& picture, bool withPicture) {
     text += "S " + std::to_string(settings_.size()) + "\n";
     text += settings_;
     text += "\n";
+    if (!runId_.empty())
+        text += "R " + runId_ + "\n";
     if (withPicture) {
         for (std::uint16_t i = 0; i < picture.count; ++i) {
             text += "N " + std::to_string(i) + " ";
@@ -677,6 +690,10 @@ void JournalReader::Line(std::string_view line) {
         info_.comment.Assign(Unescaped(parts[8]));
         break;
     }
+    case 'R':
+        if (IsRunId(rest))
+            runId_ = std::string(rest);
+        break;
     case 'F': {
         const std::size_t space = rest.find(' ');
         if (space != std::string_view::npos &&
@@ -723,6 +740,7 @@ bool JournalReader::Finish(RecoveredMeasurement& out) {
     out.points = 0;
     out.settings.clear();
     out.failures = {};
+    out.runId.clear();
     if (!magicSeen_ || notJournal_)
         return false;
     if (!inSettings_ && !settings_.empty()) {
@@ -746,6 +764,7 @@ bool JournalReader::Finish(RecoveredMeasurement& out) {
     }
     out.picture.info = info_;
     out.failures = failures_;
+    out.runId = runId_;
     out.points = points_;
     AddDriverFailureNote(out.picture.info, failures_);
     return true;

@@ -25,8 +25,10 @@
 // bits" (the curve's level, an I-V family's Sweep 2 current), "I ..." (the
 // picture info, tab-separated), "F reads writes" (the failed driver calls
 // so far), and once, after the first line, "S length" followed by the
-// settings as profile text. A point taken again is written again; the last
-// one counts.
+// settings as profile text, then "R id" (the catalog's id of the
+// measurement's run, when the program keeps a catalog). A point taken
+// again is written again; the last one counts. A reader skips a record it
+// does not know, so older readers read newer journals.
 #pragma once
 
 #include <atomic>
@@ -75,6 +77,10 @@ public:
     void SetPath(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
     void SetFileCalls(JournalFileCalls calls) { calls_ = calls; }
+    // The catalog's id of the run the next measurement makes (empty: none),
+    // written into its journal from the start, so that the journal found
+    // after a crash is filed under the same run as the measurement's end.
+    void SetRunId(std::string id) { runId_ = std::move(id); }
 
     // Starts a journal for a measurement into `picture` (replacing an old
     // journal of this process or one a crash left). When the file cannot be
@@ -184,6 +190,7 @@ private:
     int WriteWhole(const CurveSet& picture, bool withPicture);
 
     std::string path_;
+    std::string runId_;
     JournalFileCalls calls_;
     int fd_ = -1;
     bool recording_ = false; // points go into the file
@@ -225,6 +232,9 @@ struct RecoveredMeasurement {
     // The driver calls that failed during the measurement; their count is
     // also in the picture's comment, as a finished measurement notes it.
     daq::DriverFailures failures;
+    // The catalog's id of the measurement's run; empty when the journal
+    // names none (written without a catalog, or by an older program).
+    std::string runId;
 };
 
 // Reads a journal's bytes piece by piece, in any pieces: only complete
@@ -247,6 +257,7 @@ private:
     std::size_t settingsLeft_ = 0;
     bool inSettings_ = false;
     std::string settings_;
+    std::string runId_;
     std::vector<std::string> names_;
     std::vector<float> levels_;
     std::vector<std::vector<CurvePoint>> curves_;

@@ -11,6 +11,9 @@
 #include <map>
 #include <numbers>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "analysis/analysis_window.h"
 #include "app/app_fakes.h"
 #include "app/catalog_link.h"
@@ -312,6 +315,108 @@ TEST_F(CatalogHooksTest, AJournalFoundIsInterruptedAndRecoveredOnceSaved) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].status, "recovered");
     EXPECT_EQ(entries[0].path, f.dir.File("back.dat"));
+}
+
+// A measurement as the program runs one (the run's id drawn at the start,
+// the journal from the first point to the end, the end recorded), in a
+// child process that dies without saving: at its end, or in the middle of
+// the sweep. What it leaves is what a killed program leaves.
+void MeasureAndDie(Program& p, const std::string& catalogPath, bool reachesTheEnd) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("QUORBIT_CATALOG", catalogPath.c_str(), 1);
+        AttachCatalog(p, false);
+        if (!p.catalog)
+            ::_exit(2);
+        p.journal.SetPath(measure::JournalPathFor(p.SettingsPath.view()));
+        ReserveMeasurementRun(p);
+        CurveSet& picture = p.pictures.CurrentPicture;
+        picture.info.graphName.Assign("IVC");
+        picture.info.date = 1798934400;
+        ResizeCurveSet(picture, 1);
+        if (!p.journal.Begin(picture, p.daq, 0))
+            ::_exit(3);
+        for (std::uint16_t i = 0; i < 3; ++i) {
+            AppendPoint(picture.curves[0], i, 10.0f * i);
+            p.journal.Point(picture, 0, i, i);
+        }
+        if (reachesTheEnd) {
+            p.journal.End();
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+        } else {
+            p.journal.Flush(picture);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// One measurement is one run, whatever became of it after a crash: a
+// measurement that ended and lost its program before the save stays the
+// run recorded as ended, saved when its restored picture is saved; one
+// killed mid-sweep is one interrupted run, recovered once saved. Found
+// twice (a program that found it died before asking), it is still one run.
+TEST_F(CatalogHooksTest, AJournalFoundAfterACrashIsTheRunOfItsMeasurement) {
+    struct Case {
+        const char* what;
+        bool reachesTheEnd;
+        bool foundBefore;
+        bool restore;
+        const char* status;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"ended, restored and saved", true, false, true, "ended", true},
+        {"ended, declined", true, false, false, "ended", false},
+        {"ended, found twice, restored and saved", true, true, true, "ended", true},
+        {"killed mid-sweep, restored and saved", false, false, true, "recovered", true},
+        {"killed mid-sweep, declined", false, false, false, "interrupted", false},
+        {"killed mid-sweep, found twice", false, true, true, "recovered", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ProgramFixture g;
+        Program& q = g.program;
+        q.SettingsPath.Assign(g.dir.File("kyn.ini"));
+        const std::string catalogPath = g.dir.File("c.sqlite");
+        MeasureAndDie(q, catalogPath, c.reachesTheEnd);
+        const std::string journal = measure::JournalPathFor(q.SettingsPath.view());
+        ASSERT_TRUE(testing::FileExists(journal));
+
+        ::setenv("QUORBIT_CATALOG", catalogPath.c_str(), 1);
+        AttachCatalog(q, false);
+        ::unsetenv("QUORBIT_CATALOG");
+        ASSERT_TRUE(q.catalog);
+        if (c.foundBefore) {
+            measure::RecoveredMeasurement recovered;
+            ASSERT_TRUE(measure::ReadJournal(journal, recovered));
+            RecordInterrupted(q, journal, recovered, false);
+        }
+        g.host.answers = {c.restore ? platform::AnswerYes : platform::AnswerNo};
+        OfferInterruptedMeasurement(q);
+        const std::string saved = g.dir.File("back " + std::to_string(++n) + ".dat");
+        if (c.restore) {
+            g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(saved));
+            ASSERT_EQ(DispatchCommand(q, CmdSave), 1);
+        }
+
+        catalog::CatalogLocation where;
+        where.sqlitePath = catalogPath;
+        std::string error;
+        auto listing = catalog::Catalog::Open(where, error);
+        ASSERT_TRUE(listing) << error;
+        std::vector<catalog::Entry> entries;
+        ASSERT_TRUE(listing->List({}, entries));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].type, "run");
+        EXPECT_EQ(entries[0].status, c.status);
+        EXPECT_EQ(entries[0].points, 3);
+        EXPECT_EQ(entries[0].path, c.saved ? saved : std::string());
+    }
 }
 
 TEST_F(CatalogHooksTest, AnUnusableCatalogIsToldOnceAndTheSaveGoesOn) {

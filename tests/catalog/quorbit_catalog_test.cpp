@@ -95,6 +95,29 @@ TEST_F(ToolsCatalog, ARecoveredJournalIsAnInterruptedRunThatWasRecovered) {
     EXPECT_NE(list.out.find("\"points\": 2"), std::string::npos) << list.out;
 }
 
+// A run that ended but whose file could not be written is recorded as
+// ended; its journal, written out by --recover, is that same run, now saved
+// with the file: one measurement, one row.
+TEST_F(ToolsCatalog, ARunThatEndedUnsavedIsTheRunItsRecoveredJournalBecomes) {
+    const ToolRun m = Measure({"iv", "--step", "512", "-o", dir_.File("no such/run.dat")});
+    ASSERT_EQ(m.status, 3) << m.err;
+    ToolRun list = Catalog({"list", "--format", "csv"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
+    EXPECT_NE(list.out.find("I-V Characteristics,ended"), std::string::npos) << list.out;
+
+    const ToolRun r = Measure({"--recover", "-o", dir_.File("rec.dat")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    list = Catalog({"list", "--format", "csv"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 2) << list.out;
+    EXPECT_NE(list.out.find("I-V Characteristics,ended"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(dir_.File("rec.dat")), std::string::npos) << list.out;
+    const ToolRun show = Catalog({"show", "r-"});
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("saved      1"), std::string::npos) << show.out;
+}
+
 TEST_F(ToolsCatalog, ExitStatusSaysDoneRefusedOrUnusable) {
     WriteBytes(dir_.File("not a catalog"), std::string(2048, 'x'));
     struct Case {

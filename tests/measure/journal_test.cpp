@@ -343,6 +343,61 @@ TEST_F(LoneJournal, AFamilysSweep2CurrentsComeBack) {
     });
 }
 
+// The catalog's run id is in the journal from the first flush on (a
+// measurement killed mid-sweep is filed under it too) and in the finished
+// picture; without one the journal names no run.
+TEST_F(LoneJournal, TheRunIdComesBackFromTheStartAndFromTheEnd) {
+    for (const std::string id : {"r-00a1b2c3d4e5f6070000000000000003", ""}) {
+        SCOPED_TRACE(id);
+        ClearCurveSet(picture);
+        ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+        journal.SetRunId(id);
+        ASSERT_TRUE(journal.Begin(picture, daq, 0));
+        for (std::uint16_t i = 0; i < 3; ++i) {
+            ASSERT_GE(AppendPoint(picture.curves[0], i, 2.0f * i), 0);
+            journal.Point(picture, 0, i, i);
+        }
+        AfterFlushAndEnd([&](const RecoveredMeasurement& recovered) {
+            EXPECT_EQ(recovered.runId, id);
+            EXPECT_EQ(recovered.points, 3u);
+        });
+        journal.Discard();
+    }
+}
+
+// Journals as other programs wrote them: one from before run ids (read as
+// ever, naming no run), records this reader does not know (skipped), and
+// run lines that are not an id (no run; the points still count).
+TEST_F(LoneJournal, JournalsWithAndWithoutARunIdAreRead) {
+    const std::string head = "Quorbit measurement journal 1\nS 0\n\n";
+    const std::string points = "N 0 Junction\nP 0 0 3f800000 40000000\nP 0 1 40000000 40400000\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string runId;
+    };
+    const Case cases[] = {
+        {"no run line", head + points, ""},
+        {"a run line", head + "R r-42_x\n" + points, "r-42_x"},
+        {"a record not known", head + "Z 1 2 3\nR r-1\n" + points, "r-1"},
+        {"the last run line counts", head + "R r-1\n" + points + "R r-2\n", "r-2"},
+        {"quotes and spaces", head + "R r-1' OR '1'='1\n" + points, ""},
+        {"empty", head + "R \n" + points, ""},
+        {"too long", head + "R " + std::string(65, 'a') + "\n" + points, ""},
+        {"a tab", head + "R r-1\tx\n" + points, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(path, c.text);
+        RecoveredMeasurement recovered;
+        ASSERT_TRUE(ReadJournal(path, recovered));
+        EXPECT_EQ(recovered.runId, c.runId);
+        EXPECT_EQ(recovered.points, 2u);
+        ASSERT_EQ(recovered.picture.count, 1);
+        EXPECT_EQ(recovered.picture.curves[0].name.view(), "Junction");
+    }
+}
+
 // A journal cut at any byte of its last lines (the crash came in the middle
 // of a write) gives exactly the points of its complete lines, and the
 // reader takes the bytes in any pieces.

@@ -359,9 +359,8 @@ int AppendToComment(PictureInfo& info, const std::vector<std::string>& lines) {
     return left;
 }
 
-std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
-                                        const std::vector<CurveAnalysis>& results,
-                                        bool withProfile) {
+std::vector<AnalysisCurve>
+FittedCurves(const CurveSet& picture, const std::vector<CurveAnalysis>& results, bool withProfile) {
     std::vector<AnalysisCurve> curves;
     for (const CurveAnalysis& c : results) {
         if (!c.Failure().empty() || c.index >= picture.count)

@@ -83,9 +83,8 @@ struct AnalysisCurve {
     std::string name;
     std::vector<CurvePoint> points;
 };
-std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
-                                        const std::vector<CurveAnalysis>& results,
-                                        bool withProfile);
+std::vector<AnalysisCurve>
+FittedCurves(const CurveSet& picture, const std::vector<CurveAnalysis>& results, bool withProfile);
 
 // Appends the curves to the picture. Their number, or -1 when memory was
 // refused (the picture then has the curves it had).

@@ -29,7 +29,7 @@ AnalysisWindowProcedure::AnalysisWindowProcedure(AnalysisWindowContext context)
 bool AnalysisWindowProcedure::OnInit(platform::Dialog& dialog, std::intptr_t) {
     pictureKind_ = KindOfGraph(ctx_.pictures.CurrentPicture.info.graphName.view());
     kind_ = pictureKind_.value_or(ctx_.settings.kind == 1 ? AnalysisKind::Fraunhofer
-                                                           : AnalysisKind::Iv);
+                                                          : AnalysisKind::Iv);
     WriteControls(dialog);
     // The table of results lines up in a fixed-width font.
     dialog.SetControlFont(kAnalysisResults, platform::DialogFont{"Monospace", 9, 400});

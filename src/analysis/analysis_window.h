@@ -86,7 +86,7 @@ private:
     void ShowKind(platform::Dialog& dialog);
 
     AnalysisWindowContext ctx_;
-    AnalysisKind kind_ = AnalysisKind::Iv;     // the one shown and analysed
+    AnalysisKind kind_ = AnalysisKind::Iv;    // the one shown and analysed
     std::optional<AnalysisKind> pictureKind_; // what the picture asked for last
     std::string listing_;
     bool closed_ = false;

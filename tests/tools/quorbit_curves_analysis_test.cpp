@@ -170,15 +170,19 @@ TEST(QuorbitCurvesAnalysis, FraunhoferJsonAndFittedCurvesWrittenBack) {
         const char* profileArgument; // "" for none
         const char* ini;
         bool profile;
-    } cases[] = {{"", "", false},
-                 {"--profile", "", true},
-                 {"", "[Analysis]\nAddProfile=1\n", true}};
+    } cases[] = {
+        {"", "", false}, {"--profile", "", true}, {"", "[Analysis]\nAddProfile=1\n", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.profileArgument) + " / " + c.ini);
         if (c.profileArgument[0] != '\0' || c.ini[0] != '\0') {
             WriteBytes(f.dir.File("kyn.ini"), c.ini);
-            std::vector<std::string> args = {in,           "--analyse", "fraunhofer", "--fit-curves",
-                                             "-o",         out,         "-i:" + f.dir.File("kyn.ini")};
+            std::vector<std::string> args = {in,
+                                             "--analyse",
+                                             "fraunhofer",
+                                             "--fit-curves",
+                                             "-o",
+                                             out,
+                                             "-i:" + f.dir.File("kyn.ini")};
             if (c.profileArgument[0] != '\0')
                 args.push_back(c.profileArgument);
             const ToolRun again = Curves(args, f.dir);

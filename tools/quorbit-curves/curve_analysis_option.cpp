@@ -118,8 +118,9 @@ bool RunAnalysis(app::Program& program, const AnalysisArguments& args) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!args.fitCurves)
         return true;
-    if (analysis::AddCurves(picture, analysis::FittedCurves(picture, results,
-                                                          args.profile || settings.addProfile != 0)) < 0) {
+    if (analysis::AddCurves(picture,
+                            analysis::FittedCurves(picture, results,
+                                                   args.profile || settings.addProfile != 0)) < 0) {
         std::fprintf(stderr, "quorbit-curves: not enough memory for the fitted curves\n");
         return false;
     }

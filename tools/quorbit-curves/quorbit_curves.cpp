@@ -213,10 +213,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (args.output.empty() && !args.rnIc && !args.analysis.requested && !args.map)
         return Fail("no output file: give -o OUT.dat, --rn-ic, --analyse or --map OUT");
     const tools::AnalysisArguments& an = args.analysis;
-    if (!an.requested && (an.json || an.fitCurves || an.profile || an.rsj || an.criterion || an.threshold ||
-                          an.jumpFraction || an.rnFromIc || an.fieldCalibration || an.fields))
-        return Fail("--json, --fit-curves, --profile, --rsj, --criterion, --rn-from, --field-calibration "
-                    "and --fields take effect only with --analyse iv|fraunhofer");
+    if (!an.requested &&
+        (an.json || an.fitCurves || an.profile || an.rsj || an.criterion || an.threshold ||
+         an.jumpFraction || an.rnFromIc || an.fieldCalibration || an.fields))
+        return Fail(
+            "--json, --fit-curves, --profile, --rsj, --criterion, --rn-from, --field-calibration "
+            "and --fields take effect only with --analyse iv|fraunhofer");
     if (an.profile && !an.fitCurves)
         return Fail("--profile takes effect only with --fit-curves");
     if (args.analysis.fitCurves && args.output.empty())

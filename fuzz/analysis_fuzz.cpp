@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ReportText(results, options);
         JsonText(results);
-        const auto curves = FittedCurves(picture, results);
+        const auto curves = FittedCurves(picture, results, true);
         for (const AnalysisCurve& fitted : curves)
             Check(fitted.points.size() <= 65535);
     }

@@ -1,5 +1,6 @@
 #include "analysis/analysis_report.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -181,6 +182,21 @@ void FraunhoferDetails(std::string& out, const CurveAnalysis& c) {
 
 } // namespace
 
+std::optional<AnalysisKind> KindOfGraph(std::string_view graphName) {
+    while (!graphName.empty() && graphName.front() == ' ')
+        graphName.remove_prefix(1);
+    // The name's first word, compared without regard to case.
+    const std::size_t end = graphName.find(' ');
+    std::string word(graphName.substr(0, end));
+    for (char& ch : word)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (word == "IC(H)" || word == "IMAX(H)")
+        return AnalysisKind::Fraunhofer;
+    if (word == "IVC" || word == "IVF" || word.starts_with("I-V"))
+        return AnalysisKind::Iv;
+    return std::nullopt;
+}
+
 std::vector<CurveAnalysis> AnalysePicture(const CurveSet& picture, const AnalysisOptions& options) {
     std::vector<CurveAnalysis> results;
     for (std::uint16_t i = 0; i < picture.count; ++i) {
@@ -343,8 +359,8 @@ int AppendToComment(PictureInfo& info, const std::vector<std::string>& lines) {
     return left;
 }
 
-std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
-                                        const std::vector<CurveAnalysis>& results) {
+std::vector<AnalysisCurve>
+FittedCurves(const CurveSet& picture, const std::vector<CurveAnalysis>& results, bool withProfile) {
     std::vector<AnalysisCurve> curves;
     for (const CurveAnalysis& c : results) {
         if (!c.Failure().empty() || c.index >= picture.count)
@@ -413,7 +429,7 @@ std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
         }
         if (!r.symmetrised.empty())
             curves.push_back({"Symmetrised " + c.name, r.symmetrised});
-        if (!r.profile.empty())
+        if (withProfile && !r.profile.empty())
             curves.push_back({"J(x) " + c.name, r.profile});
     }
     return curves;

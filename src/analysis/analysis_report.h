@@ -5,7 +5,9 @@
 // comment, and the fitted curves added to the picture.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,14 @@
 namespace quorbit::analysis {
 
 enum class AnalysisKind : int { Iv = 0, Fraunhofer = 1 };
+
+// The kind of analysis a picture calls for, read from the graph name its
+// measurement gave it: "Ic(H) graph" (of Ic(H) and Imax(H), both a
+// pattern over the field) asks for the Fraunhofer analysis, "IVC" and "IVF"
+// (a characteristic, a family) and a name starting with "I-V" for the I-V
+// analysis. None for every other picture (Ic(T), V(T), a waveform, a
+// derivative, a name the user typed): the caller keeps its own choice.
+std::optional<AnalysisKind> KindOfGraph(std::string_view graphName);
 
 struct AnalysisOptions {
     AnalysisKind kind = AnalysisKind::Iv;
@@ -65,14 +75,16 @@ int AppendToComment(PictureInfo& info, const std::vector<std::string>& lines);
 // The curves the analysis made, named after their source: of an I-V curve
 // the RSJ fit, or without one the straight lines of the ohmic branches over
 // the points they were fitted to; of an Ic(H) curve the fitted pattern,
-// the symmetrised pattern (against the field from the offset) and the
-// current-density profile J(x). Curves that failed give none.
+// the symmetrised pattern (against the field from the offset) and, when
+// asked for, the current-density profile J(x). J(x) runs over junction
+// widths (-1 to 1), not over the field, so beside the pattern it takes
+// the plot's x axis from it. Curves that failed give none.
 struct AnalysisCurve {
     std::string name;
     std::vector<CurvePoint> points;
 };
-std::vector<AnalysisCurve> FittedCurves(const CurveSet& picture,
-                                        const std::vector<CurveAnalysis>& results);
+std::vector<AnalysisCurve>
+FittedCurves(const CurveSet& picture, const std::vector<CurveAnalysis>& results, bool withProfile);
 
 // Appends the curves to the picture. Their number, or -1 when memory was
 // refused (the picture then has the curves it had).

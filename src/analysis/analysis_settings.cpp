@@ -26,6 +26,7 @@ SettingTable MakeAnalysisSettingsTable(AnalysisSettings& s) {
     t.rows.push_back(
         RealRow(kAnalysisFieldFrom, s.fieldFrom, kSection, "FieldFrom", -1e10f, 1e10f));
     t.rows.push_back(RealRow(kAnalysisFieldTo, s.fieldTo, kSection, "FieldTo", -1e10f, 1e10f));
+    t.rows.push_back(CheckBoxRow(kAnalysisAddProfile, s.addProfile, kSection, "AddProfile"));
     return t;
 }
 

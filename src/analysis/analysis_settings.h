@@ -22,6 +22,8 @@ struct AnalysisSettings {
     float fieldCalibration = 0.0f; // tesla per ampere of field current; 0: unknown
     float fieldFrom = 0.0f;        // amperes; both 0: the whole curve
     float fieldTo = 0.0f;
+    // "Add Curves" adds J(x) too (its x is in junction widths, not field).
+    std::uint16_t addProfile = 0;
 };
 
 // The table's rows refer to the settings, which must outlive it. Its

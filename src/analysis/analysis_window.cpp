@@ -27,6 +27,9 @@ AnalysisWindowProcedure::AnalysisWindowProcedure(AnalysisWindowContext context)
     : ctx_(std::move(context)) {}
 
 bool AnalysisWindowProcedure::OnInit(platform::Dialog& dialog, std::intptr_t) {
+    pictureKind_ = KindOfGraph(ctx_.pictures.CurrentPicture.info.graphName.view());
+    kind_ = pictureKind_.value_or(ctx_.settings.kind == 1 ? AnalysisKind::Fraunhofer
+                                                          : AnalysisKind::Iv);
     WriteControls(dialog);
     // The table of results lines up in a fixed-width font.
     dialog.SetControlFont(kAnalysisResults, platform::DialogFont{"Monospace", 9, 400});
@@ -37,18 +40,23 @@ bool AnalysisWindowProcedure::OnInit(platform::Dialog& dialog, std::intptr_t) {
 
 void AnalysisWindowProcedure::WriteControls(platform::Dialog& dialog) {
     const AnalysisSettings& s = ctx_.settings;
-    dialog.SetCheck(kAnalysisIv, s.kind == 0);
-    dialog.SetCheck(kAnalysisFraunhofer, s.kind == 1);
+    ShowKind(dialog);
     dialog.SetCheck(kAnalysisThreshold, s.criterion == 0);
     dialog.SetCheck(kAnalysisDvDi, s.criterion == 1);
     dialog.SetCheck(kAnalysisJump, s.criterion == 2);
     dialog.SetCheck(kAnalysisRsjFit, s.rsjFit != 0);
+    dialog.SetCheck(kAnalysisAddProfile, s.addProfile != 0);
     WriteNumber(dialog, kAnalysisThresholdVolts, s.threshold);
     WriteNumber(dialog, kAnalysisJumpFraction, s.jumpFraction);
     WriteNumber(dialog, kAnalysisRnFromIc, s.rnFromIc);
     WriteNumber(dialog, kAnalysisFieldCalibration, s.fieldCalibration);
     WriteNumber(dialog, kAnalysisFieldFrom, s.fieldFrom);
     WriteNumber(dialog, kAnalysisFieldTo, s.fieldTo);
+}
+
+void AnalysisWindowProcedure::ShowKind(platform::Dialog& dialog) {
+    dialog.SetCheck(kAnalysisIv, kind_ == AnalysisKind::Iv);
+    dialog.SetCheck(kAnalysisFraunhofer, kind_ == AnalysisKind::Fraunhofer);
 }
 
 bool AnalysisWindowProcedure::ReadControls(platform::Dialog& dialog) {
@@ -65,10 +73,12 @@ bool AnalysisWindowProcedure::ReadControls(platform::Dialog& dialog) {
         if (!ReadRealFieldInRange(host, dialog, fields[i].control, values[i], fields[i].low,
                                   fields[i].high))
             return false;
+    // The kind is kept only when the user picks one (OnCommand).
+    kind_ = dialog.CheckState(kAnalysisFraunhofer) ? AnalysisKind::Fraunhofer : AnalysisKind::Iv;
     AnalysisSettings& s = ctx_.settings;
-    s.kind = dialog.CheckState(kAnalysisFraunhofer) ? 1 : 0;
     s.criterion = dialog.CheckState(kAnalysisDvDi) ? 1 : (dialog.CheckState(kAnalysisJump) ? 2 : 0);
     s.rsjFit = dialog.CheckState(kAnalysisRsjFit) ? 1 : 0;
+    s.addProfile = dialog.CheckState(kAnalysisAddProfile) ? 1 : 0;
     s.threshold = static_cast<float>(values[0]);
     s.jumpFraction = static_cast<float>(values[1]);
     s.rnFromIc = static_cast<float>(values[2]);
@@ -79,16 +89,18 @@ bool AnalysisWindowProcedure::ReadControls(platform::Dialog& dialog) {
 }
 
 void AnalysisWindowProcedure::Analyse(platform::Dialog& dialog) {
-    const AnalysisOptions options = MakeAnalysisOptions(ctx_.settings, ctx_.icHCriterion);
+    AnalysisOptions options = MakeAnalysisOptions(ctx_.settings, ctx_.icHCriterion);
+    options.kind = kind_;
     listing_ = ReportText(AnalysePicture(ctx_.pictures.CurrentPicture, options), options);
     dialog.SetText(kAnalysisResults, listing_);
 }
 
 void AnalysisWindowProcedure::AddCurvesToPicture(platform::Dialog& dialog) {
     CurveSet& picture = ctx_.pictures.CurrentPicture;
-    const AnalysisOptions options = MakeAnalysisOptions(ctx_.settings, ctx_.icHCriterion);
+    AnalysisOptions options = MakeAnalysisOptions(ctx_.settings, ctx_.icHCriterion);
+    options.kind = kind_;
     const auto results = AnalysePicture(picture, options);
-    const auto curves = FittedCurves(picture, results);
+    const auto curves = FittedCurves(picture, results, ctx_.settings.addProfile != 0);
     if (curves.empty()) {
         ShowMessage(ctx_.ui.host, dialog.Handle(), "No curve could be analysed: nothing to add.",
                     "Analysis", mb::Ok | mb::IconAsterisk);
@@ -122,10 +134,16 @@ void AnalysisWindowProcedure::OnCommand(platform::Dialog& dialog, int control, i
         return;
     case kAnalysisIv:
     case kAnalysisFraunhofer:
+        if (ReadControls(dialog)) {
+            ctx_.settings.kind = kind_ == AnalysisKind::Fraunhofer ? 1 : 0;
+            Analyse(dialog);
+        }
+        return;
     case kAnalysisThreshold:
     case kAnalysisDvDi:
     case kAnalysisJump:
     case kAnalysisRsjFit:
+    case kAnalysisAddProfile:
     case kAnalysisRun:
         if (ReadControls(dialog))
             Analyse(dialog);
@@ -140,6 +158,14 @@ void AnalysisWindowProcedure::OnCommand(platform::Dialog& dialog, int control, i
 }
 
 void AnalysisWindowProcedure::OnRefresh(platform::Dialog& dialog) {
+    // A picture of another kind than the last one (a file opened, a new
+    // measurement) brings its own kind; the same kind keeps the user's pick.
+    const auto asked = KindOfGraph(ctx_.pictures.CurrentPicture.info.graphName.view());
+    if (asked && asked != pictureKind_) {
+        kind_ = *asked;
+        ShowKind(dialog);
+    }
+    pictureKind_ = asked;
     Analyse(dialog);
 }
 

@@ -5,10 +5,17 @@
 // the other settings); "Add Curves" adds the fitted curves and J(x) to the
 // picture, after an undo snapshot, and appends the results to the
 // picture's comment, so the info file keeps them.
+//
+// The kind of analysis follows the picture where its graph name tells
+// (an Ic(H) pattern, an I-V): at the opening, and whenever the picture
+// turns into one of another kind (File > Open, a new measurement). A click
+// on a kind wins while the window stays open and is what the settings keep;
+// a picture that does not tell opens with the kept kind.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis_report.h"
@@ -38,6 +45,7 @@ constexpr int kAnalysisFieldTo = 2412;
 constexpr int kAnalysisRun = 2413;
 constexpr int kAnalysisResults = 2414; // read-only, several lines
 constexpr int kAnalysisAddCurves = 2415;
+constexpr int kAnalysisAddProfile = 2416; // check box: "Add Curves" adds J(x) too
 
 struct AnalysisWindowContext {
     Ui& ui;
@@ -75,7 +83,11 @@ private:
     void Analyse(platform::Dialog& dialog);
     void AddCurvesToPicture(platform::Dialog& dialog);
 
+    void ShowKind(platform::Dialog& dialog);
+
     AnalysisWindowContext ctx_;
+    AnalysisKind kind_ = AnalysisKind::Iv;    // the one shown and analysed
+    std::optional<AnalysisKind> pictureKind_; // what the picture asked for last
     std::string listing_;
     bool closed_ = false;
 };

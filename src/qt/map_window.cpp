@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -75,7 +77,10 @@ MapWindow::MapWindow(app::Program& program, QWidget* mainWindow)
     setWindowTitle("Map");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    // The controls stand in two rows and the status line is elided, so
+    // that the window fits an 800-pixel-wide screen.
     auto* bar = new QHBoxLayout;
+    auto* limits = new QHBoxLayout;
     value_ = new QComboBox(this);
     value_->addItems({"y", "dy/dx", "|y|"});
     value_->setToolTip("The value shown by colour");
@@ -99,17 +104,22 @@ MapWindow::MapWindow(app::Program& program, QWidget* mainWindow)
     bar->addWidget(value_);
     bar->addWidget(palette_);
     bar->addWidget(scale_);
-    bar->addWidget(autoLimits_);
-    bar->addWidget(low_);
-    bar->addWidget(high_);
     bar->addStretch(1);
-    bar->addWidget(exportButton);
-    bar->addWidget(printButton);
+    limits->addWidget(autoLimits_);
+    limits->addWidget(low_);
+    limits->addWidget(high_);
+    limits->addStretch(1);
+    limits->addWidget(exportButton);
+    limits->addWidget(printButton);
     layout->addLayout(bar);
+    layout->addLayout(limits);
     area_ = new MapArea(*this);
     layout->addWidget(area_, 1);
     status_ = new QLabel(this);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line (many blank cells listed) must not widen the window.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_->setMinimumWidth(0);
     layout->addWidget(status_);
 
     const auto changed = [this] { SettingsChanged(); };
@@ -148,8 +158,21 @@ void MapWindow::Toggle() {
         move(ToolWindowPlace(parentWidget(), QPoint(0, 0), size));
     }
     show();
+    KeepOnScreen();
     raise();
     Refresh();
+}
+
+void MapWindow::KeepOnScreen() {
+    // A size kept from a larger screen is cut to this one, frame and all,
+    // and the window is moved as little as needed to stand wholly on it.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const QSize room = screen->availableGeometry().size() - frame;
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    move(KeptOnScreen(frameGeometry().topLeft(), frameGeometry().size(), parentWidget()));
 }
 
 void MapWindow::closeEvent(QCloseEvent* event) {
@@ -223,7 +246,7 @@ void MapWindow::Refresh() {
         program_.livePicture ? *program_.livePicture : program_.pictures.CurrentPicture;
     source_ =
         UpdateMapModel(program_.ui, picture, program_.mathSettings, settings_, derivative_, model_);
-    status_->setText(StatusLine());
+    ShowStatus();
     area_->update();
 }
 
@@ -235,7 +258,19 @@ QString MapWindow::StatusLine() const {
 
 void MapWindow::ShowReading(const MapHit* hit) {
     reading_ = hit ? MapReading(*hit, source_.units) : std::string();
-    status_->setText(StatusLine());
+    ShowStatus();
+}
+
+void MapWindow::ShowStatus() {
+    // As much as the window's width shows; all of it in the tool tip.
+    const QString line = StatusLine();
+    status_->setText(status_->fontMetrics().elidedText(line, Qt::ElideRight, status_->width()));
+    status_->setToolTip(line);
+}
+
+void MapWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ShowStatus();
 }
 
 void MapWindow::Paint(platform::Canvas& canvas, const platform::Rect& area, bool onScreen) {

@@ -67,11 +67,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SettingsChanged();
     void ShowSettings();
     void SaveGeometry();
+    void ShowStatus();
+    void KeepOnScreen();
     void ExportAs();
 
     app::Program& program_;

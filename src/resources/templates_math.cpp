@@ -176,6 +176,9 @@ DialogTemplate Analysis() {
     t.controls.push_back({2415, ControlKind::Button, "Add C&urves", 318, 24, 56, 14, kTab, {}});
     t.controls.push_back(
         {platform::IdCancel, ControlKind::Button, "&Close", 318, 42, 56, 14, kTab, {}});
+    // J(x) runs over junction widths: only on request beside a field pattern.
+    t.controls.push_back(
+        {2416, ControlKind::CheckBox, "Add J(&x)", 318, 62, 56, 10, kTab | kGroup, {}});
     t.controls.push_back({2414,
                           ControlKind::Edit,
                           "",

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "analysis_test_util.h"
@@ -117,13 +118,39 @@ TEST(AnalysisReport, CommentTakesWholeLinesWhileTheyFit) {
     EXPECT_LT(info.comment.size(), info.comment.capacity());
 }
 
+TEST(AnalysisReport, TheGraphNameTellsTheKindWhereItCan) {
+    const struct {
+        const char* name;
+        std::optional<AnalysisKind> kind;
+    } cases[] = {
+        {"Ic(H) graph", AnalysisKind::Fraunhofer}, // Ic(H) and Imax(H)
+        {"  ic(h) graph", AnalysisKind::Fraunhofer},
+        {"Imax(H)", AnalysisKind::Fraunhofer},
+        {"IVC", AnalysisKind::Iv},
+        {"IVF", AnalysisKind::Iv},
+        {"I-V of J3", AnalysisKind::Iv},
+        {"Ic(T) graph", std::nullopt},
+        {"V(T)", std::nullopt},
+        {"WaveForm", std::nullopt},
+        {"dY/dX(X) Ic(H) graph", std::nullopt}, // a derivative is no pattern
+        {"IVCurves", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KindOfGraph(c.name), c.kind) << '"' << c.name << '"';
+}
+
 TEST(AnalysisReport, FittedCurvesJoinThePictureNamedAfterTheirSource) {
     CurveSet picture;
     MakePicture(picture, Pattern, -2.5e-3, 2.5e-3);
     AnalysisOptions options;
     options.kind = AnalysisKind::Fraunhofer;
     const auto results = AnalysePicture(picture, options);
-    const auto curves = FittedCurves(picture, results);
+    // Without J(x): the fit and the symmetrised pattern only.
+    const auto withoutProfile = FittedCurves(picture, results, false);
+    ASSERT_EQ(withoutProfile.size(), 2u);
+    EXPECT_EQ(withoutProfile[1].name, "Symmetrised Junction");
+    const auto curves = FittedCurves(picture, results, true);
     ASSERT_EQ(curves.size(), 3u) << "the fit, the symmetrised pattern and J(x) of curve 0, "
                                     "nothing of curve 1";
     EXPECT_EQ(curves[0].name, "Fit Junction");
@@ -147,7 +174,7 @@ TEST(AnalysisReport, FittedCurvesJoinThePictureNamedAfterTheirSource) {
     MakePicture(iv, Hysteretic, 0, 2e-3);
     options.kind = AnalysisKind::Iv;
     options.iv.threshold = 1e-4;
-    const auto lines = FittedCurves(iv, AnalysePicture(iv, options));
+    const auto lines = FittedCurves(iv, AnalysePicture(iv, options), true);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].name, "Rn+ fit Junction");
     ASSERT_EQ(lines[0].points.size(), 2u);

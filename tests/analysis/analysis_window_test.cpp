@@ -102,6 +102,9 @@ TEST_F(AnalysisWindowTest, AddCurvesAddsFitAndProfileWithUndoAndComment) {
     std::vector<CurveAnalysis> added;
     context.resultsAdded = [&](const std::vector<CurveAnalysis>& results) { added = results; };
     fakes::FakeDialog& d = Open();
+    // J(x) runs over junction widths, not field: only when asked for.
+    d.Click(kAnalysisAddProfile);
+    EXPECT_EQ(settings.addProfile, 1);
     d.Click(kAnalysisAddCurves);
     const CurveSet& picture = pictures.CurrentPicture;
     ASSERT_EQ(picture.count, 4);
@@ -123,6 +126,66 @@ TEST_F(AnalysisWindowTest, AddCurvesAddsFitAndProfileWithUndoAndComment) {
     ASSERT_EQ(UndoCommand(pictures), 1);
     EXPECT_EQ(pictures.CurrentPicture.count, 1);
     EXPECT_EQ(pictures.CurrentPicture.info.comment.str(), "cooled down\r\n");
+}
+
+TEST_F(AnalysisWindowTest, AddCurvesLeavesJOfXOutUnlessAskedFor) {
+    settings.kind = 1;
+    SetCurve(Sweep(-2.5e-3, 2.5e-3, 1e-5, false, Pattern));
+    fakes::FakeDialog& d = Open();
+    EXPECT_EQ(d.CheckState(kAnalysisAddProfile), 0);
+    d.Click(kAnalysisAddCurves);
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, 3);
+    EXPECT_EQ(picture.curves[1].name, "Fit J1");
+    EXPECT_EQ(picture.curves[2].name, "Symmetrised J1");
+    // Every added curve stays within the field range of the pattern, so
+    // the plot's x axis is still the pattern's.
+    for (std::uint16_t k = 1; k < picture.count; ++k)
+        for (std::uint16_t i = 0; i < picture.curves[k].count; ++i)
+            EXPECT_LE(std::fabs(picture.curves[k].points[i].x), 2.5e-3 + 1e-9) << k;
+}
+
+TEST_F(AnalysisWindowTest, OpensWithThePicturesKindAndFollowsAPictureOfAnotherKind) {
+    // Stored: I-V. The picture is an Ic(H) pattern as the measurement names it.
+    SetCurve(Sweep(-2.5e-3, 2.5e-3, 1e-5, false, Pattern));
+    pictures.CurrentPicture.info.graphName.Assign("Ic(H) graph");
+    fakes::FakeDialog& d = Open();
+    EXPECT_EQ(d.CheckState(kAnalysisFraunhofer), 1);
+    EXPECT_EQ(d.CheckState(kAnalysisIv), 0);
+    EXPECT_EQ(d.Text(kAnalysisResults).find("no switching"), std::string::npos)
+        << d.Text(kAnalysisResults);
+    EXPECT_NE(d.Text(kAnalysisResults).find("Ic0"), std::string::npos) << d.Text(kAnalysisResults);
+    // Analysing again is no choice of kind: the stored one stays.
+    d.Click(kAnalysisRun);
+    EXPECT_EQ(settings.kind, 0);
+
+    // The user's click wins while the picture keeps its kind.
+    d.Click(kAnalysisIv);
+    EXPECT_EQ(settings.kind, 0);
+    d.Refresh();
+    EXPECT_EQ(d.CheckState(kAnalysisIv), 1);
+    EXPECT_EQ(d.Text(kAnalysisResults).find("Ic0"), std::string::npos) << d.Text(kAnalysisResults);
+    d.Click(kAnalysisFraunhofer);
+    EXPECT_EQ(settings.kind, 1) << "the last click is kept";
+
+    // A picture of another kind (an I-V opened) brings its own; the stored
+    // choice is left as the user made it.
+    SetCurve(Sweep(-2e-3, 2e-3, 1e-5, true, Hysteretic));
+    pictures.CurrentPicture.info.graphName.Assign("IVC");
+    d.Refresh();
+    EXPECT_EQ(d.CheckState(kAnalysisIv), 1);
+    EXPECT_EQ(d.CheckState(kAnalysisFraunhofer), 0);
+    EXPECT_NE(d.Text(kAnalysisResults).find("Ic+ (rising sweep)"), std::string::npos);
+    EXPECT_EQ(settings.kind, 1);
+    // A picture that does not tell keeps what is shown.
+    pictures.CurrentPicture.info.graphName.Assign("V(T)");
+    d.Refresh();
+    EXPECT_EQ(d.CheckState(kAnalysisIv), 1);
+
+    // Opened anew on such a picture: the stored kind.
+    d.Click(platform::IdCancel);
+    fakes::FakeDialog& again = Open();
+    EXPECT_EQ(again.CheckState(kAnalysisFraunhofer), 1);
 }
 
 TEST_F(AnalysisWindowTest, NothingToAddLeavesThePictureAndTheUndoCopyAlone) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <cmath>
 #include <optional>
 
 #include "app/app_fakes.h"
@@ -110,6 +111,47 @@ TEST_F(MapWindowOnQt, ItOpensOverThePlotUnderTheMenuBar) {
         << "the keyboard is back";
 }
 
+// An 800 x 600 screen (a small laptop, a projector) holds the whole window:
+// the controls, a status line longer than the screen is wide, and a size
+// kept from a larger screen.
+TEST_F(MapWindowOnQt, ItFitsASmallScreenWhateverItsStatusLineAndItsKeptSize) {
+    CurveSet& picture = program.pictures.CurrentPicture;
+    ClearCurveSet(picture);
+    for (int c = 0; c < 12; ++c)
+        testing::AddCurve(picture, {{0, 0}, {1, std::nanf("")}, {2, 2.0f * c}, {3, 3.0f * c}});
+    const QRect room(0, 0, 800, 600);
+    ASSERT_TRUE(window.screen()->availableGeometry().contains(room));
+    const struct {
+        int width, height; // kept in the settings file; 0: none
+    } cases[] = {{0, 0}, {1500, 1100}, {790, 590}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        if (c.width > 0) {
+            WriteSettingFormatted("Map", "Width", "%d", static_cast<std::int16_t>(c.width),
+                                  program.SettingsPath.view());
+            WriteSettingFormatted("Map", "Height", "%d", static_cast<std::int16_t>(c.height),
+                                  program.SettingsPath.view());
+        }
+        Action()->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
+        const QString line = Map().StatusLine();
+        auto* status = Map().findChildren<QLabel*>().back();
+        ASSERT_GT(status->fontMetrics().horizontalAdvance(line), room.width()) << "a long line";
+        EXPECT_LE(Map().minimumSizeHint().width(), room.width());
+        EXPECT_LE(Map().minimumSizeHint().height(), room.height());
+        const QRect frame = Map().frameGeometry();
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // What does not fit is elided, and the whole line is in the tool tip.
+        EXPECT_EQ(status->toolTip(), line);
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
+        // And it takes the screen's size, frame included, when asked to.
+        Map().resize(room.size() - (frame.size() - Map().size()));
+        EXPECT_EQ(Map().frameGeometry().width(), room.width());
+        Action()->trigger(); // closed
+    }
+}
+
 TEST_F(MapWindowOnQt, TheMouseReadsACellAndAClickPicksItsCurve) {
     Action()->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Map()));
@@ -129,15 +171,15 @@ TEST_F(MapWindowOnQt, ItsSettingsAreKeptInTheSettingsFile) {
     value->setCurrentIndex(1); // dy/dx
     EXPECT_EQ(ReadIntSetting("Map", "Value", 0, program.SettingsPath.view()), 1);
     EXPECT_EQ(Map().Model().Settings().value, MapValue::DyDx);
-    Map().resize(1000, 620);
+    Map().resize(700, 420);
     Action()->trigger(); // closed: its size is kept
-    EXPECT_EQ(ReadIntSetting("Map", "Width", 0, program.SettingsPath.view()), 1000);
+    EXPECT_EQ(ReadIntSetting("Map", "Width", 0, program.SettingsPath.view()), 700);
     // Opening it again reads the file, as a new run of the program does.
     WriteSettingFormatted("Map", "Value", "%d", std::int16_t{2}, program.SettingsPath.view());
     Action()->trigger();
     EXPECT_EQ(value->currentIndex(), 2);
     EXPECT_EQ(Map().Model().Settings().value, MapValue::AbsY);
-    EXPECT_EQ(Map().size(), QSize(1000, 620));
+    EXPECT_EQ(Map().size(), QSize(700, 420));
 }
 
 TEST_F(MapWindowOnQt, TheLiveMapShowsTheRowsMeasuredSoFar) {

@@ -162,29 +162,57 @@ TEST(QuorbitCurvesAnalysis, FraunhoferJsonAndFittedCurvesWrittenBack) {
     EXPECT_NEAR(JsonNumber(run.out, 0, "aeff"), 2.067833848e-15 / (1e-3 * 0.01), 1e-14);
     EXPECT_EQ(JsonText(run.out, 1, "minima"), "null");
 
-    // The written file: both curves as they were, the fit, the symmetrised
-    // pattern and J(x) (in the
-    // order the writer keeps its columns in); the results in the comment.
-    f.fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(out));
-    ASSERT_EQ(app::DispatchCommand(f.program, app::CmdOpen), 1);
-    const CurveSet& picture = f.program.pictures.CurrentPicture;
-    ASSERT_EQ(picture.count, 5);
-    const auto count = [&](const char* name) {
-        for (std::uint16_t i = 0; i < picture.count; ++i)
-            if (picture.curves[i].name == name)
-                return static_cast<int>(picture.curves[i].count);
-        return -1;
-    };
-    EXPECT_EQ(count("Junction"), 801);
-    EXPECT_EQ(count("Short"), 3);
-    EXPECT_EQ(count("Fit Junction"), 4 * 801 + 1);
-    // 0 to 2.5 mA from the offset in the steps of the file (the fitted
-    // offset, a hair off 0, may cost the last one).
-    EXPECT_NEAR(count("Symmetrised Junction"), 201, 1);
-    EXPECT_GT(count("J(x) Junction"), 100);
-    EXPECT_NE(picture.info.comment.str().find("Curve 0: Ic0 2 mA"), std::string::npos)
-        << picture.info.comment.str();
-    EXPECT_EQ(picture.info.comment.str().find("Curve 1"), std::string::npos);
+    // The written file: both curves as they were, the fit and the
+    // symmetrised pattern (in the order the writer keeps its columns in);
+    // the results in the comment. J(x), whose x is in junction widths, only
+    // when asked for, on the command line or by the window's setting.
+    const struct {
+        const char* profileArgument; // "" for none
+        const char* ini;
+        bool profile;
+    } cases[] = {
+        {"", "", false}, {"--profile", "", true}, {"", "[Analysis]\nAddProfile=1\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profileArgument) + " / " + c.ini);
+        if (c.profileArgument[0] != '\0' || c.ini[0] != '\0') {
+            WriteBytes(f.dir.File("kyn.ini"), c.ini);
+            std::vector<std::string> args = {in,
+                                             "--analyse",
+                                             "fraunhofer",
+                                             "--fit-curves",
+                                             "-o",
+                                             out,
+                                             "-i:" + f.dir.File("kyn.ini")};
+            if (c.profileArgument[0] != '\0')
+                args.push_back(c.profileArgument);
+            const ToolRun again = Curves(args, f.dir);
+            ASSERT_EQ(again.status, 0) << again.err;
+        }
+        f.fileDialogs.answers.push_back(testing::FakeFileDialogs::Chosen(out));
+        ASSERT_EQ(app::DispatchCommand(f.program, app::CmdOpen), 1);
+        const CurveSet& picture = f.program.pictures.CurrentPicture;
+        ASSERT_EQ(picture.count, c.profile ? 5 : 4);
+        const auto count = [&](const char* name) {
+            for (std::uint16_t i = 0; i < picture.count; ++i)
+                if (picture.curves[i].name == name)
+                    return static_cast<int>(picture.curves[i].count);
+            return -1;
+        };
+        EXPECT_EQ(count("Junction"), 801);
+        EXPECT_EQ(count("Short"), 3);
+        EXPECT_EQ(count("Fit Junction"), 4 * 801 + 1);
+        // 0 to 2.5 mA from the offset in the steps of the file (the fitted
+        // offset, a hair off 0, may cost the last one).
+        EXPECT_NEAR(count("Symmetrised Junction"), 201, 1);
+        if (c.profile) {
+            EXPECT_GT(count("J(x) Junction"), 100);
+        } else {
+            EXPECT_EQ(count("J(x) Junction"), -1);
+        }
+        EXPECT_NE(picture.info.comment.str().find("Curve 0: Ic0 2 mA"), std::string::npos)
+            << picture.info.comment.str();
+        EXPECT_EQ(picture.info.comment.str().find("Curve 1"), std::string::npos);
+    }
 }
 
 TEST(QuorbitCurvesAnalysis, BadArgumentsWriteNothing) {
@@ -210,6 +238,8 @@ TEST(QuorbitCurvesAnalysis, BadArgumentsWriteNothing) {
         {{a, "--json", "-o", b}, "only with --analyse"},
         {{a, "--smooth", "1", "--criterion", "dvdi", "-o", b}, "only with --analyse"},
         {{a, "--field-calibration", "0.01", "-o", b}, "only with --analyse"},
+        {{a, "--profile", "-o", b}, "only with --analyse"},
+        {{a, "--analyse", "fraunhofer", "--profile", "-o", b}, "only with --fit-curves"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Curves(c.args, dir);

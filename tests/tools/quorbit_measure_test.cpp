@@ -1,7 +1,10 @@
 // quorbit-measure run as a subprocess on Benchsim: what it writes, how it
 // stops at an interrupt, and its refusals.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -396,6 +399,78 @@ TEST(QuorbitMeasure, HelpAndProgress) {
     ASSERT_GT(shown.size(), 2u) << run.err;
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.err;
     EXPECT_EQ(shown.back(), 100) << run.err;
+    EXPECT_EQ(run.err.back(), '\n') << "the last line has its line end too";
+}
+
+// The tool with its standard error on a terminal (a pseudo-terminal in raw
+// mode, so that line ends arrive as written): what it wrote there.
+ToolRun MeasureOnTerminal(const std::vector<std::string>& args) {
+    ToolRun run;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    std::vector<std::string> argv = {QUORBIT_MEASURE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(master);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+        std::vector<char*> list;
+        for (std::string& a : argv)
+            list.push_back(a.data());
+        list.push_back(nullptr);
+        ::execv(list[0], list.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        run.err.append(buffer, static_cast<std::size_t>(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// On a terminal the bar is redrawn in place; its line ends at the end, and
+// before any message, which starts a line of its own. No empty line.
+TEST(QuorbitMeasure, TheTerminalsBarEndsItsLine) {
+    TempDir dir;
+    WriteBytes(dir.File("kyn.ini"), kJunctionChannels);
+    const std::string settings = "-i:" + dir.File("kyn.ini");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message; // a part of a message after the bar; "" none
+    } cases[] = {
+        {{"iv", "--step", "256", "-o", dir.File("t.dat"), settings}, 0, ""},
+        {{"iv", "--step", "256", "-o", dir.File("none/t.dat"), settings}, 3, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = MeasureOnTerminal(c.args);
+        SCOPED_TRACE(run.err);
+        EXPECT_EQ(run.status, c.status);
+        const std::string bar = "[########################################] 100%\n";
+        EXPECT_NE(run.err.find(bar), std::string::npos);
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.back(), '\n');
+        EXPECT_EQ(run.err.find("\n\n"), std::string::npos) << "an empty line";
+        for (std::size_t at = run.err.find("quorbit-measure:"); at != std::string::npos;
+             at = run.err.find("quorbit-measure:", at + 1))
+            EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << "a message on the bar's line";
+        if (c.message[0] != '\0')
+            EXPECT_NE(run.err.find(c.message), std::string::npos);
+    }
 }
 
 TEST(QuorbitMeasure, RefusalsAndExitStatus) {

@@ -64,6 +64,8 @@ ConsoleHost::ConsoleHost(std::string toolName) : name_(std::move(toolName)) {}
 int ConsoleHost::MessageBox(platform::WindowHandle, std::string_view text, std::string_view title,
                             std::uint32_t style) {
     ++messages;
+    if (beforeMessage)
+        beforeMessage();
     std::fprintf(stderr, "%s: %.*s: %.*s\n", name_.c_str(), static_cast<int>(title.size()),
                  title.data(), static_cast<int>(text.size()), text.data());
     int answer = answerFor ? answerFor(text, title, style) : 0;

@@ -29,6 +29,9 @@ public:
     // box (0: the safe answer).
     std::function<int(std::string_view text, std::string_view title, std::uint32_t style)>
         answerFor;
+    // When set, called before a box is written (a progress bar on the
+    // terminal ends its line).
+    std::function<void()> beforeMessage;
     // Modal dialogs are run by the tool itself (it plays the user); without
     // it every dialog counts as not created.
     std::function<int(const platform::DialogTemplate&, platform::DialogProcedure&, std::intptr_t)>

@@ -36,6 +36,10 @@ int ParseAnalysisOption(int argc, char** argv, int& i, AnalysisArguments& args) 
         args.fitCurves = true;
         return 1;
     }
+    if (a == "--profile") {
+        args.profile = true;
+        return 1;
+    }
     if (a == "--rsj") {
         args.rsj = true;
         return 1;
@@ -114,7 +118,9 @@ bool RunAnalysis(app::Program& program, const AnalysisArguments& args) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!args.fitCurves)
         return true;
-    if (analysis::AddCurves(picture, analysis::FittedCurves(picture, results)) < 0) {
+    if (analysis::AddCurves(picture,
+                            analysis::FittedCurves(picture, results,
+                                                   args.profile || settings.addProfile != 0)) < 0) {
         std::fprintf(stderr, "quorbit-curves: not enough memory for the fitted curves\n");
         return false;
     }

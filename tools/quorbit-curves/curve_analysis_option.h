@@ -16,6 +16,8 @@ struct AnalysisArguments {
     analysis::AnalysisKind kind = analysis::AnalysisKind::Iv;
     bool json = false;
     bool fitCurves = false;
+    bool profile = false; // --profile: J(x) among the fitted curves
+
     bool rsj = false;
     // Given on the command line; the settings' values otherwise.
     std::optional<analysis::SwitchCriterion> criterion;
@@ -29,7 +31,9 @@ struct AnalysisArguments {
 int ParseAnalysisOption(int argc, char** argv, int& i, AnalysisArguments& args);
 
 // After the operations: the analysis printed on stdout and, with
-// --fit-curves, the fitted curves added to the picture. The curves that
+// --fit-curves, the fitted curves added to the picture; J(x) among them
+// with --profile or when the settings' "Add J(x)" of the Analysis window is
+// on, as the window adds it. The curves that
 // cannot be analysed are said in the output and change nothing. False when
 // memory for the curves was refused (said on stderr).
 bool RunAnalysis(app::Program& program, const AnalysisArguments& args);

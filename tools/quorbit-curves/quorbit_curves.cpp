@@ -69,6 +69,8 @@ constexpr const char* kUsage =
     "  --fields FROM,TO     fraunhofer: only the field currents from FROM to TO\n"
     "  --json               print the analysis as a JSON array, one object per curve\n"
     "  --fit-curves         add the fitted curves to the file written\n"
+    "  --profile            fraunhofer: with --fit-curves, add J(x) too (x in\n"
+    "                       junction widths; also when the settings' Add J(x) is on)\n"
     "  --map OUT            draw the curves as a colour map into OUT.png, OUT.pdf or\n"
     "                       OUT.svg, one row per curve at its Sweep 2 current\n"
     "  --map-value y|dydx|abs  colour by y (default), dy/dx as the derivative\n"
@@ -211,10 +213,14 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
     if (args.output.empty() && !args.rnIc && !args.analysis.requested && !args.map)
         return Fail("no output file: give -o OUT.dat, --rn-ic, --analyse or --map OUT");
     const tools::AnalysisArguments& an = args.analysis;
-    if (!an.requested && (an.json || an.fitCurves || an.rsj || an.criterion || an.threshold ||
-                          an.jumpFraction || an.rnFromIc || an.fieldCalibration || an.fields))
-        return Fail("--json, --fit-curves, --rsj, --criterion, --rn-from, --field-calibration "
-                    "and --fields take effect only with --analyse iv|fraunhofer");
+    if (!an.requested &&
+        (an.json || an.fitCurves || an.profile || an.rsj || an.criterion || an.threshold ||
+         an.jumpFraction || an.rnFromIc || an.fieldCalibration || an.fields))
+        return Fail(
+            "--json, --fit-curves, --profile, --rsj, --criterion, --rn-from, --field-calibration "
+            "and --fields take effect only with --analyse iv|fraunhofer");
+    if (an.profile && !an.fitCurves)
+        return Fail("--profile takes effect only with --fit-curves");
     if (args.analysis.fitCurves && args.output.empty())
         return Fail("--fit-curves needs -o OUT.dat");
     return true;

@@ -218,14 +218,14 @@ void StoreSweep(app::Program& p, measure::SweepRange& stored, const SweepArgs& g
 }
 
 // Progress from what the procedures write into the dialog's Points and
-// Curves displays ("%u/%u").
+// Curves displays ("%u/%u"). Every line on standard error ends with a line
+// end: one percentage a line when it is no terminal; on a terminal one bar
+// redrawn in place, whose line is ended at the end and before any message
+// is written below it.
 class Progress {
 public:
     Progress() : terminal_(::isatty(STDERR_FILENO) == 1) {}
-    ~Progress() {
-        if (terminal_ && shown_ >= 0)
-            std::fputc('\n', stderr);
-    }
+    ~Progress() { EndLine(); }
     void Points(std::string_view text) {
         Parse(text, points_, pointTotal_);
         Show();
@@ -236,7 +236,18 @@ public:
     }
     // The measurement ran to its end: the displays are updated only every
     // InteractionTime, so the last one shown may be short of the end.
-    void Done() { ShowPercent(100); }
+    void Done() {
+        ShowPercent(100);
+        EndLine();
+    }
+    // The terminal's bar, when it is on the line, gets its line end.
+    void EndLine() {
+        if (!barOpen_)
+            return;
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+        barOpen_ = false;
+    }
 
 private:
     static void Parse(std::string_view text, unsigned& done, unsigned& total) {
@@ -265,6 +276,7 @@ private:
                 bar[i] = i < filled ? '#' : '.';
             bar[40] = '\0';
             std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+            barOpen_ = true;
         } else {
             std::fprintf(stderr, "%d%%\n", percent);
         }
@@ -272,6 +284,7 @@ private:
     }
 
     bool terminal_;
+    bool barOpen_ = false; // the bar was drawn and its line not ended
     int shown_ = -1;
     unsigned points_ = 0, pointTotal_ = 0, curves_ = 0, curveTotal_ = 0;
 };
@@ -400,6 +413,8 @@ int main(int argc, char** argv) {
         return kRefused;
     }
 
+    // Before the tool, so that it outlives the host's hook into it.
+    Progress progress;
     tools::ToolProgram tool("quorbit-measure");
     if (!tool.Enter(argc, argv))
         return kRefused;
@@ -424,7 +439,8 @@ int main(int argc, char** argv) {
 
     // The user at the measurement dialog presses "Do It" at once; any other
     // dialog a procedure might open is cancelled.
-    Progress progress;
+    // A message during the measurement goes below the bar, not onto its line.
+    host.beforeMessage = [&progress] { progress.EndLine(); };
     host.runModal = [&](const platform::DialogTemplate& t, platform::DialogProcedure& procedure,
                         std::intptr_t param) {
         if (!IsMeasurementTemplate(t.number))
@@ -439,6 +455,10 @@ int main(int argc, char** argv) {
     };
     tools::CatchInterrupts();
     const int result = app::DispatchCommand(program, args.kind->command);
+    if (result == 1 && program.pictures.CurrentPicture.count != 0 && !tools::Interrupted())
+        progress.Done();
+    // What follows (the file, a failure, the interruption) is said below the bar.
+    progress.EndLine();
     if (result != 1)
         return kRefused; // the procedure said why
     if (program.pictures.CurrentPicture.count == 0) {
@@ -446,9 +466,6 @@ int main(int argc, char** argv) {
                                   : "nothing was measured; nothing written");
         return kRefused;
     }
-    if (!tools::Interrupted())
-        progress.Done();
-
     DataFileContext out = program.MakeDataFileContext();
     out.path = args.output;
     if (WriteDatFile(out) != 0) {

@@ -130,7 +130,7 @@ private:
         std::unique_ptr<char[]> data;
         std::size_t capacity;
         std::atomic<std::size_t> filled{0};
-        std::size_t written = 0; // under the mutex
+        std::size_t written = 0; // under mutex_
     };
 
     void PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
@@ -170,6 +170,9 @@ private:
     // The lines of the entries in [from, to) of a chunk, into text_.
     void FormatEntries(const char* from, const char* to);
     void NewChunk(std::size_t bytes);
+    // Keeps a chunk that is on the disk for the next NewChunk (a few, and
+    // only of the usual size). Called with listMutex_ held.
+    void SpareLocked(std::unique_ptr<Chunk> chunk);
     void AppendNamesInfoAndFailures(const CurveSet& picture);
     // Writes what is published and syncs; gives the journal up when either
     // fails. Called with the mutex held.
@@ -198,12 +201,17 @@ private:
     std::string info_;
     daq::DriverFailures failures_;
 
+    // mutex_ guards the file and the writer's state; listMutex_ only the
+    // lists of chunks, held for a moment by either thread (never across a
+    // write), once per chunk by the procedure.
     std::mutex mutex_;
+    std::mutex listMutex_;
     std::condition_variable wake_;
     bool stopWriter_ = false;          // under the mutex
     std::atomic<bool> givenUp_{false}; // a write or sync failed
     int givenUpErrno_ = 0;             // under the mutex
-    std::deque<std::unique_ptr<Chunk>> chunks_;
+    std::deque<std::unique_ptr<Chunk>> chunks_; // under listMutex_
+    std::vector<std::unique_ptr<Chunk>> spare_;  // under listMutex_
     Chunk* cur_ = nullptr;   // the chunk the procedure fills (its thread only)
     std::size_t filled_ = 0; // how far, as published
     std::thread writer_;
@@ -213,6 +221,9 @@ private:
     static constexpr std::size_t kPointEntry = 1 + 2 + 2 + 8;
     std::string text_; // the writer's lines on their way out (under the mutex)
     static constexpr std::size_t kChunkSize = 64 * 1024;
+    // Enough for a fast sweep's points between two of the writer's turns
+    // without taking new memory; more is given back.
+    static constexpr std::size_t kSpareChunks = 32;
 };
 
 // What a journal holds once read back.

@@ -99,6 +99,32 @@ public:
         }
         AppendPoints(picture, firstCurve, count, index);
     }
+    // The same, for a procedure that stores a row itself: Row(count) gives
+    // room for `count` points, the procedure puts each point it stored
+    // into it with RowPoint, and RowDone publishes them. Only points the
+    // picture holds at `index` may be put in.
+    // Row gives null when the journal no longer records (given up).
+    char* Row(std::uint16_t count) {
+        return recording_ ? Reserve(std::size_t{count} * kPointEntry) : nullptr;
+    }
+    static char* RowPoint(char* out, std::uint16_t curve, std::uint16_t index, CurvePoint point) {
+        *out = kPointTag;
+        std::memcpy(out + 1, &curve, 2);
+        std::memcpy(out + 3, &index, 2);
+        std::memcpy(out + 5, &point, 8);
+        return out + kPointEntry;
+    }
+    void RowDone(const CurveSet& picture, char* end, std::uint16_t firstCurve,
+                 std::uint16_t count, std::uint16_t index, std::uint32_t now) {
+        if ((index == 0 && lastIndex_ > 0) || now - lastFlush_ >= kFlushEveryMs) [[unlikely]] {
+            // Rare: the end of a round of curves or a flush due; the row goes
+            // in the ordinary way.
+            PointsFlushing(picture, firstCurve, count, index, now);
+            return;
+        }
+        Publish(end);
+        lastIndex_ = index;
+    }
     // The procedure ended (normally or not): the journal now holds the
     // finished picture and stays, locked, until Discard. A picture without
     // points leaves no journal.
@@ -142,14 +168,9 @@ private:
                       std::uint16_t index) {
         char* out = Reserve(std::size_t{count} * kPointEntry);
         for (std::uint32_t c = firstCurve; c < std::uint32_t{firstCurve} + count; ++c) {
-            if (c < picture.count && index < picture.curves[c].count) [[likely]] {
-                const auto curve = static_cast<std::uint16_t>(c);
-                *out = kPointTag;
-                std::memcpy(out + 1, &curve, 2);
-                std::memcpy(out + 3, &index, 2);
-                std::memcpy(out + 5, &picture.curves[c].points[index], 8);
-                out += kPointEntry;
-            }
+            if (c < picture.count && index < picture.curves[c].count) [[likely]]
+                out = RowPoint(out, static_cast<std::uint16_t>(c), index,
+                               picture.curves[c].points[index]);
         }
         Publish(out);
         lastIndex_ = index;

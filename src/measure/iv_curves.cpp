@@ -101,20 +101,23 @@ struct PointTaker {
         amps = daq::GetCurrent(daq, static_cast<std::int16_t>(current));
         const auto x = static_cast<float>(amps);
         CurveSet& picture = c.pictures.CurrentPicture;
+        char* row = journal != nullptr ? journal->Row(static_cast<std::uint16_t>(nv)) : nullptr;
         for (int k = 0; k < nv; ++k) {
             const int v = voltages[static_cast<std::size_t>(k)];
             const double volts = daq::GetVoltage(daq, static_cast<std::int16_t>(v)).volts -
                                  daq.VoltageZeros[static_cast<std::size_t>(v)].volts;
             const auto curve = static_cast<std::uint16_t>(firstCurve + k);
-            CurvePoint& point = PointAt(CurveAt(picture, curve), n, c.ui.host);
-            point.x = x;
-            point.y = static_cast<float>(volts);
+            Curve& stored = CurveAt(picture, curve);
+            const CurvePoint point{x, static_cast<float>(volts)};
+            PointAt(stored, n, c.ui.host) = point;
+            if (row != nullptr && n < stored.count && curve < picture.count) [[likely]]
+                row = MeasurementJournal::RowPoint(row, curve, n, point);
         }
         // A point that waited for the decay is slow anyway: the journal
         // takes the time it was measured by.
-        if (journal != nullptr)
-            journal->Points(picture, static_cast<std::uint16_t>(firstCurve),
-                            static_cast<std::uint16_t>(nv), n, decay ? c.ui.host.TickCount() : now);
+        if (row != nullptr)
+            journal->RowDone(picture, row, static_cast<std::uint16_t>(firstCurve),
+                             static_cast<std::uint16_t>(nv), n, decay ? c.ui.host.TickCount() : now);
         return c.ui.host.EscapePressed();
     }
 };

@@ -243,11 +243,29 @@ char* MeasurementJournal::PointLine(char* out, std::uint16_t curve, std::uint16_
 }
 
 void MeasurementJournal::NewChunk(std::size_t bytes) {
-    auto chunk = std::make_unique<Chunk>(std::max(bytes, kChunkSize));
-    const std::lock_guard lock(mutex_);
+    std::unique_ptr<Chunk> chunk;
+    {
+        // A chunk the writer has put on the disk is used again: its memory
+        // is already mapped, so a fast sweep takes no page faults in it.
+        const std::lock_guard lock(listMutex_);
+        if (!spare_.empty() && spare_.back()->capacity >= bytes) {
+            chunk = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (chunk == nullptr)
+        chunk = std::make_unique<Chunk>(std::max(bytes, kChunkSize));
+    chunk->filled.store(0, std::memory_order_relaxed);
+    chunk->written = 0;
     cur_ = chunk.get();
     filled_ = 0;
+    const std::lock_guard lock(listMutex_);
     chunks_.push_back(std::move(chunk));
+}
+
+void MeasurementJournal::SpareLocked(std::unique_ptr<Chunk> chunk) {
+    if (spare_.size() < kSpareChunks && chunk->capacity == kChunkSize)
+        spare_.push_back(std::move(chunk));
 }
 
 void MeasurementJournal::Append(std::string_view text) {
@@ -281,7 +299,12 @@ void MeasurementJournal::FormatEntries(const char* from, const char* to) {
 }
 
 void MeasurementJournal::ResetBuffers() {
-    chunks_.clear();
+    {
+        const std::lock_guard lock(listMutex_);
+        for (auto& chunk : chunks_)
+            SpareLocked(std::move(chunk));
+        chunks_.clear();
+    }
     cur_ = nullptr;
     filled_ = 0;
     names_.clear();
@@ -483,22 +506,37 @@ void MeasurementJournal::WriteOutLocked() {
     if (fd_ < 0 || givenUp_.load(std::memory_order_relaxed))
         return;
     bool wrote = false;
-    while (!chunks_.empty()) {
-        Chunk& chunk = *chunks_.front();
-        const std::size_t filled = chunk.filled.load(std::memory_order_acquire);
-        if (filled > chunk.written) {
-            FormatEntries(chunk.data.get() + chunk.written, chunk.data.get() + filled);
+    for (;;) {
+        // Only the list is shared under its own lock, and only for a moment:
+        // the procedure's thread never waits for a write or a sync.
+        Chunk* chunk = nullptr;
+        bool filling = false;
+        {
+            const std::lock_guard lock(listMutex_);
+            if (chunks_.empty())
+                break;
+            chunk = chunks_.front().get();
+            filling = chunks_.size() == 1;
+        }
+        // A chunk with one after it is complete: its last entries were
+        // published before the next chunk was listed.
+        const std::size_t filled = chunk->filled.load(std::memory_order_acquire);
+        if (filled > chunk->written) {
+            FormatEntries(chunk->data.get() + chunk->written, chunk->data.get() + filled);
             if (!WriteAllWith(calls_, fd_, text_)) {
                 GiveUpLocked();
                 return;
             }
-            chunk.written = filled;
+            chunk->written = filled;
             wrote = true;
         }
         // The chunk the procedure fills stays; full ones go once written.
-        if (chunks_.size() == 1)
+        if (filling)
             break;
+        const std::lock_guard lock(listMutex_);
+        std::unique_ptr<Chunk> done = std::move(chunks_.front());
         chunks_.pop_front();
+        SpareLocked(std::move(done));
     }
     if (wrote && SyncWith(calls_, fd_) != 0)
         GiveUpLocked();

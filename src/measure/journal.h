@@ -106,6 +106,32 @@ public:
         }
         AppendPoints(picture, firstCurve, count, index);
     }
+    // The same, for a procedure that stores a row itself: Row(count) gives
+    // room for `count` points, the procedure puts each point it stored
+    // into it with RowPoint, and RowDone publishes them. Only points the
+    // picture holds at `index` may be put in.
+    // Row gives null when the journal no longer records (given up).
+    char* Row(std::uint16_t count) {
+        return recording_ ? Reserve(std::size_t{count} * kPointEntry) : nullptr;
+    }
+    static char* RowPoint(char* out, std::uint16_t curve, std::uint16_t index, CurvePoint point) {
+        *out = kPointTag;
+        std::memcpy(out + 1, &curve, 2);
+        std::memcpy(out + 3, &index, 2);
+        std::memcpy(out + 5, &point, 8);
+        return out + kPointEntry;
+    }
+    void RowDone(const CurveSet& picture, char* end, std::uint16_t firstCurve,
+                 std::uint16_t count, std::uint16_t index, std::uint32_t now) {
+        if ((index == 0 && lastIndex_ > 0) || now - lastFlush_ >= kFlushEveryMs) [[unlikely]] {
+            // Rare: the end of a round of curves or a flush due; the row goes
+            // in the ordinary way.
+            PointsFlushing(picture, firstCurve, count, index, now);
+            return;
+        }
+        Publish(end);
+        lastIndex_ = index;
+    }
     // The procedure ended (normally or not): the journal now holds the
     // finished picture and stays, locked, until Discard. A picture without
     // points leaves no journal.
@@ -137,7 +163,7 @@ private:
         std::unique_ptr<char[]> data;
         std::size_t capacity;
         std::atomic<std::size_t> filled{0};
-        std::size_t written = 0; // under the mutex
+        std::size_t written = 0; // under mutex_
     };
 
     void PointsFlushing(const CurveSet& picture, std::uint16_t firstCurve, std::uint16_t count,
@@ -149,14 +175,9 @@ private:
                       std::uint16_t index) {
         char* out = Reserve(std::size_t{count} * kPointEntry);
         for (std::uint32_t c = firstCurve; c < std::uint32_t{firstCurve} + count; ++c) {
-            if (c < picture.count && index < picture.curves[c].count) [[likely]] {
-                const auto curve = static_cast<std::uint16_t>(c);
-                *out = kPointTag;
-                std::memcpy(out + 1, &curve, 2);
-                std::memcpy(out + 3, &index, 2);
-                std::memcpy(out + 5, &picture.curves[c].points[index], 8);
-                out += kPointEntry;
-            }
+            if (c < picture.count && index < picture.curves[c].count) [[likely]]
+                out = RowPoint(out, static_cast<std::uint16_t>(c), index,
+                               picture.curves[c].points[index]);
         }
         Publish(out);
         lastIndex_ = index;
@@ -177,6 +198,9 @@ private:
     // The lines of the entries in [from, to) of a chunk, into text_.
     void FormatEntries(const char* from, const char* to);
     void NewChunk(std::size_t bytes);
+    // Keeps a chunk that is on the disk for the next NewChunk (a few, and
+    // only of the usual size). Called with listMutex_ held.
+    void SpareLocked(std::unique_ptr<Chunk> chunk);
     void AppendNamesInfoAndFailures(const CurveSet& picture);
     // Writes what is published and syncs; gives the journal up when either
     // fails. Called with the mutex held.
@@ -207,12 +231,17 @@ private:
     std::string info_;
     daq::DriverFailures failures_;
 
+    // mutex_ guards the file and the writer's state; listMutex_ only the
+    // lists of chunks, held for a moment by either thread (never across a
+    // write), once per chunk by the procedure.
     std::mutex mutex_;
+    std::mutex listMutex_;
     std::condition_variable wake_;
     bool stopWriter_ = false;          // under the mutex
     std::atomic<bool> givenUp_{false}; // a write or sync failed
     int givenUpErrno_ = 0;             // under the mutex
-    std::deque<std::unique_ptr<Chunk>> chunks_;
+    std::deque<std::unique_ptr<Chunk>> chunks_; // under listMutex_
+    std::vector<std::unique_ptr<Chunk>> spare_;  // under listMutex_
     Chunk* cur_ = nullptr;   // the chunk the procedure fills (its thread only)
     std::size_t filled_ = 0; // how far, as published
     std::thread writer_;
@@ -222,6 +251,9 @@ private:
     static constexpr std::size_t kPointEntry = 1 + 2 + 2 + 8;
     std::string text_; // the writer's lines on their way out (under the mutex)
     static constexpr std::size_t kChunkSize = 64 * 1024;
+    // Enough for a fast sweep's points between two of the writer's turns
+    // without taking new memory; more is given back.
+    static constexpr std::size_t kSpareChunks = 32;
 };
 
 // What a journal holds once read back.

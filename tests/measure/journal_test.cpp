@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,76 @@ TEST_F(LoneJournal, FlushesEverySecondAndWhenACurveEnds) {
     EXPECT_EQ(on.points, 101u);
     journal.Discard();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A sync that the test holds, as a busy disk would: the writer thread sits
+// in it until the test lets it go (ten seconds at most: then the test
+// fails).
+struct HeldSync {
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline bool hold = false, entered = false, released = false, timedOut = false;
+    static ssize_t Write(int fd, const void* data, std::size_t size) {
+        return ::write(fd, data, size);
+    }
+    static int Sync(int fd) {
+        std::unique_lock lock(mutex);
+        if (hold) {
+            hold = false;
+            entered = true;
+            changed.notify_all();
+            timedOut = !changed.wait_for(lock, std::chrono::seconds(10), [] { return released; });
+        }
+        return ::fdatasync(fd);
+    }
+};
+
+// The procedure never waits for the writer's write or sync, also when its
+// points need new buffer; and a second measurement on the same journal,
+// whose buffers were used before, journals exactly its own points.
+TEST_F(LoneJournal, TheProcedureNeverWaitsForTheWritersSync) {
+    journal.SetFileCalls({&HeldSync::Write, &HeldSync::Sync});
+    // Enough points for several pieces of buffer.
+    for (const std::uint16_t points : {20000, 9000}) {
+        SCOPED_TRACE(points);
+        ClearCurveSet(picture);
+        ASSERT_GE(ResizeCurveSet(picture, 1), 0);
+        ASSERT_TRUE(journal.Begin(picture, daq, 0));
+        {
+            const std::lock_guard lock(HeldSync::mutex);
+            HeldSync::hold = true;
+            HeldSync::entered = HeldSync::released = HeldSync::timedOut = false;
+        }
+        const auto value = [&](std::uint16_t i) { return static_cast<float>(points) + 0.25f * i; };
+        ASSERT_GE(AppendPoint(picture.curves[0], value(0), -value(0)), 0);
+        journal.Point(picture, 0, 0, 0);
+        {
+            std::unique_lock lock(HeldSync::mutex);
+            ASSERT_TRUE(HeldSync::changed.wait_for(lock, std::chrono::seconds(10),
+                                                   [] { return HeldSync::entered; }));
+        }
+        // The writer is in its sync now; the clock stands, so the procedure
+        // only hands its points over.
+        for (std::uint16_t i = 1; i < points; ++i) {
+            ASSERT_GE(AppendPoint(picture.curves[0], value(i), -value(i)), 0);
+            journal.Point(picture, 0, i, 0);
+        }
+        {
+            const std::lock_guard lock(HeldSync::mutex);
+            HeldSync::released = true;
+        }
+        HeldSync::changed.notify_all();
+        journal.Flush(picture);
+        EXPECT_FALSE(HeldSync::timedOut) << "the procedure waited for the sync";
+        RecoveredMeasurement on;
+        ASSERT_TRUE(ReadJournal(path, on));
+        ASSERT_EQ(on.points, points);
+        ASSERT_EQ(on.picture.count, 1);
+        EXPECT_EQ(std::memcmp(on.picture.curves[0].points, picture.curves[0].points,
+                              sizeof(CurvePoint) * points),
+                  0);
+        journal.End();
+    }
 }
 
 // Curves taken side by side (one per voltmeter) start together: the

@@ -201,7 +201,7 @@ CatalogLink::~CatalogLink() {
     recorder_.reset();
 }
 
-const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
+void CatalogLink::PrepareSettings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
@@ -215,8 +215,10 @@ const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     // The tables' records are compared as bytes: a difference in padding
     // only makes a needless snapshot, never a stale one.
     const bool sameTables = settingsSent_ && key == tablesKey_;
+    // Unchanged since the last snapshot: the recorder's thread holds them,
+    // or the snapshot of a cancelled run still waits in pending_.
     if (sameTables && fields_->Hold(p.daq.channels))
-        return nullptr;
+        return;
     fields_->Take(p.daq.channels);
     if (!sameTables) {
         DataFileContext context = p.MakeDataFileContext();
@@ -224,8 +226,8 @@ const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
         tablesKey_ = key;
     }
     settingsSent_ = true;
-    // Owned by the run's record until its finisher hands it on.
-    return new SettingsSnapshot{*fields_, tables_, &p.boards};
+    pending_ =
+        std::make_unique<const SettingsSnapshot>(SettingsSnapshot{*fields_, tables_, &p.boards});
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {
@@ -359,21 +361,38 @@ void FinishRun(catalog::Record& r, const void* data) {
 
 } // namespace
 
-void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
+RunStart StartRecordingMeasurement(Program& p) {
+    RunStart start;
+    if (!p.catalog)
+        return start;
+    CatalogLink& link = *p.catalog;
+    link.PrepareSettings(p);
+    link.NextRunId(start.id);
+    link.Constants(p);
+    start.started = true;
+    return start;
+}
+
+void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor,
+                       const RunStart& start) {
     if (!p.catalog)
         return;
+    if (!start.started) { // the catalog came after the start
+        RecordMeasurement(p, descriptor);
+        return;
+    }
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
     EndedRun run; // on the stack: only what Pack fills is read
-    link.NextRunId(run.id);
+    run.id = start.id;
     // The picture's date is the end; the time spent runs back to the start.
     run.ended = info.date;
     run.started = info.date - static_cast<std::int64_t>(info.timeSpent);
     run.points = PointCount(picture);
     run.curves = picture.count;
     run.failures = p.daq.failures;
-    run.settings = link.ChangedSettings(p);
+    run.settings = link.TakeSettings();
     run.lastSettings = &link.LastSettingsText();
     run.constants = &link.Constants(p);
     const std::size_t size =
@@ -384,6 +403,12 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     link.pictureRunUnsaved = true;
     link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, &run, size);
     TellCatalogNotice(p);
+}
+
+void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
+    const RunStart start = StartRecordingMeasurement(p);
+    if (start.started)
+        RecordMeasurement(p, descriptor, start);
 }
 
 void RecordDatFile(Program& p, std::string_view event, std::string_view path) {
@@ -437,9 +462,9 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
     Submit(link,
            catalog::Record{"run_saved", {{"id", id}, {"path", described ? d.path : datPath}}});
     if (described)
-        Submit(link, catalog::FileRecord(d, "save", id,
-                                         static_cast<std::int64_t>(std::time(nullptr)),
-                                         std::string(p.options.UserName.view())));
+        Submit(link,
+               catalog::FileRecord(d, "save", id, static_cast<std::int64_t>(std::time(nullptr)),
+                                   std::string(p.options.UserName.view())));
     TellCatalogNotice(p);
 }
 

@@ -228,13 +228,14 @@ int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
     measure::MeasureContext ctx = p.MakeMeasureContext();
     int result = 0;
+    const RunStart run = StartRecordingMeasurement(p);
     {
         LivePlot live(p);
         result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
     }
     if (result > 0) {
         p.unsavedMeasurement = true;
-        RecordMeasurement(p, descriptor);
+        RecordMeasurement(p, descriptor, run);
         ForgetCurrentFile(p); // a new picture, in no file yet
         AfterMeasurement(p, command);
     }

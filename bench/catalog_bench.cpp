@@ -1,12 +1,10 @@
-// What the catalog costs. "Record": the program's two calls for a
-// measurement (StartRecordingMeasurement before it runs: the settings as the
-// info file holds them, compared and copied when changed; RecordMeasurement
-// after it: the run's record handed to the recorder's thread that writes a
-// SQLite catalog) against the shortest default I-V sweep on Benchsim (step
-// 128, 512 points, as sweep_bench runs it), paired in every iteration;
-// "ratio" is the two calls' time together (start_us + end_us) over the
-// sweep's. With "changed" the settings differ at every run, so they are
-// copied afresh each time. The recorder's thread
+// What the catalog costs. "Record": the program's call at the end of a
+// measurement (RecordMeasurement: the run's record, its settings as the info
+// file holds them, handed to the recorder's thread that writes a SQLite
+// catalog) against the shortest default I-V sweep on Benchsim (step 128,
+// 512 points, as sweep_bench runs it), paired in every iteration; "ratio" is
+// the call's time over the sweep's. With "changed" the settings differ at
+// every run, so their text is made afresh each time. The recorder's thread
 // writes each run before the next sweep (write_us, its own time).
 // "Index": quorbit-catalog's index of 10 000 DAT files with their info files
 // into a fresh SQLite catalog, against reading the same info files with the
@@ -59,16 +57,9 @@ void RecordBench(benchmark::State& state) {
     }
     const measure::MeasurementDescriptor descriptor{nullptr, "I-V Characteristics", nullptr,
                                                     nullptr};
-    double sweepTime = 0.0, startTime = 0.0, endTime = 0.0, writeTime = 0.0;
+    double sweepTime = 0.0, recordTime = 0.0, writeTime = 0.0;
     int points = 0;
     for (auto _ : state) {
-        if (changed)
-            p.daq.channels.VirtualCurrents[0].R += 1.0f;
-        // The run's start, where Measure takes it: before the dialog runs
-        // the procedure (which opens the journal).
-        const auto s0 = Clock::now();
-        const app::RunStart run = app::StartRecordingMeasurement(p);
-        const auto s1 = Clock::now();
         if (!setup.BeginJournal()) {
             state.SkipWithError("the journal cannot be opened");
             break;
@@ -79,8 +70,10 @@ void RecordBench(benchmark::State& state) {
         setup.EndJournal();
         // The program's picture is the sweep's.
         CopyCurveSet(p.pictures.CurrentPicture, setup.pictures.CurrentPicture);
+        if (changed)
+            p.daq.channels.VirtualCurrents[0].R += 1.0f;
         const auto t2 = Clock::now();
-        app::RecordMeasurement(p, descriptor, run);
+        app::RecordMeasurement(p, descriptor);
         const auto t3 = Clock::now();
         // The recorder's thread writes the run before the next measurement
         // ends, as it does in the lab; its time is its own, not the
@@ -91,19 +84,16 @@ void RecordBench(benchmark::State& state) {
         }
         const auto t4 = Clock::now();
         sweepTime += bench::Seconds(t1 - t0);
-        startTime += bench::Seconds(s1 - s0);
-        endTime += bench::Seconds(t3 - t2);
+        recordTime += bench::Seconds(t3 - t2);
         writeTime += bench::Seconds(t4 - t3);
-        state.SetIterationTime(bench::Seconds(s1 - s0) + bench::Seconds(t3 - t2));
+        state.SetIterationTime(bench::Seconds(t3 - t2));
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["points"] = points;
     state.counters["sweep_ms"] = 1e3 * sweepTime / n;
-    state.counters["start_us"] = 1e6 * startTime / n;
-    state.counters["end_us"] = 1e6 * endTime / n;
-    state.counters["record_us"] = 1e6 * (startTime + endTime) / n;
+    state.counters["record_us"] = 1e6 * recordTime / n;
     state.counters["write_us"] = 1e6 * writeTime / n;
-    state.counters["ratio"] = (startTime + endTime) / sweepTime;
+    state.counters["ratio"] = recordTime / sweepTime;
 }
 
 BENCHMARK(RecordBench)

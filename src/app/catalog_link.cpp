@@ -201,7 +201,7 @@ CatalogLink::~CatalogLink() {
     recorder_.reset();
 }
 
-void CatalogLink::PrepareSettings(Program& p) {
+const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
@@ -215,10 +215,8 @@ void CatalogLink::PrepareSettings(Program& p) {
     // The tables' records are compared as bytes: a difference in padding
     // only makes a needless snapshot, never a stale one.
     const bool sameTables = settingsSent_ && key == tablesKey_;
-    // Unchanged since the last snapshot: the recorder's thread holds them,
-    // or the snapshot of a cancelled run still waits in pending_.
     if (sameTables && fields_->Hold(p.daq.channels))
-        return;
+        return nullptr;
     fields_->Take(p.daq.channels);
     if (!sameTables) {
         DataFileContext context = p.MakeDataFileContext();
@@ -226,8 +224,8 @@ void CatalogLink::PrepareSettings(Program& p) {
         tablesKey_ = key;
     }
     settingsSent_ = true;
-    pending_ =
-        std::make_unique<const SettingsSnapshot>(SettingsSnapshot{*fields_, tables_, &p.boards});
+    // Owned by the run's record until its finisher hands it on.
+    return new SettingsSnapshot{*fields_, tables_, &p.boards};
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {
@@ -361,38 +359,21 @@ void FinishRun(catalog::Record& r, const void* data) {
 
 } // namespace
 
-RunStart StartRecordingMeasurement(Program& p) {
-    RunStart start;
-    if (!p.catalog)
-        return start;
-    CatalogLink& link = *p.catalog;
-    link.PrepareSettings(p);
-    link.NextRunId(start.id);
-    link.Constants(p);
-    start.started = true;
-    return start;
-}
-
-void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor,
-                       const RunStart& start) {
+void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
     if (!p.catalog)
         return;
-    if (!start.started) { // the catalog came after the start
-        RecordMeasurement(p, descriptor);
-        return;
-    }
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
     EndedRun run; // on the stack: only what Pack fills is read
-    run.id = start.id;
+    link.NextRunId(run.id);
     // The picture's date is the end; the time spent runs back to the start.
     run.ended = info.date;
     run.started = info.date - static_cast<std::int64_t>(info.timeSpent);
     run.points = PointCount(picture);
     run.curves = picture.count;
     run.failures = p.daq.failures;
-    run.settings = link.TakeSettings();
+    run.settings = link.ChangedSettings(p);
     run.lastSettings = &link.LastSettingsText();
     run.constants = &link.Constants(p);
     const std::size_t size =
@@ -403,12 +384,6 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     link.pictureRunUnsaved = true;
     link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, &run, size);
     TellCatalogNotice(p);
-}
-
-void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descriptor) {
-    const RunStart start = StartRecordingMeasurement(p);
-    if (start.started)
-        RecordMeasurement(p, descriptor, start);
 }
 
 void RecordDatFile(Program& p, std::string_view event, std::string_view path) {

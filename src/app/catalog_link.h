@@ -46,22 +46,18 @@ public:
     // The picture holds a run not yet saved (so a Save marks it saved).
     bool pictureRunUnsaved = false;
 
-    // The settings as an info file holds them, for the run about to start:
-    // the fields of the virtual channels that the info file shows, copied
-    // into a small block and put into words by the recorder's thread, and
-    // the Ic(H) and averaging tables, put into words here. Made only when
-    // they differ from those of the last snapshot made; the recorder's
-    // thread keeps the text of the last ones it was given, so a run measured
-    // with unchanged settings hands over nothing for them and nobody puts
-    // them into words again.
+    // The settings as an info file holds them, for the run that just
+    // ended: the fields of the virtual channels that the info file shows,
+    // copied here into a small block and put into words by the recorder's
+    // thread, and the Ic(H) and averaging tables, put into words here when
+    // they changed. Null when they are those of the run before:
+    // the recorder's thread keeps the text of the last ones it was given,
+    // so a run measured with unchanged settings hands over nothing for them
+    // and nobody puts them into words again.
     struct SettingsSnapshot;
-    void PrepareSettings(Program& program);
-    // The snapshot made for the run that ended and not yet handed over, or
-    // null when the recorder's thread holds these settings already; the
-    // run's record owns it from here, and its finisher hands it to the text
-    // kept between runs. A snapshot whose run was cancelled stays here for
-    // the next run, whose settings it still describes when nothing changed.
-    const SettingsSnapshot* TakeSettings() { return pending_.release(); }
+    // The snapshot belongs to the run's record, whose finisher hands it to
+    // the text kept between runs.
+    const SettingsSnapshot* ChangedSettings(Program& program);
     // What the recorder's thread keeps of the settings between runs.
     struct SettingsText;
     SettingsText& LastSettingsText() { return *lastText_; }
@@ -83,11 +79,11 @@ private:
     // What the settings of the last run handed over showed (the program
     // thread's own copy).
     std::unique_ptr<ChannelFields> fields_;
-    // Whether a snapshot was made yet, and the text of its tables.
+    // Whether a run has handed settings over yet, and the text of the
+    // tables it handed.
     bool settingsSent_ = false;
     std::string tables_;
     std::array<unsigned char, 64> tablesKey_{};
-    std::unique_ptr<const SettingsSnapshot> pending_;
     // The recorder's thread's (the caller's, with a recorder of no thread).
     std::unique_ptr<SettingsText> lastText_;
     std::string idBase_;
@@ -126,21 +122,7 @@ void AttachCatalog(Program& program, bool background);
 // end asked for one.
 void AttachCatalogAtStart(Program& program);
 
-// A measurement's record is taken in two parts. Its start, just before the
-// measurement dialog runs the procedure: the settings (the dialog is modal
-// and none of its controls changes them, so they hold until the end) and
-// the run's id. Its end, once the measurement ended with a picture (after
-// the dialog closed): the picture's facts, handed over with what the start
-// prepared. A measurement cancelled after its start simply drops the start
-// and records nothing.
-struct RunStart {
-    FixedText<40> id;
-    bool started = false; // false: no catalog at the start
-};
-RunStart StartRecordingMeasurement(Program& program);
-void RecordMeasurement(Program& program, const measure::MeasurementDescriptor& descriptor,
-                       const RunStart& start);
-// Both parts at once, for a run that ends where it starts.
+// A measurement ended with a picture (after the dialog closed).
 void RecordMeasurement(Program& program, const measure::MeasurementDescriptor& descriptor);
 // The DAT file at the path was saved ("save"), opened ("open") or added to
 // the picture ("add", which does not make it the picture's file).

@@ -228,14 +228,13 @@ int Measure(Program& p, int command, int templateNumber,
             const measure::MeasurementDescriptor& descriptor) {
     measure::MeasureContext ctx = p.MakeMeasureContext();
     int result = 0;
-    const RunStart run = StartRecordingMeasurement(p);
     {
         LivePlot live(p);
         result = measure::RunMeasurementDialog(ctx, templateNumber, descriptor);
     }
     if (result > 0) {
         p.unsavedMeasurement = true;
-        RecordMeasurement(p, descriptor, run);
+        RecordMeasurement(p, descriptor);
         ForgetCurrentFile(p); // a new picture, in no file yet
         AfterMeasurement(p, command);
     }

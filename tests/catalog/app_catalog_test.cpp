@@ -212,63 +212,7 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
     }
 }
 
-// A run's settings are taken when its measurement starts. A measurement
-// cancelled after its start records nothing, and the settings it took still
-// reach the next run that ends: the recorder's thread never saw them.
-TEST_F(CatalogHooksTest, ACancelledRunRecordsNothingAndLeavesItsSettingsToTheNext) {
-    struct Step {
-        const char* what;
-        std::function<void(Program&)> change;
-        bool ends; // false: cancelled after its start
-    };
-    auto resistor = [](float r) {
-        return [r](Program& q) { q.daq.channels.VirtualCurrents[3].R = r; };
-    };
-    const std::vector<Step> steps = {
-        {"a first run", [](Program&) {}, true},
-        {"a resistor changed, then cancelled", resistor(47.5f), false},
-        {"nothing changed since the cancelled one", [](Program&) {}, true},
-        {"a comment changed, then cancelled",
-         [](Program& q) { q.daq.channels.VirtualVoltages[4].comment.Assign("gone"); }, false},
-        {"the comment back as the last run had it",
-         [](Program& q) { q.daq.channels.VirtualVoltages[4].comment.Assign(""); }, true},
-        {"the averaging changed, then cancelled twice",
-         [](Program& q) { q.daq.averaging.GetVoltageAveragingTimes = 8; }, false},
-        {"and cancelled again", [](Program&) {}, false},
-        {"ended at last", [](Program&) {}, true},
-    };
-    for (const bool background : {false, true}) {
-        SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");
-        const std::string where = AttachWithDefaults(background);
-        ASSERT_TRUE(p.catalog);
-        std::vector<std::pair<std::string, std::string>> expected; // id, settings
-        std::vector<const char*> ended;
-        for (const Step& step : steps) {
-            step.change(p);
-            const RunStart start = StartRecordingMeasurement(p);
-            if (!step.ends)
-                continue;
-            DataFileContext context = p.MakeDataFileContext();
-            const std::string text = InfoChannelsText(p.daq.channels) + InfoTablesText(context);
-            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr}, start);
-            expected.emplace_back(p.catalog->pictureRun, text);
-            ended.push_back(step.what);
-        }
-        const auto c = Closed(where);
-        ASSERT_TRUE(c);
-        std::vector<catalog::Entry> entries;
-        ASSERT_TRUE(c->List({}, entries));
-        EXPECT_EQ(entries.size(), expected.size()) << "only the runs that ended";
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            catalog::Detail d;
-            ASSERT_TRUE(c->Show(expected[i].first, d)) << ended[i];
-            EXPECT_TRUE(d.settings == expected[i].second) << ended[i];
-        }
-    }
-}
-
-// The Measure command takes the start before its dialog: cancelled there,
-// it records nothing.
+// A measurement cancelled in its dialog is no run.
 TEST_F(CatalogHooksTest, AMeasurementCancelledInItsDialogIsNoRun) {
     Attach(f.dir.File("c.sqlite"));
     f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdCancel); });

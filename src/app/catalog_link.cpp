@@ -454,9 +454,9 @@ void RecordRecoveredFile(Program& p, const std::string& journalPath,
     Submit(link,
            catalog::Record{"run_saved", {{"id", id}, {"path", described ? d.path : datPath}}});
     if (described)
-        Submit(link,
-               catalog::FileRecord(d, "save", id, static_cast<std::int64_t>(std::time(nullptr)),
-                                   std::string(p.options.UserName.view())));
+        Submit(link, catalog::FileRecord(d, "save", id,
+                                         static_cast<std::int64_t>(std::time(nullptr)),
+                                         std::string(p.options.UserName.view())));
     TellCatalogNotice(p);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
@@ -195,8 +196,16 @@ struct CatalogLink::SettingsSnapshot {
 // The text of the last snapshot, made and read by the recorder's thread
 // only (by the caller, with a recorder of no thread).
 struct CatalogLink::SettingsText {
-    std::unique_ptr<const SettingsSnapshot> last;
+    std::unique_ptr<SettingsSnapshot> last;
     std::string text;
+    // The snapshot `last` held before, handed back for the program's next
+    // snapshot to be made in: its memory was allocated by the program's
+    // thread and freed by this one, which makes a new allocation there slow.
+    std::atomic<SettingsSnapshot*> spare{nullptr};
+    SettingsText() = default;
+    SettingsText(const SettingsText&) = delete;
+    SettingsText& operator=(const SettingsText&) = delete;
+    ~SettingsText() { delete spare.load(); }
 };
 
 CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
@@ -208,7 +217,7 @@ CatalogLink::~CatalogLink() {
     recorder_.reset();
 }
 
-const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
+CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     // The averaging status changes with every reading; it is not a setting.
     daq::AveragingSettings averaging = p.daq.averaging;
     averaging.AveragingStatus = 0;
@@ -232,7 +241,13 @@ const CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     }
     settingsSent_ = true;
     // Owned by the run's record until its finisher hands it on.
-    return new SettingsSnapshot{*fields_, tables_, &p.boards};
+    SettingsSnapshot* made = lastText_->spare.exchange(nullptr, std::memory_order_acquire);
+    if (made == nullptr)
+        return new SettingsSnapshot{*fields_, tables_, &p.boards};
+    made->channels = *fields_; // into the spare's own memory: no allocation
+    made->tables = tables_;
+    made->boards = &p.boards;
+    return made;
 }
 
 void CatalogLink::NextRunId(FixedText<40>& out) {
@@ -317,7 +332,7 @@ struct EndedRun {
     daq::DriverFailures failures;
     // New settings, null when they are those of the run before; the
     // finisher passes them on to `lastSettings`, which owns them from then.
-    const CatalogLink::SettingsSnapshot* settings;
+    CatalogLink::SettingsSnapshot* settings;
     CatalogLink::SettingsText* lastSettings;
     const CatalogLink::RunConstants* constants;
     // kind, operator, chip, circuit, graph and comment, one after another;
@@ -352,6 +367,8 @@ void FinishRun(catalog::Record& r, const void* data) {
     const EndedRun& run = *static_cast<const EndedRun*>(data);
     CatalogLink::SettingsText& last = *run.lastSettings;
     if (run.settings) {
+        if (CatalogLink::SettingsSnapshot* before = last.last.release())
+            delete last.spare.exchange(before, std::memory_order_acq_rel);
         last.last.reset(run.settings);
         daq::VirtualChannels channels(*run.settings->boards);
         run.settings->channels.Give(channels);

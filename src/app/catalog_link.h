@@ -57,7 +57,7 @@ public:
     struct SettingsSnapshot;
     // The snapshot belongs to the run's record, whose finisher hands it to
     // the text kept between runs.
-    const SettingsSnapshot* ChangedSettings(Program& program);
+    SettingsSnapshot* ChangedSettings(Program& program);
     // What the recorder's thread keeps of the settings between runs.
     struct SettingsText;
     SettingsText& LastSettingsText() { return *lastText_; }

@@ -21,20 +21,43 @@ Recorder::~Recorder() {
         wake_.notify_all();
         worker_.join();
     }
+    ::operator delete(spare_.exchange(nullptr));
 }
 
+namespace {
+// Room every block has at least, so that the block of any record fits the
+// end of a run when it comes back as the spare.
+constexpr std::size_t kLeastRoom = 2048;
+} // namespace
+
 Recorder::Pending* Recorder::Pending::Make(Record record, Finisher finish, const void* data,
-                                           std::size_t size) {
-    void* room = ::operator new(sizeof(Pending) + size);
-    auto* p = new (room) Pending{std::move(record), finish, nullptr, size};
+                                           std::size_t size, void* spare) {
+    std::size_t room = std::max(size, kLeastRoom);
+    if (spare != nullptr) {
+        std::size_t spareRoom = 0;
+        std::memcpy(&spareRoom, spare, sizeof spareRoom);
+        if (spareRoom >= size) {
+            room = spareRoom;
+        } else {
+            ::operator delete(spare);
+            spare = nullptr;
+        }
+    }
+    void* memory = spare != nullptr ? spare : ::operator new(sizeof(Pending) + room);
+    auto* p = new (memory) Pending{std::move(record), finish, nullptr, size, room};
     if (size != 0)
         std::memcpy(p->Bytes(), data, size);
     return p;
 }
 
-void Recorder::Pending::Free::operator()(Pending* p) const {
+void Recorder::Recycle(Pending* p) {
+    const std::size_t room = p->room;
     p->~Pending();
-    ::operator delete(p);
+    void* memory = p;
+    static_assert(sizeof(Pending) >= sizeof room);
+    std::memcpy(memory, &room, sizeof room);
+    if (void* old = spare_.exchange(memory, std::memory_order_acq_rel))
+        ::operator delete(old);
 }
 
 void Recorder::Submit(Record record, Finisher finish, const void* data, std::size_t size) {
@@ -45,7 +68,8 @@ void Recorder::Submit(Record record, Finisher finish, const void* data, std::siz
         Deliver(batch, false);
         return;
     }
-    Pending* p = Pending::Make(std::move(record), finish, data, size);
+    Pending* p = Pending::Make(std::move(record), finish, data, size,
+                               spare_.exchange(nullptr, std::memory_order_acquire));
     p->next = inbox_.load(std::memory_order_relaxed);
     while (!inbox_.compare_exchange_weak(p->next, p, std::memory_order_release,
                                          std::memory_order_relaxed)) {
@@ -93,10 +117,10 @@ void Recorder::Work() {
     for (;;) {
         wake_.wait_for(lock, kPollInterval, [this, first] { return first || stop_ || forced_; });
         // The inbox holds the newest first; the catalog takes them in order.
-        std::vector<std::unique_ptr<Pending, Pending::Free>> taken;
+        std::vector<Pending*> taken;
         for (Pending* p = inbox_.exchange(nullptr, std::memory_order_acquire); p != nullptr;
              p = p->next)
-            taken.emplace_back(p);
+            taken.push_back(p);
         std::reverse(taken.begin(), taken.end());
         const bool force = forced_ || stop_ || first;
         if (taken.empty() && !force)
@@ -105,12 +129,13 @@ void Recorder::Work() {
         lock.unlock();
         std::vector<Record> batch;
         batch.reserve(taken.size());
-        for (const auto& p : taken) {
+        for (Pending* p : taken) {
             if (p->finish)
                 p->finish(p->record, p->Bytes());
             batch.push_back(std::move(p->record));
+            Recycle(p); // what the finishers read goes here, not on the program's thread
         }
-        taken.clear(); // what the finishers read goes here, not on the program's thread
+        taken.clear();
         Deliver(batch, force);
         lock.lock();
         busy_ = false;

@@ -76,18 +76,25 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    // One allocation: the record, then the finisher's bytes.
+    // One allocation: the record, then room for the finisher's bytes.
     struct Pending {
         Record record;
         Finisher finish;
         Pending* next = nullptr;
         std::size_t size = 0;
+        std::size_t room = 0;
         unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
-        static Pending* Make(Record record, Finisher finish, const void* data, std::size_t size);
-        struct Free {
-            void operator()(Pending* p) const;
-        };
+        static Pending* Make(Record record, Finisher finish, const void* data, std::size_t size,
+                             void* spare);
     };
+    // The memory of one record the worker is done with, handed back for the
+    // next Submit: an allocation on the program's thread of memory another
+    // thread freed is slow (its allocator's lists are cold), so the program
+    // reuses the block instead. The block starts with its room in bytes.
+    std::atomic<void*> spare_{nullptr};
+    // Gives the worker's finished record back as the spare (or frees it
+    // when one waits already).
+    void Recycle(Pending* p);
     // Records handed over and not yet taken, newest first: the program
     // pushes without a lock, the worker takes them all at once.
     std::atomic<Pending*> inbox_{nullptr};

@@ -62,6 +62,33 @@ protected:
         return d;
     }
 
+    // The settings at their defaults, a picture of one point, and a link to
+    // a fresh catalog written by the recorder's own thread or by the
+    // caller's; its path.
+    std::string AttachWithDefaults(bool background) {
+        p.daq.channels.VirtualCurrents = {};
+        p.daq.channels.VirtualVoltages = {};
+        p.daq.averaging = {};
+        const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
+        ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
+        AttachCatalog(p, background);
+        ::unsetenv("QUORBIT_CATALOG");
+        testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
+        return where;
+    }
+
+    // The catalog at `where` once the link wrote everything and closed.
+    std::unique_ptr<catalog::Catalog> Closed(const std::string& where) {
+        EXPECT_TRUE(p.catalog->recorder().Flush());
+        p.catalog.reset();
+        catalog::CatalogLocation at;
+        at.sqlitePath = where;
+        std::string error;
+        auto c = catalog::Catalog::Open(at, error);
+        EXPECT_TRUE(c) << error;
+        return c;
+    }
+
     void Measured() {
         testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}, {3, 4}, {5, 6}});
         p.pictures.CurrentPicture.info.date = 1798934400;
@@ -166,15 +193,8 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
     };
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");
-        p.daq.channels.VirtualCurrents = {};
-        p.daq.channels.VirtualVoltages = {};
-        p.daq.averaging = {};
-        const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
-        ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
-        AttachCatalog(p, background);
-        ::unsetenv("QUORBIT_CATALOG");
+        const std::string where = AttachWithDefaults(background);
         ASSERT_TRUE(p.catalog);
-        testing::AddCurve(p.pictures.CurrentPicture, {{1, 2}});
         std::vector<std::pair<std::string, std::string>> expected; // id, settings
         for (const Change& change : changes) {
             change.make(p);
@@ -183,13 +203,8 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
             RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
             expected.emplace_back(p.catalog->pictureRun, text);
         }
-        ASSERT_TRUE(p.catalog->recorder().Flush());
-        p.catalog.reset();
-        catalog::CatalogLocation at;
-        at.sqlitePath = where;
-        std::string error;
-        auto c = catalog::Catalog::Open(at, error);
-        ASSERT_TRUE(c) << error;
+        const auto c = Closed(where);
+        ASSERT_TRUE(c);
         for (std::size_t i = 0; i < changes.size(); ++i) {
             catalog::Detail d;
             ASSERT_TRUE(c->Show(expected[i].first, d)) << changes[i].what;
@@ -198,6 +213,16 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
         }
         EXPECT_NE(expected[1].second, expected[0].second); // the changes show in the text
     }
+}
+
+// A measurement cancelled in its dialog is no run.
+TEST_F(CatalogHooksTest, AMeasurementCancelledInItsDialogIsNoRun) {
+    Attach(f.dir.File("c.sqlite"));
+    f.host.dialogScripts.push_back([](fakes::FakeDialog& d) { d.Click(platform::IdCancel); });
+    EXPECT_EQ(DispatchCommand(p, CmdIVCharacteristic), 0);
+    ASSERT_EQ(f.host.dialogsRun.size(), 1u);
+    ASSERT_TRUE(p.catalog->recorder().Flush());
+    EXPECT_TRUE(Listed().empty());
 }
 
 // The program ends right after a measurement: the recorder's thread still

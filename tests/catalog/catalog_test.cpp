@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <pwd.h>
 
 #include "catalog/pg_server.h"
@@ -34,8 +35,9 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-Record MakeRun(const std::string& id, std::int64_t ended, const std::string& kind = "I-V Characteristics",
-           const std::string& chip = "chip 7") {
+Record MakeRun(const std::string& id, std::int64_t ended,
+               const std::string& kind = "I-V Characteristics",
+               const std::string& chip = "chip 7") {
     return Record{"run",
                   {{"id", id},
                    {"kind", kind},
@@ -53,7 +55,7 @@ Record MakeRun(const std::string& id, std::int64_t ended, const std::string& kin
 }
 
 Record MakeFile(const std::string& id, const std::string& path, std::int64_t date,
-            const std::string& runId = "") {
+                const std::string& runId = "") {
     return Record{"file",
                   {{"id", id},
                    {"run_id", runId},
@@ -165,7 +167,8 @@ TEST_P(CatalogTest, SendingARecordAgainStoresItOnce) {
     auto catalog = Open();
     ASSERT_TRUE(catalog);
     const std::vector<Record> records{
-        MakeRun("r-a", 1000), MakeFile("f-c", "/d/x.dat", 2000), Record{"run_saved", {{"id", "r-a"}, {"path", "/d/a.dat"}}},
+        MakeRun("r-a", 1000), MakeFile("f-c", "/d/x.dat", 2000),
+        Record{"run_saved", {{"id", "r-a"}, {"path", "/d/a.dat"}}},
         Record{"analysis", {{"run_id", "r-a"}, {"key", "Ic"}, {"value", "1.5e-4"}}}};
     ASSERT_TRUE(catalog->Write(records)) << catalog->error();
     ASSERT_TRUE(catalog->Write(records)) << catalog->error();
@@ -183,8 +186,8 @@ TEST_P(CatalogTest, SendingARecordAgainStoresItOnce) {
 TEST_P(CatalogTest, ShowFindsAnUnambiguousBeginningOnly) {
     auto catalog = Open();
     ASSERT_TRUE(catalog);
-    ASSERT_TRUE(catalog->Write(std::vector{MakeRun("r-abc1", 1), MakeRun("r-abd2", 2),
-                                           MakeFile("f-zz", "/x.dat", 3)}));
+    ASSERT_TRUE(catalog->Write(
+        std::vector{MakeRun("r-abc1", 1), MakeRun("r-abd2", 2), MakeFile("f-zz", "/x.dat", 3)}));
     Detail d;
     EXPECT_TRUE(catalog->Show("r-abc", d));
     EXPECT_EQ(d.entry.id, "r-abc1");
@@ -213,7 +216,8 @@ TEST_P(CatalogTest, TextsWithQuotesAndSqlAreStoredAsTyped) {
         for (const char* field : {"chip", "circuit", "comment", "designer", "graph", "info"})
             f.fields[field] = text;
         records.push_back(f);
-        records.push_back(Record{"analysis", {{"run_id", "r-" + std::to_string(n)}, {"key", text}, {"value", text}}});
+        records.push_back(Record{
+            "analysis", {{"run_id", "r-" + std::to_string(n)}, {"key", text}, {"value", text}}});
         ++n;
     }
     ASSERT_TRUE(catalog->Write(records)) << catalog->error();
@@ -333,15 +337,68 @@ TEST_P(CatalogTest, QueueDeliversOnceWhenTheCatalogIsBack) {
 INSTANTIATE_TEST_SUITE_P(Backends, CatalogTest,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
+// The recorder's thread hands the block of each record it finished back for
+// the next one: a block larger than the one handed back, or smaller, must
+// reach the finisher whole.
+TEST(RecorderBlocks, EachFinisherGetsItsOwnBytesWhateverTheirSize) {
+    TempDir dir;
+    CatalogLocation where;
+    where.sqlitePath = dir.File("c.sqlite");
+    where.queuePath = dir.File("c.queue");
+    // The block: its length, then that many bytes; the finisher puts them
+    // into the run's settings.
+    auto block = [](std::uint32_t size, char fill) {
+        std::vector<unsigned char> bytes(sizeof size + size, static_cast<unsigned char>(fill));
+        std::memcpy(bytes.data(), &size, sizeof size);
+        return bytes;
+    };
+    auto finish = [](Record& r, const void* data) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, data, sizeof size);
+        r.fields["settings"].assign(static_cast<const char*>(data) + sizeof size, size);
+    };
+    const std::vector<std::uint32_t> sizes = {16, 3000, 40, 9000, 2044, 2045, 0, 100000, 8};
+    {
+        Recorder recorder([where](std::string& e) { return Catalog::Open(where, e); },
+                          where.queuePath, where.shown, true);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const auto bytes = block(sizes[i], static_cast<char>('a' + i));
+            recorder.Submit(MakeRun("r-" + std::to_string(i), static_cast<std::int64_t>(i)), finish,
+                            bytes.data(), bytes.size());
+            // Written before the next: its block comes back as the spare.
+            ASSERT_TRUE(recorder.Flush()) << sizes[i];
+        }
+        // Handed over together: one block comes back, the others are freed.
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto bytes = block(5000, 'z');
+            recorder.Submit(MakeRun("s-" + std::to_string(i), 100), finish, bytes.data(),
+                            bytes.size());
+        }
+        ASSERT_TRUE(recorder.Flush());
+    }
+    std::string error;
+    auto catalog = Catalog::Open(where, error);
+    ASSERT_TRUE(catalog) << error;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        Detail d;
+        ASSERT_TRUE(catalog->Show("r-" + std::to_string(i), d));
+        EXPECT_TRUE(d.settings == std::string(sizes[i], static_cast<char>('a' + i))) << sizes[i];
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        Detail d;
+        ASSERT_TRUE(catalog->Show("s-" + std::to_string(i), d));
+        EXPECT_TRUE(d.settings == std::string(5000, 'z'));
+    }
+}
+
 // --- faults of the SQLite file ---
 
 Recorder SqliteRecorder(const std::string& path, const std::string& queue, SqliteOptions options) {
     CatalogLocation where;
     where.sqlitePath = path;
     where.shown = path;
-    return Recorder(
-        [where, options](std::string& e) { return Catalog::Open(where, e, options); }, queue,
-        path, false);
+    return Recorder([where, options](std::string& e) { return Catalog::Open(where, e, options); },
+                    queue, path, false);
 }
 
 std::unique_ptr<Catalog> OpenSqliteFile(const std::string& path) {
@@ -435,7 +492,8 @@ TEST(CatalogFaults, AFileThatIsNotADatabaseIsUnusable) {
 TEST(RecordQueue, KeepsEveryCharacterOfEveryField) {
     const Record r{"file", {{"path", "/a\tb\nc\\d=e\r.dat"}, {"empty", ""}, {"k=ey", "v"}}};
     Record back;
-    ASSERT_TRUE(DecodeRecord(std::string_view(EncodeRecord(r)).substr(0, EncodeRecord(r).size() - 1), back));
+    ASSERT_TRUE(DecodeRecord(
+        std::string_view(EncodeRecord(r)).substr(0, EncodeRecord(r).size() - 1), back));
     EXPECT_EQ(back.kind, r.kind);
     EXPECT_EQ(back.fields, r.fields);
 }

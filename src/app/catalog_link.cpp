@@ -185,18 +185,27 @@ struct CatalogLink::ChannelFields {
     }
 };
 
-// Settings that changed, as the program handed them over: immutable, read
-// by the recorder's thread to put them into words.
+// Settings that changed, as the program handed them over: written once by
+// the program's thread into this block, then only read, by the recorder's
+// thread to put them into words and by the program's to see whether the
+// next run's settings are still these. The tables' text is there only when
+// they changed (`tablesNew`); otherwise the recorder's thread keeps the one
+// it was given before.
 struct CatalogLink::SettingsSnapshot {
     ChannelFields channels;
     std::string tables;
+    bool tablesNew;
     const daq::BoardTables* boards;
 };
 
 // The text of the last snapshot, made and read by the recorder's thread
 // only (by the caller, with a recorder of no thread).
 struct CatalogLink::SettingsText {
+    // The newest snapshot handed over; the program's thread compares the
+    // next run's settings with it until it hands a newer one, and only
+    // then may this thread let it go.
     std::unique_ptr<SettingsSnapshot> last;
+    std::string tables;
     std::string text;
     // The snapshot `last` held before, handed back for the program's next
     // snapshot to be made in: its memory was allocated by the program's
@@ -211,7 +220,7 @@ struct CatalogLink::SettingsText {
 CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
                          catalog::CatalogLocation where)
     : where(std::move(where)), recorder_(std::move(recorder)),
-      fields_(std::make_unique<ChannelFields>()), lastText_(std::make_unique<SettingsText>()) {}
+      lastText_(std::make_unique<SettingsText>()) {}
 
 CatalogLink::~CatalogLink() {
     recorder_.reset();
@@ -230,23 +239,25 @@ CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
     // The tables' records are compared as bytes: a difference in padding
     // only makes a needless snapshot, never a stale one.
-    const bool sameTables = settingsSent_ && key == tablesKey_;
-    if (sameTables && fields_->Hold(p.daq.channels))
+    const bool sameTables = sent_ != nullptr && key == tablesKey_;
+    if (sameTables && sent_->channels.Hold(p.daq.channels))
         return nullptr;
-    fields_->Take(p.daq.channels);
-    if (!sameTables) {
-        DataFileContext context = p.MakeDataFileContext();
-        tables_ = InfoTablesText(context);
-        tablesKey_ = key;
-    }
-    settingsSent_ = true;
-    // Owned by the run's record until its finisher hands it on.
+    // Owned by the run's record until its finisher hands it on. The fields
+    // are written once, into the block handed over, which is also what the
+    // next run is compared with: the recycled block's strings keep their
+    // room, so this allocates nothing once a run or two have gone by.
     SettingsSnapshot* made = lastText_->spare.exchange(nullptr, std::memory_order_acquire);
     if (made == nullptr)
-        return new SettingsSnapshot{*fields_, tables_, &p.boards};
-    made->channels = *fields_; // into the spare's own memory: no allocation
-    made->tables = tables_;
+        made = new SettingsSnapshot{};
+    made->channels.Take(p.daq.channels);
+    made->tablesNew = !sameTables;
+    if (!sameTables) {
+        DataFileContext context = p.MakeDataFileContext();
+        made->tables = InfoTablesText(context);
+        tablesKey_ = key;
+    }
     made->boards = &p.boards;
+    sent_ = made;
     return made;
 }
 
@@ -370,9 +381,11 @@ void FinishRun(catalog::Record& r, const void* data) {
         if (CatalogLink::SettingsSnapshot* before = last.last.release())
             delete last.spare.exchange(before, std::memory_order_acq_rel);
         last.last.reset(run.settings);
+        if (run.settings->tablesNew)
+            last.tables = run.settings->tables;
         daq::VirtualChannels channels(*run.settings->boards);
         run.settings->channels.Give(channels);
-        last.text = InfoChannelsText(channels) + run.settings->tables;
+        last.text = InfoChannelsText(channels) + last.tables;
     }
     r.fields["id"] = run.id.view();
     r.fields["kind"] = run.Unpacked(EndedRun::Kind);

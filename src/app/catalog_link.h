@@ -81,13 +81,11 @@ public:
 private:
     struct ChannelFields;
     std::unique_ptr<catalog::Recorder> recorder_;
-    // What the settings of the last run handed over showed (the program
-    // thread's own copy).
-    std::unique_ptr<ChannelFields> fields_;
-    // Whether a run has handed settings over yet, and the text of the
-    // tables it handed.
-    bool settingsSent_ = false;
-    std::string tables_;
+    // The newest settings handed over (null before the first run's): owned
+    // by the recorder's thread, which keeps them until newer ones arrive,
+    // and only read here.
+    const SettingsSnapshot* sent_ = nullptr;
+    // What the Ic(H) and averaging tables were when their text was made.
     std::array<unsigned char, 64> tablesKey_{};
     // The recorder's thread's (the caller's, with a recorder of no thread).
     std::unique_ptr<SettingsText> lastText_;

@@ -190,6 +190,16 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
         {"the averaging status only", [](Program& q) { q.daq.averaging.AveragingStatus = -13; }},
         {"a DAC slot, which the info file does not show",
          [](Program& q) { q.daq.channels.VirtualCurrents[1].DACSlot = 1; }},
+        // The tables' text of the run before goes with channels changed alone.
+        {"a resistor, after the averaging changed",
+         [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 12.0f; }},
+        {"the averaging and a comment at once",
+         [](Program& q) {
+             q.daq.averaging.GetVoltageAveragingTimes = 4;
+             q.daq.channels.VirtualVoltages[1].comment.Assign("V2");
+         }},
+        {"a comment only, after both changed",
+         [](Program& q) { q.daq.channels.VirtualVoltages[1].comment.Assign("V2b"); }},
     };
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");

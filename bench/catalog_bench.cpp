@@ -16,9 +16,6 @@
 // a server; one process of each per iteration, "ratio" ours over that one.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +27,7 @@
 #include "files/dat_file.h"
 #include "files/text_source.h"
 #include "settings/ini_file.h"
+#include "spawn_support.h"
 #include "sweep_support.h"
 
 namespace {
@@ -190,43 +188,16 @@ void IndexBench(benchmark::State& state) {
 BENCHMARK(IndexBench)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #if defined(QUORBIT_PATH) && defined(PQ_LINKED_PATH)
-// Seconds from the spawn of the program at `path`, given an empty -u:, to
-// its end; negative unless it refused the option (status 1).
-double StartToOptionCheck(const char* path) {
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    for (int fd : {1, 2})
-        posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", O_WRONLY, 0);
-    char name[] = "quorbit", option[] = "-u:";
-    char* argv[] = {name, option, nullptr};
-    pid_t pid = 0;
-    const auto t0 = Clock::now();
-    const bool spawned = posix_spawn(&pid, path, &quiet, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    if (!spawned || waitpid(pid, &status, 0) != pid)
-        return -1.0;
-    const auto t1 = Clock::now();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? bench::Seconds(t1 - t0) : -1.0;
-}
-
+// The program's start to its option check against the same entry with
+// libpq linked in, alternating which goes first.
 void StartBench(benchmark::State& state) {
-    double ours = 0.0, linked = 0.0;
-    for (auto _ : state) {
-        const double a = StartToOptionCheck(QUORBIT_PATH);
-        const double b = StartToOptionCheck(PQ_LINKED_PATH);
-        if (a < 0.0 || b < 0.0) {
-            state.SkipWithError("a program did not stop at its option check");
-            break;
-        }
-        ours += a;
-        linked += b;
-        state.SetIterationTime(a);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1e3 * ours / n;
-    state.counters["pq_linked_ms"] = 1e3 * linked / n;
-    state.counters["ratio"] = ours / linked;
+    // An empty -u: ends both at the option check with status 1.
+    bench::PairedRuns(
+        state,
+        [](bool ours) {
+            return bench::RunOnce(ours ? QUORBIT_PATH : PQ_LINKED_PATH, {"quorbit", "-u:"}, 1);
+        },
+        "a program did not stop at its option check");
 }
 
 BENCHMARK(StartBench)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);

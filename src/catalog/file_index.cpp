@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <unordered_map>
 
+#include "catalog/system_library.h"
 #include "files/profile_text.h"
 #include "files/text_source.h"
 
@@ -44,10 +46,62 @@ std::string Hex(const unsigned char* bytes, unsigned n) {
     return out;
 }
 
+// The digest functions of libcrypto, bound when the library is opened at the
+// first checksum.
+struct CryptoLibrary {
+    decltype(&::EVP_sha256) sha256;
+    decltype(&::EVP_Digest) digest;
+    decltype(&::EVP_MD_CTX_new) ctxNew;
+    decltype(&::EVP_MD_CTX_free) ctxFree;
+    decltype(&::EVP_DigestInit_ex) init;
+    decltype(&::EVP_DigestUpdate) update;
+    decltype(&::EVP_DigestFinal_ex) finish;
+};
+
+#define QUORBIT_STRING(x) #x
+#define QUORBIT_SONAME(major) "libcrypto.so." QUORBIT_STRING(major)
+// The library of the major version the header is of.
+constexpr const char* kCryptoSoname = QUORBIT_SONAME(OPENSSL_VERSION_MAJOR);
+#undef QUORBIT_SONAME
+#undef QUORBIT_STRING
+
+struct OpenedCrypto {
+    CryptoLibrary library{};
+    std::string error; // empty when every function was found
+};
+
+OpenedCrypto OpenCrypto() {
+    OpenedCrypto o;
+    constexpr const char* kWhat = "OpenSSL's libcrypto";
+    void* handle = OpenSystemLibrary(kCryptoSoname, kWhat, "libssl3", o.error);
+    if (!handle)
+        return o;
+    SymbolBinder bind(handle, kWhat, kCryptoSoname, o.error);
+    CryptoLibrary& l = o.library;
+    bind(l.sha256, "EVP_sha256");
+    bind(l.digest, "EVP_Digest");
+    bind(l.ctxNew, "EVP_MD_CTX_new");
+    bind(l.ctxFree, "EVP_MD_CTX_free");
+    bind(l.init, "EVP_DigestInit_ex");
+    bind(l.update, "EVP_DigestUpdate");
+    bind(l.finish, "EVP_DigestFinal_ex");
+    return o;
+}
+
+// Opened by the first caller; null when it cannot be, and then no checksum
+// is made (as when the digest itself fails).
+const CryptoLibrary* Crypto() {
+    static const OpenedCrypto opened = OpenCrypto();
+    return opened.error.empty() ? &opened.library : nullptr;
+}
+
 std::string TextChecksum(std::string_view text) {
+    const CryptoLibrary* crypto = Crypto();
+    if (!crypto)
+        return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned n = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &n, EVP_sha256(), nullptr) != 1)
+    if (crypto->digest(text.data(), text.size(), digest, &n, crypto->sha256(), nullptr) != 1)
         return {};
     return Hex(digest, n);
 }
@@ -69,11 +123,14 @@ void WalkDatFiles(const std::string& folder, const std::function<bool(const fs::
 } // namespace
 
 std::string FileChecksum(const std::string& path) {
+    const CryptoLibrary* crypto = Crypto();
+    if (!crypto)
+        return {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool ok = ctx && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+    EVP_MD_CTX* ctx = crypto->ctxNew();
+    bool ok = ctx && crypto->init(ctx, crypto->sha256(), nullptr) == 1;
     std::vector<unsigned char> buffer(1 << 16);
     while (ok) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -83,13 +140,13 @@ std::string FileChecksum(const std::string& path) {
             ok = false;
         if (n <= 0)
             break;
-        ok = EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(n)) == 1;
+        ok = crypto->update(ctx, buffer.data(), static_cast<std::size_t>(n)) == 1;
     }
     ::close(fd);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned len = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, digest, &len) == 1;
-    EVP_MD_CTX_free(ctx);
+    ok = ok && crypto->finish(ctx, digest, &len) == 1;
+    crypto->ctxFree(ctx);
     return ok ? Hex(digest, len) : std::string();
 }
 

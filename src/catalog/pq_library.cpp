@@ -1,6 +1,6 @@
 #include "catalog/pq_library.h"
 
-#include <dlfcn.h>
+#include "catalog/system_library.h"
 
 namespace quorbit::catalog {
 namespace {
@@ -16,23 +16,11 @@ struct Opened {
 
 Opened Open() {
     Opened o;
-    ::dlerror();
-    void* handle = ::dlopen(kPqSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        o.error = std::string("PostgreSQL's client library cannot be loaded (") +
-                  (why ? why : kPqSoname) + "); install libpq5";
+    constexpr const char* kWhat = "PostgreSQL's client library";
+    void* handle = OpenSystemLibrary(kPqSoname, kWhat, "libpq5", o.error);
+    if (!handle)
         return o;
-    }
-    bool complete = true;
-    auto bind = [&](auto& slot, const char* name) {
-        void* symbol = ::dlsym(handle, name);
-        if (!symbol && complete) {
-            o.error = std::string("PostgreSQL's client library ") + kPqSoname + " lacks " + name;
-            complete = false;
-        }
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
-    };
+    SymbolBinder bind(handle, kWhat, kPqSoname, o.error);
     PqLibrary& l = o.library;
     bind(l.connectdbParams, "PQconnectdbParams");
     bind(l.status, "PQstatus");

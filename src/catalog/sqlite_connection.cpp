@@ -8,59 +8,124 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/system_library.h"
+
 namespace quorbit::catalog {
 namespace {
 
+// The functions of SQLite the catalog calls, bound when the library is
+// opened (at the first catalog opened, on the catalog's thread).
+struct SqliteLibrary {
+    decltype(&::sqlite3_open_v2) open_v2;
+    decltype(&::sqlite3_close_v2) close_v2;
+    decltype(&::sqlite3_busy_timeout) busy_timeout;
+    decltype(&::sqlite3_errmsg) errmsg;
+    decltype(&::sqlite3_errstr) errstr;
+    decltype(&::sqlite3_prepare_v2) prepare_v2;
+    decltype(&::sqlite3_bind_int64) bind_int64;
+    decltype(&::sqlite3_bind_text) bind_text;
+    decltype(&::sqlite3_bind_null) bind_null;
+    decltype(&::sqlite3_step) step;
+    decltype(&::sqlite3_column_count) column_count;
+    decltype(&::sqlite3_column_text) column_text;
+    decltype(&::sqlite3_column_bytes) column_bytes;
+    decltype(&::sqlite3_finalize) finalize;
+};
+
+constexpr const char* kSqliteSoname = "libsqlite3.so.0";
+
+struct OpenedSqlite {
+    SqliteLibrary library{};
+    std::string error; // empty when every function was found
+};
+
+OpenedSqlite OpenSqliteLibrary() {
+    OpenedSqlite o;
+    constexpr const char* kWhat = "The SQLite library";
+    void* handle = OpenSystemLibrary(kSqliteSoname, kWhat, "libsqlite3-0", o.error);
+    if (!handle)
+        return o;
+    SymbolBinder bind(handle, kWhat, kSqliteSoname, o.error);
+    SqliteLibrary& l = o.library;
+    bind(l.open_v2, "sqlite3_open_v2");
+    bind(l.close_v2, "sqlite3_close_v2");
+    bind(l.busy_timeout, "sqlite3_busy_timeout");
+    bind(l.errmsg, "sqlite3_errmsg");
+    bind(l.errstr, "sqlite3_errstr");
+    bind(l.prepare_v2, "sqlite3_prepare_v2");
+    bind(l.bind_int64, "sqlite3_bind_int64");
+    bind(l.bind_text, "sqlite3_bind_text");
+    bind(l.bind_null, "sqlite3_bind_null");
+    bind(l.step, "sqlite3_step");
+    bind(l.column_count, "sqlite3_column_count");
+    bind(l.column_text, "sqlite3_column_text");
+    bind(l.column_bytes, "sqlite3_column_bytes");
+    bind(l.finalize, "sqlite3_finalize");
+    return o;
+}
+
+// The library, opened by the first caller; null, with `error` saying why,
+// when it cannot be opened or lacks a function.
+const SqliteLibrary* Sqlite(std::string& error) {
+    static const OpenedSqlite opened = OpenSqliteLibrary();
+    if (!opened.error.empty()) {
+        error = opened.error;
+        return nullptr;
+    }
+    return &opened.library;
+}
+
 class SqliteConnection : public SqlConnection {
 public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    SqliteConnection(const SqliteLibrary& sql, sqlite3* db) : sql_(sql), db_(db) {}
+    ~SqliteConnection() override { sql_.close_v2(db_); }
 
     bool Execute(std::string_view sql, std::span<const SqlValue> params,
                  std::vector<SqlRow>* rows) override {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        if (sql_.prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
             SQLITE_OK)
             return Fail();
         int index = 1;
         for (const SqlValue& v : params) {
             int rc = SQLITE_OK;
             if (const auto* n = std::get_if<std::int64_t>(&v))
-                rc = sqlite3_bind_int64(stmt, index, *n);
+                rc = sql_.bind_int64(stmt, index, *n);
             else if (const auto* s = std::get_if<std::string>(&v))
-                rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()),
-                                       SQLITE_STATIC);
+                rc = sql_.bind_text(stmt, index, s->data(), static_cast<int>(s->size()),
+                                    SQLITE_STATIC);
             else
-                rc = sqlite3_bind_null(stmt, index);
+                rc = sql_.bind_null(stmt, index);
             if (rc != SQLITE_OK) {
-                sqlite3_finalize(stmt);
+                sql_.finalize(stmt);
                 return Fail();
             }
             ++index;
         }
         for (;;) {
-            const int rc = sqlite3_step(stmt);
+            const int rc = sql_.step(stmt);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW) {
-                sqlite3_finalize(stmt);
+                sql_.finalize(stmt);
                 return Fail();
             }
             if (!rows)
                 continue;
             SqlRow row;
-            const int n = sqlite3_column_count(stmt);
+            const int n = sql_.column_count(stmt);
             for (int c = 0; c < n; ++c) {
-                const unsigned char* text = sqlite3_column_text(stmt, c);
+                const unsigned char* text = sql_.column_text(stmt, c);
                 if (text)
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(text),
-                                                 static_cast<std::size_t>(sqlite3_column_bytes(stmt, c))));
+                    row.emplace_back(
+                        std::string(reinterpret_cast<const char*>(text),
+                                    static_cast<std::size_t>(sql_.column_bytes(stmt, c))));
                 else
                     row.emplace_back(std::nullopt);
             }
             rows->push_back(std::move(row));
         }
-        sqlite3_finalize(stmt);
+        sql_.finalize(stmt);
         return true;
     }
     bool BeginWrite() override { return Exec("BEGIN IMMEDIATE", {}); }
@@ -70,9 +135,10 @@ public:
 
 private:
     bool Fail() {
-        error_ = sqlite3_errmsg(db_);
+        error_ = sql_.errmsg(db_);
         return false;
     }
+    const SqliteLibrary& sql_;
     sqlite3* db_;
     std::string error_;
 };
@@ -86,17 +152,20 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, const SqliteO
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
     }
+    const SqliteLibrary* sql = Sqlite(error);
+    if (!sql)
+        return nullptr;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sql->open_v2(path.c_str(), &db,
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        error = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
+        error = path + ": " + (db ? sql->errmsg(db) : sql->errstr(rc));
+        sql->close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, options.busyTimeoutMs);
-    auto connection = std::make_unique<SqliteConnection>(db);
+    sql->busy_timeout(db, options.busyTimeoutMs);
+    auto connection = std::make_unique<SqliteConnection>(*sql, db);
     // WAL cannot be entered on a file that is read-only; the connection
     // still serves reads, and writes fail (and are queued) one by one.
     std::vector<SqlRow> mode;

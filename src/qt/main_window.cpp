@@ -129,8 +129,32 @@ void MainWindow::SetProgram(app::Program& program) {
     program_ = &program;
     picture_->SetProgram(&program);
     // The Map window lives with the main window and is shown by its command.
-    program.mapWindow = new MapWindow(program, this);
+    map_ = std::make_unique<MapWindowSlot>(program, this);
+    program.mapWindow = map_.get();
     SyncMenu();
+}
+
+MapWindow& MainWindow::Map() {
+    return map_->Window();
+}
+
+MapWindow& MapWindowSlot::Window() {
+    if (window_ == nullptr)
+        window_ = new MapWindow(program_, mainWindow_);
+    return *window_;
+}
+
+void MapWindowSlot::Toggle() {
+    Window().Toggle();
+}
+
+bool MapWindowSlot::IsOpen() const {
+    return window_ != nullptr && window_->IsOpen();
+}
+
+void MapWindowSlot::Refresh() {
+    if (window_ != nullptr)
+        window_->Refresh();
 }
 
 void MainWindow::AddItems(QMenu* menu, std::span<const resources::MenuItem> items) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/main_window_port.h"
@@ -22,6 +23,8 @@ class QMenu;
 class QShortcut;
 
 namespace quorbit::qt {
+
+class MapWindow;
 
 // The client area: the picture, and the mouse.
 class PictureArea : public QWidget {
@@ -51,6 +54,26 @@ private:
     bool stale_ = true;
 };
 
+// The Map window is made the first time it is opened, not with the main
+// window: its line edits lay out text as they are made, which would read the
+// font configuration in front of the first frame. Until then it is closed
+// and has nothing to refresh.
+class MapWindowSlot : public MapWindowPort {
+public:
+    MapWindowSlot(app::Program& program, QWidget* mainWindow)
+        : program_(program), mainWindow_(mainWindow) {}
+
+    void Toggle() override;
+    bool IsOpen() const override;
+    void Refresh() override;
+    MapWindow& Window();
+
+private:
+    app::Program& program_;
+    QWidget* mainWindow_;
+    MapWindow* window_ = nullptr; // a child of the main window once made
+};
+
 class MainWindow : public QMainWindow, public app::MainWindowPort {
 public:
     explicit MainWindow(QtHost& host);
@@ -71,6 +94,8 @@ public:
     // The command a shortcut sends.
     int ShortcutCommand(const QShortcut* shortcut) const;
     PictureArea* Picture() const { return picture_; }
+    // The Map window, made now if it was not yet (see MapWindowSlot).
+    MapWindow& Map();
 
     // The key sequence of an accelerator entry.
     static QKeySequence KeyOf(const resources::Accelerator& accelerator);
@@ -108,6 +133,7 @@ private:
     app::Program* program_ = nullptr;
     platform::WindowHandle handle_ = platform::NoWindow;
     PictureArea* picture_ = nullptr;
+    std::unique_ptr<MapWindowSlot> map_;
     std::map<int, QAction*> actions_;
     std::vector<QShortcut*> shortcuts_;
     std::map<const QShortcut*, int> shortcutCommands_;

@@ -38,6 +38,27 @@ std::unique_ptr<Catalog> OpenIn(const TempDir& dir) {
     return c;
 }
 
+// Known SHA-256 digests (FIPS 180-2's "abc" and the empty message), one
+// file read in many blocks, and no checksum of a file that cannot be read.
+TEST(FileIndex, TheChecksumIsTheFilesSha256) {
+    TempDir dir;
+    struct Case {
+        std::string bytes;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.File("f.dat"), c.bytes);
+        EXPECT_EQ(FileChecksum(dir.File("f.dat")), c.sha256) << c.bytes.size() << " bytes";
+    }
+    EXPECT_EQ(FileChecksum(dir.File("none.dat")), "");
+}
+
 TEST(FileIndex, DescribesTheDatFileAndItsInfoKeys) {
     TempDir dir;
     WriteDat(dir.File("a.dat"), "1 2 3 4\r\n");

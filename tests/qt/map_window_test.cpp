@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "app/app_fakes.h"
 #include "app/commands.h"
@@ -48,7 +49,7 @@ protected:
     }
     ~MapWindowOnQt() override { program.mapWindow = nullptr; }
 
-    MapWindow& Map() { return *dynamic_cast<MapWindow*>(program.mapWindow); }
+    MapWindow& Map() { return window.Map(); }
     QAction* Action() { return window.ActionFor(app::CmdMapWindow); }
     // The centre of the cell of `curve` at column x.
     QPoint CellCentre(int curve, int column) {
@@ -87,6 +88,34 @@ TEST_F(MapWindowOnQt, TheMenuItemOpensAndClosesItAndEscapeClosesIt) {
     QTest::keyClick(&Map(), Qt::Key_Escape);
     EXPECT_FALSE(Map().isVisible());
     EXPECT_FALSE(Action()->isChecked());
+}
+
+// The window is made at its first opening, and made once: until then there
+// is nothing to refresh and it is not open.
+TEST_F(MapWindowOnQt, ItIsMadeAtItsFirstOpeningOnly) {
+    // The window has no meta-object of its own: found by its C++ type.
+    const auto made = [&] {
+        std::vector<MapWindow*> found;
+        for (QWidget* child : window.findChildren<QWidget*>())
+            if (auto* map = dynamic_cast<MapWindow*>(child))
+                found.push_back(map);
+        return found;
+    };
+    ASSERT_NE(program.mapWindow, nullptr);
+    EXPECT_TRUE(made().empty());
+    EXPECT_FALSE(program.mapWindow->IsOpen());
+    EXPECT_FALSE(app::MenuItemChecked(program, app::CmdMapWindow));
+    program.mapWindow->Refresh();
+    EXPECT_TRUE(made().empty());
+
+    Action()->trigger();
+    ASSERT_EQ(made().size(), 1u);
+    EXPECT_TRUE(program.mapWindow->IsOpen());
+    Action()->trigger();
+    EXPECT_FALSE(program.mapWindow->IsOpen());
+    Action()->trigger();
+    ASSERT_EQ(made().size(), 1u);
+    EXPECT_EQ(&Map(), made().front());
 }
 
 // Without a window manager the main window stands at (0, 0) and the map

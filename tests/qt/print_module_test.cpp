@@ -88,6 +88,16 @@ TEST(PrintModuleTest, TheProgramStartsWithoutPrintSupportOrSvg) {
     EXPECT_TRUE(printSupport);
 }
 
+// The catalog's libraries are opened when a catalog is first used, on the
+// catalog's thread, not loaded with the program.
+TEST(PrintModuleTest, TheProgramStartsWithoutTheCatalogsLibraries) {
+    const std::vector<std::string> needed = NeededLibraries(QUORBIT_PROGRAM_PATH);
+    ASSERT_FALSE(needed.empty()) << QUORBIT_PROGRAM_PATH;
+    for (const std::string& lib : needed)
+        for (const char* name : {"libsqlite3", "libcrypto", "libpq"})
+            EXPECT_EQ(lib.find(name), std::string::npos) << lib;
+}
+
 TEST(PrintModuleTest, TheModuleIsLookedForBesideTheExecutableOnly) {
     EXPECT_EQ(PrintModulePathBeside("/opt/quorbit/bin/quorbit"),
               "/opt/quorbit/bin/libquorbit-print.so");

@@ -38,15 +38,31 @@ PictureArea::PictureArea(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
 }
 
+namespace {
+
+constexpr QImage::Format kImageFormat = QImage::Format_RGB32;
+
+} // namespace
+
+void PictureArea::Paint(QPainter& painter) {
+    // Erase with the system window colour, then the program's paint, which
+    // sees the device as the image of the window's size (a window would
+    // report the whole screen).
+    const QSize imageSize = size().expandedTo(QSize(1, 1));
+    painter.fillRect(QRect(QPoint(0, 0), imageSize), palette().color(QPalette::Base));
+    if (program_) {
+        QtCanvas canvas(painter);
+        canvas.SetCaps(QtCanvas::CapsOfImage(imageSize, kImageFormat));
+        app::PaintMainWindow(*program_, canvas);
+    }
+}
+
 void PictureArea::Render() {
     if (image_.size() != size() || image_.isNull())
-        image_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    // Erase with the system window colour, then the program's paint.
-    image_.fill(palette().color(QPalette::Base));
-    if (program_) {
+        image_ = QImage(size().expandedTo(QSize(1, 1)), kImageFormat);
+    {
         QPainter painter(&image_);
-        QtCanvas canvas(painter);
-        app::PaintMainWindow(*program_, canvas);
+        Paint(painter);
     }
     stale_ = false;
 }
@@ -62,15 +78,33 @@ void PictureArea::DrawNow(const std::function<void(platform::Canvas&)>& draw) {
     repaint();
 }
 
-void PictureArea::paintEvent(QPaintEvent*) {
+const QImage& PictureArea::Image() {
     if (stale_ || image_.size() != size())
         Render();
+    return image_;
+}
+
+void PictureArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (stale_ || image_.size() != size()) {
+        // The first paint of a new picture goes straight onto the window:
+        // making, filling and copying an image of the window's size would
+        // add a millisecond to the first frame. The image is drawn at the
+        // next paint, or when something is drawn over the picture. Only at
+        // a device pixel ratio of 1, where both ways give the same pixels
+        // (the image is of the window's size in logical pixels).
+        if (!paintedStale_ && painter.device()->devicePixelRatio() == 1) {
+            paintedStale_ = true;
+            Paint(painter);
+            return;
+        }
+        Render();
+    }
     painter.drawImage(0, 0, image_);
 }
 
 void PictureArea::resizeEvent(QResizeEvent*) {
-    stale_ = true;
+    MarkStale();
     if (program_)
         app::MainWindowSized(*program_);
 }

@@ -19,6 +19,7 @@
 #include "resources/menu.h"
 
 class QAction;
+class QPainter;
 class QMenu;
 class QShortcut;
 
@@ -32,11 +33,19 @@ public:
     explicit PictureArea(QWidget* parent);
 
     void SetProgram(app::Program* program) { program_ = program; }
-    // The image is drawn again at the next paint.
-    void MarkStale() { stale_ = true; }
+    // The picture is drawn again at the next paint.
+    void MarkStale() {
+        stale_ = true;
+        paintedStale_ = false;
+    }
     // Draws on the image as it stands now (drawn again first if stale).
+    // The image holds the picture once it was drawn over or painted twice;
+    // a picture's first paint goes straight to the window.
     void DrawNow(const std::function<void(platform::Canvas&)>& draw);
-    const QImage& Image() const { return image_; }
+    // The picture as an image, drawn now if it is stale.
+    const QImage& Image();
+    // Whether the image holds the picture as it stands.
+    bool ImageIsCurrent() const { return !stale_ && image_.size() == size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,11 +56,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void Paint(QPainter& painter);
     void Render();
 
     app::Program* program_ = nullptr;
     QImage image_;
     bool stale_ = true;
+    bool paintedStale_ = false; // the stale picture was painted once already
 };
 
 // The Map window is made the first time it is opened, not with the main

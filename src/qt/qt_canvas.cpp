@@ -181,6 +181,29 @@ QtCanvas::~QtCanvas() {
     painter_.restore();
 }
 
+platform::DeviceCaps QtCanvas::CapsOfImage(QSize size, QImage::Format format) {
+    // A new image has the resolution and depth of any other of its format,
+    // one pixel as well as a screenful: the default logical resolution,
+    // which it keeps in dots per metre unrounded, and its size in
+    // millimetres follows from that as the image reckons it.
+    const QImage probe(1, 1, format);
+    const qreal dpmx = probe.logicalDpiX() * 100 / qreal(2.54);
+    const qreal dpmy = probe.logicalDpiY() * 100 / qreal(2.54);
+    platform::DeviceCaps caps;
+    caps.planes = 1;
+    caps.horzRes = size.width();
+    caps.vertRes = size.height();
+    caps.horzSizeMm = qRound(size.width() * 1000 / dpmx);
+    caps.vertSizeMm = qRound(size.height() * 1000 / dpmy);
+    if ((caps.horzSizeMm <= 0 || caps.vertSizeMm <= 0) && probe.logicalDpiX() > 0 &&
+        probe.logicalDpiY() > 0) {
+        caps.horzSizeMm = qRound(caps.horzRes * 25.4 / probe.logicalDpiX());
+        caps.vertSizeMm = qRound(caps.vertRes * 25.4 / probe.logicalDpiY());
+    }
+    caps.bitsPixel = probe.depth() > 0 ? probe.depth() : 24;
+    return caps;
+}
+
 platform::DeviceCaps QtCanvas::CapsOf(const QPaintDevice& device) {
     platform::DeviceCaps caps;
     caps.planes = 1;

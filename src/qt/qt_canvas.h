@@ -13,6 +13,7 @@
 // is how the marks look over the window's white background.
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <optional>
 #include <vector>
@@ -46,6 +47,12 @@ public:
     // The size and colour depth of a device. A widget reports the whole
     // screen it is on.
     static platform::DeviceCaps CapsOf(const QPaintDevice& device);
+    // What CapsOf says of a new image of `size` and `format`, without making
+    // one.
+    static platform::DeviceCaps CapsOfImage(QSize size, QImage::Format format);
+    // Reports `caps` as the device's from now on: a picture drawn straight
+    // onto a window as it is drawn into an image of the window's size.
+    void SetCaps(const platform::DeviceCaps& caps) { caps_ = caps; }
 
     // The drawing state as selected through the canvas.
     const platform::Pen& SelectedPen() const { return pen_; }

@@ -264,6 +264,30 @@ TEST_F(MainWindowOnQt, EmptyPictureShowsTheReportThenThePlot) {
     EXPECT_GT(program.plotView.plotWidth, 0);
 }
 
+// A picture's first paint goes straight onto the window, without the image;
+// the next one draws the image and copies it. Both show the same pixels,
+// for the board report and for a plot.
+TEST_F(MainWindowOnQt, APicturesFirstPaintShowsWhatItsImageShows) {
+    PictureArea* area = window.Picture();
+    const auto shown = [&] { return area->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    program.discoveryReport.Assign("NI-DAQ version 0500 detected\nSlot #03: AT-MIO-16XE-50");
+    for (const bool plot : {false, true}) {
+        SCOPED_TRACE(plot ? "plot" : "report");
+        if (plot) {
+            testing::AddCurve(program.pictures.CurrentPicture, {{0, 0}, {1, 1}, {2, 4}});
+            program.AutoScale = true;
+        }
+        area->MarkStale();
+        const QImage straight = shown();
+        EXPECT_FALSE(area->ImageIsCurrent());
+        const QImage through = shown();
+        EXPECT_TRUE(area->ImageIsCurrent());
+        EXPECT_GT(CountPixels(straight, plot ? NavyFrame : Bluish), 20);
+        EXPECT_EQ(straight, through);
+        EXPECT_EQ(through, area->Image().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 // Whatever the screen font makes of the labels, none runs off the plot's
 // edges: the first and last pixel columns and the last row stay white.
 TEST_F(MainWindowOnQt, LabelsFitInsideThePlotInTheScreenFont) {

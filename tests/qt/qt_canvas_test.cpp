@@ -581,6 +581,17 @@ TEST(QtCanvasFonts, HeightSignChoosesCharacterOrCellHeight) {
     EXPECT_EQ(c.SelectedFont(), (platform::Font{}));
 }
 
+// Told without making the image, the caps are those a new image of that
+// size and format has, to the millimetre, small and large and odd.
+TEST(QtCanvasDevice, CapsOfAnImageAreKnownWithoutMakingIt) {
+    const QSize sizes[] = {{1, 1}, {7, 3}, {333, 77}, {800, 581}, {1274, 911}, {1600, 1200},
+                           {4000, 9}};
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_Mono})
+        for (const QSize size : sizes)
+            EXPECT_EQ(QtCanvas::CapsOfImage(size, format), QtCanvas::CapsOf(QImage(size, format)))
+                << size.width() << " x " << size.height() << ", format " << format;
+}
+
 TEST(QtCanvasDevice, CapsFollowTheDevice) {
     {
         QImage image(400, 300, QImage::Format_RGB32);

@@ -76,13 +76,16 @@ int BeginStartUpSequence(Program& p) {
         return 0;
     LoadProgramSettings(p);
     LoadWindowPositionCommand(p);
-    AttachCatalogAtStart(p);
-    OfferInterruptedMeasurement(p);
     p.AutoScale = true;
     return 1;
 }
 
 void FinishStartUpSequence(Program& p) {
+    // The catalog opens on its own thread, but starting it (the thread, the
+    // SQLite library, the file) takes about a millisecond on one core: a
+    // host that shows the window first shows it without waiting for that.
+    AttachCatalogAtStart(p);
+    OfferInterruptedMeasurement(p);
     DispatchCommand(p, CmdAbout);
     if (p.window)
         p.window->Invalidate(false);

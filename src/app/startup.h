@@ -3,8 +3,9 @@
 // boards behind it (without a DAC and an ADC board the program refuses to
 // run); the currents' remembered readings, taken from the boards the
 // built-in virtual currents name, before any setting is read; the settings
-// file and every setting; the window's place; automatic scaling; the about
-// box.
+// file and every setting; the window's place; automatic scaling; the
+// catalog; the offer to restore an interrupted measurement (recorded in the
+// catalog); the about box.
 #pragma once
 
 #include "app/program.h"
@@ -24,8 +25,9 @@ inline constexpr const char* kInitializationErrorTitle = "DAC/ADC Initialization
 // program before the call.
 int RunStartUpSequence(Program& program);
 // The same in two steps, for a host that draws the main window between
-// them: everything before the about box (1 or 0 as above), then the about
-// box, which may wait until the window is on the screen.
+// them: everything up to automatic scaling (1 or 0 as above), then the
+// catalog, the offer and the about box, which may wait until the window is
+// on the screen.
 int BeginStartUpSequence(Program& program);
 void FinishStartUpSequence(Program& program);
 

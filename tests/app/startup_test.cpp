@@ -62,6 +62,29 @@ TEST_F(StartUpTest, RunsInOrderAndShowsTheAboutBoxLast) {
     EXPECT_EQ(p.daq.CurrentReadings[0], p.boards.DacBoards[0].readingMid);
 }
 
+// In two steps, the window is placed (and shown) by the first; the catalog,
+// which starts a thread and opens its file, comes with the second, before
+// the about box.
+TEST_F(StartUpTest, TheCatalogOpensAfterTheWindowIsPlacedAndBeforeTheAboutBox) {
+    testing::WriteBytes(SettingsFile(),
+                        "[Catalog]\r\nConnection=" + f.dir.File("runs.sqlite") + "\r\n");
+    f.SetArguments({std::string("-d:") + BENCHSIM_PATH});
+    p.catalogWanted = true;
+    bool catalogAtAbout = false;
+    f.host.dialogScripts.push_back(
+        [&](fakes::FakeDialog&) { catalogAtAbout = p.catalog != nullptr; });
+
+    ASSERT_EQ(BeginStartUpSequence(p), 1);
+    EXPECT_EQ(f.window.events, (std::vector<std::string>{"place"}));
+    EXPECT_EQ(p.catalog, nullptr);
+    EXPECT_TRUE(p.AutoScale);
+
+    FinishStartUpSequence(p);
+    EXPECT_TRUE(catalogAtAbout);
+    EXPECT_NE(p.catalog, nullptr);
+    EXPECT_EQ(f.window.events, (std::vector<std::string>{"place", "invalidate"}));
+}
+
 TEST_F(StartUpTest, OptionsNameTheUserAndTheSettingsFile) {
     const std::string other = f.dir.File("other.ini");
     testing::WriteBytes(other, "[Setup]\r\nGridY=3\r\n");

@@ -2,9 +2,10 @@
 // window or toolkit object exists, so that an option error ends the program
 // with its message on the standard error stream and nothing else. Then the
 // main window is made and the start-up sequence runs before the message
-// loop; a refusal (no driver, no boards) ends the program with 0. The about
-// box that ends the sequence waits until the main window is on the screen,
-// so that the window comes up without waiting for the box to be built.
+// loop; a refusal (no driver, no boards) ends the program with 0. What ends
+// the sequence (the catalog, the offer of an interrupted measurement, the
+// about box) waits until the main window is on the screen, so that the
+// window comes up without waiting for them.
 #include <clocale>
 #include <functional>
 #include <utility>

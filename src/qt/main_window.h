@@ -1,7 +1,8 @@
 // The main window over Qt: the menu bar built from the menu data, one
 // shortcut per entry of the accelerator table, the picture drawn by the
-// program's paint into a backing image, and the mouse and close events
-// handed to the program. What any of them does lives outside this folder.
+// program's paint (straight onto the window at its first paint, then into
+// a backing image), and the mouse and close events handed to the program.
+// What any of them does lives outside this folder.
 #pragma once
 
 #include <QImage>

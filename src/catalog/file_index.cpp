@@ -65,19 +65,7 @@ constexpr const char* kCryptoSoname = QUORBIT_SONAME(OPENSSL_VERSION_MAJOR);
 #undef QUORBIT_SONAME
 #undef QUORBIT_STRING
 
-struct OpenedCrypto {
-    CryptoLibrary library{};
-    std::string error; // empty when every function was found
-};
-
-OpenedCrypto OpenCrypto() {
-    OpenedCrypto o;
-    constexpr const char* kWhat = "OpenSSL's libcrypto";
-    void* handle = OpenSystemLibrary(kCryptoSoname, kWhat, "libssl3", o.error);
-    if (!handle)
-        return o;
-    SymbolBinder bind(handle, kWhat, kCryptoSoname, o.error);
-    CryptoLibrary& l = o.library;
+void BindCrypto(SymbolBinder& bind, CryptoLibrary& l) {
     bind(l.sha256, "EVP_sha256");
     bind(l.digest, "EVP_Digest");
     bind(l.ctxNew, "EVP_MD_CTX_new");
@@ -85,14 +73,15 @@ OpenedCrypto OpenCrypto() {
     bind(l.init, "EVP_DigestInit_ex");
     bind(l.update, "EVP_DigestUpdate");
     bind(l.finish, "EVP_DigestFinal_ex");
-    return o;
 }
 
 // Opened by the first caller; null when it cannot be, and then no checksum
 // is made (as when the digest itself fails).
 const CryptoLibrary* Crypto() {
-    static const OpenedCrypto opened = OpenCrypto();
-    return opened.error.empty() ? &opened.library : nullptr;
+    static const BoundLibrary<CryptoLibrary> bound =
+        BindLibrary<CryptoLibrary>(kCryptoSoname, "OpenSSL's libcrypto", "libssl3", BindCrypto);
+    std::string why;
+    return bound.Get(why);
 }
 
 std::string TextChecksum(std::string_view text) {

@@ -5,23 +5,7 @@
 namespace quorbit::catalog {
 namespace {
 
-// The library by its soname, found along the system's library path as the
-// linker would find it.
-constexpr const char* kPqSoname = "libpq.so.5";
-
-struct Opened {
-    PqLibrary library{};
-    std::string error; // empty when every function was found
-};
-
-Opened Open() {
-    Opened o;
-    constexpr const char* kWhat = "PostgreSQL's client library";
-    void* handle = OpenSystemLibrary(kPqSoname, kWhat, "libpq5", o.error);
-    if (!handle)
-        return o;
-    SymbolBinder bind(handle, kWhat, kPqSoname, o.error);
-    PqLibrary& l = o.library;
+void BindPq(SymbolBinder& bind, PqLibrary& l) {
     bind(l.connectdbParams, "PQconnectdbParams");
     bind(l.status, "PQstatus");
     bind(l.errorMessage, "PQerrorMessage");
@@ -38,19 +22,17 @@ Opened Open() {
     bind(l.conninfoParse, "PQconninfoParse");
     bind(l.conninfoFree, "PQconninfoFree");
     bind(l.freemem, "PQfreemem");
-    return o;
 }
 
 } // namespace
 
 const PqLibrary* Pq(std::string& error) {
-    // Opened by the first caller; the table never changes after.
-    static const Opened opened = Open();
-    if (!opened.error.empty()) {
-        error = opened.error;
-        return nullptr;
-    }
-    return &opened.library;
+    // Opened by the first caller, by its soname, found along the system's
+    // library path as the linker would find it; the table never changes
+    // after.
+    static const BoundLibrary<PqLibrary> bound =
+        BindLibrary<PqLibrary>("libpq.so.5", "PostgreSQL's client library", "libpq5", BindPq);
+    return bound.Get(error);
 }
 
 } // namespace quorbit::catalog

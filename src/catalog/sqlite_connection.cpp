@@ -32,21 +32,7 @@ struct SqliteLibrary {
     decltype(&::sqlite3_finalize) finalize;
 };
 
-constexpr const char* kSqliteSoname = "libsqlite3.so.0";
-
-struct OpenedSqlite {
-    SqliteLibrary library{};
-    std::string error; // empty when every function was found
-};
-
-OpenedSqlite OpenSqliteLibrary() {
-    OpenedSqlite o;
-    constexpr const char* kWhat = "The SQLite library";
-    void* handle = OpenSystemLibrary(kSqliteSoname, kWhat, "libsqlite3-0", o.error);
-    if (!handle)
-        return o;
-    SymbolBinder bind(handle, kWhat, kSqliteSoname, o.error);
-    SqliteLibrary& l = o.library;
+void BindSqlite(SymbolBinder& bind, SqliteLibrary& l) {
     bind(l.open_v2, "sqlite3_open_v2");
     bind(l.close_v2, "sqlite3_close_v2");
     bind(l.busy_timeout, "sqlite3_busy_timeout");
@@ -61,18 +47,14 @@ OpenedSqlite OpenSqliteLibrary() {
     bind(l.column_text, "sqlite3_column_text");
     bind(l.column_bytes, "sqlite3_column_bytes");
     bind(l.finalize, "sqlite3_finalize");
-    return o;
 }
 
 // The library, opened by the first caller; null, with `error` saying why,
 // when it cannot be opened or lacks a function.
 const SqliteLibrary* Sqlite(std::string& error) {
-    static const OpenedSqlite opened = OpenSqliteLibrary();
-    if (!opened.error.empty()) {
-        error = opened.error;
-        return nullptr;
-    }
-    return &opened.library;
+    static const BoundLibrary<SqliteLibrary> bound = BindLibrary<SqliteLibrary>(
+        "libsqlite3.so.0", "The SQLite library", "libsqlite3-0", BindSqlite);
+    return bound.Get(error);
 }
 
 class SqliteConnection : public SqlConnection {

@@ -42,4 +42,32 @@ private:
     bool complete_ = true;
 };
 
+// A library's table of functions, bound once for the life of the process.
+template <typename Table> struct BoundLibrary {
+    Table library{};
+    std::string error; // empty when every function was found
+
+    // The table, or null with `why` saying why not.
+    const Table* Get(std::string& why) const {
+        if (!error.empty()) {
+            why = error;
+            return nullptr;
+        }
+        return &library;
+    }
+};
+
+// Opens `soname` and binds the table's functions, each named by
+// `bindEach(SymbolBinder&, Table&)`.
+template <typename Table, typename BindEach>
+BoundLibrary<Table> BindLibrary(const char* soname, const char* what, const char* package,
+                                BindEach bindEach) {
+    BoundLibrary<Table> bound;
+    if (void* handle = OpenSystemLibrary(soname, what, package, bound.error)) {
+        SymbolBinder bind(handle, what, soname, bound.error);
+        bindEach(bind, bound.library);
+    }
+    return bound;
+}
+
 } // namespace quorbit::catalog

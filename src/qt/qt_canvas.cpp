@@ -181,6 +181,29 @@ QtCanvas::~QtCanvas() {
     painter_.restore();
 }
 
+namespace {
+
+// The caps of a surface of `pixels` and `mm`, with the colour depth of
+// `device`; the size in millimetres from its logical resolution when it
+// gives none.
+platform::DeviceCaps SurfaceCaps(QSize pixels, QSize mm, const QPaintDevice& device) {
+    platform::DeviceCaps caps;
+    caps.planes = 1;
+    caps.horzRes = pixels.width();
+    caps.vertRes = pixels.height();
+    caps.horzSizeMm = mm.width();
+    caps.vertSizeMm = mm.height();
+    if ((caps.horzSizeMm <= 0 || caps.vertSizeMm <= 0) && device.logicalDpiX() > 0 &&
+        device.logicalDpiY() > 0) {
+        caps.horzSizeMm = qRound(caps.horzRes * 25.4 / device.logicalDpiX());
+        caps.vertSizeMm = qRound(caps.vertRes * 25.4 / device.logicalDpiY());
+    }
+    caps.bitsPixel = device.depth() > 0 ? device.depth() : 24;
+    return caps;
+}
+
+} // namespace
+
 platform::DeviceCaps QtCanvas::CapsOfImage(QSize size, QImage::Format format) {
     // A new image has the resolution and depth of any other of its format,
     // one pixel as well as a screenful: the default logical resolution,
@@ -189,26 +212,16 @@ platform::DeviceCaps QtCanvas::CapsOfImage(QSize size, QImage::Format format) {
     const QImage probe(1, 1, format);
     const qreal dpmx = probe.logicalDpiX() * 100 / qreal(2.54);
     const qreal dpmy = probe.logicalDpiY() * 100 / qreal(2.54);
-    platform::DeviceCaps caps;
-    caps.planes = 1;
-    caps.horzRes = size.width();
-    caps.vertRes = size.height();
-    caps.horzSizeMm = qRound(size.width() * 1000 / dpmx);
-    caps.vertSizeMm = qRound(size.height() * 1000 / dpmy);
-    if ((caps.horzSizeMm <= 0 || caps.vertSizeMm <= 0) && probe.logicalDpiX() > 0 &&
-        probe.logicalDpiY() > 0) {
-        caps.horzSizeMm = qRound(caps.horzRes * 25.4 / probe.logicalDpiX());
-        caps.vertSizeMm = qRound(caps.vertRes * 25.4 / probe.logicalDpiY());
-    }
-    caps.bitsPixel = probe.depth() > 0 ? probe.depth() : 24;
-    return caps;
+    return SurfaceCaps(
+        size, QSize(qRound(size.width() * 1000 / dpmx), qRound(size.height() * 1000 / dpmy)),
+        probe);
 }
 
 platform::DeviceCaps QtCanvas::CapsOf(const QPaintDevice& device) {
-    platform::DeviceCaps caps;
-    caps.planes = 1;
     if (const auto* widget = dynamic_cast<const QWidget*>(&device)) {
         if (const QScreen* screen = widget->screen()) {
+            platform::DeviceCaps caps;
+            caps.planes = 1;
             const QRect g = screen->geometry();
             caps.horzRes = g.width();
             caps.vertRes = g.height();
@@ -224,17 +237,8 @@ platform::DeviceCaps QtCanvas::CapsOf(const QPaintDevice& device) {
         }
     }
     const qreal dpr = device.devicePixelRatio();
-    caps.horzRes = qRound(device.width() / dpr);
-    caps.vertRes = qRound(device.height() / dpr);
-    caps.horzSizeMm = device.widthMM();
-    caps.vertSizeMm = device.heightMM();
-    if ((caps.horzSizeMm <= 0 || caps.vertSizeMm <= 0) && device.logicalDpiX() > 0 &&
-        device.logicalDpiY() > 0) {
-        caps.horzSizeMm = qRound(caps.horzRes * 25.4 / device.logicalDpiX());
-        caps.vertSizeMm = qRound(caps.vertRes * 25.4 / device.logicalDpiY());
-    }
-    caps.bitsPixel = device.depth() > 0 ? device.depth() : 24;
-    return caps;
+    return SurfaceCaps(QSize(qRound(device.width() / dpr), qRound(device.height() / dpr)),
+                       QSize(device.widthMM(), device.heightMM()), device);
 }
 
 void QtCanvas::SelectPen(const platform::Pen& pen) {

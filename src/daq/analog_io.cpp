@@ -450,30 +450,38 @@ bool SameLine(const DaqState::Line& a, const DaqState::Line& b) {
            same(a.divisor, b.divisor) && same(a.inverse, b.inverse);
 }
 
-// The numerator is x (voltsMax - voltsMin) + readingMax voltsMin - readingMin
-// voltsMax, zero at x = -shift; each step of x is scale volts after the
-// gains. Both are near what the division gives, not exact: the short form
-// is taken only where every reading's float comes out the same, bit for
-// bit, as the division's.
+// The numerator is (x - zero) (voltsMax - voltsMin), zero at
+// x = zero = (readingMin voltsMax - readingMax voltsMin) / (voltsMax -
+// voltsMin); each step of x is scale volts after the gains. The fraction is
+// the numerator at the reading nearest the zero, as the conversion works it
+// out, in steps. All are near what the division gives, not exact: the short
+// form is taken only where every reading's float comes out the same, bit
+// for bit, as the division's.
 bool TakesShortForm(DaqState::Line& line) {
     const double span = line.voltsMax - line.voltsMin;
-    const double shift = (static_cast<double>(line.readingMax) * line.voltsMin -
-                          static_cast<double>(line.readingMin) * line.voltsMax) /
-                         span;
+    const double zero = (static_cast<double>(line.readingMin) * line.voltsMax -
+                         static_cast<double>(line.readingMax) * line.voltsMin) /
+                        span;
     const double scale = span / line.divisor;
-    if (!std::isfinite(shift) || !std::isfinite(scale))
+    if (!std::isfinite(zero) || !std::isfinite(scale))
         return false;
+    DaqState::Line tried = line;
+    tried.zeroReading = static_cast<std::int32_t>(std::clamp(std::nearbyint(zero), 0.0, 65535.0));
+    const auto x0 = static_cast<float>(tried.zeroReading);
+    tried.fraction =
+        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x0) / span;
+    tried.scale = scale;
     for (std::uint32_t r = 0; r < DaqState::kLineReadings; ++r) {
         const auto x = static_cast<float>(r);
         const auto exact = static_cast<float>(
             LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x) /
             line.divisor);
-        const auto shortForm = static_cast<float>((static_cast<double>(r) + shift) * scale);
+        const auto shortForm =
+            static_cast<float>(detail::ShortForm(tried, static_cast<std::uint16_t>(r)));
         if (std::bit_cast<std::uint32_t>(shortForm) != std::bit_cast<std::uint32_t>(exact))
             return false;
     }
-    line.shift = shift;
-    line.scale = scale;
+    line = tried;
     return true;
 }
 

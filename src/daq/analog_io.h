@@ -82,14 +82,18 @@ struct DaqState {
         // (detail::QuotientsStayNormal).
         bool normalQuotients = false;
         // Every 16-bit reading r gives the float of its quotient as
-        // float((r + shift) * scale) too: the zero crossing and the volts
-        // per step. Found by trying all 65536 readings when the line is
-        // fixed (detail::CheckShortForm), so that a reading of a sweep costs
-        // an addition and a multiplication instead of the line's products
-        // and rounding checks. A sum times a factor cannot be fused into a
-        // multiply-add, so what was tried is what every caller computes.
+        // float((r - zeroReading + fraction) * scale) too: the reading
+        // nearest the line's zero, the line's value there in steps, and the
+        // value of a step after the gains. Found by trying all 65536
+        // readings when the line is fixed (detail::CheckShortForm), so that
+        // a reading of a sweep costs an addition and a multiplication
+        // instead of the line's products and rounding checks. Counting from
+        // the zero keeps the small values near it exact, and a sum times a
+        // factor cannot be fused into a multiply-add, so what was tried is
+        // what every caller computes.
         bool shortForm = false;
-        double shift = 0.0;
+        std::int32_t zeroReading = 0;
+        double fraction = 0.0;
         double scale = 0.0;
     };
     // The lines tried for the short form, each with its answer: a few ranges
@@ -267,10 +271,14 @@ inline float OnLine(const DaqState::Line& line, float x) {
         return static_cast<float>(q);
     return static_cast<float>(numerator / line.divisor);
 }
+inline double ShortForm(const DaqState::Line& line, std::uint16_t reading) {
+    const std::int32_t steps = static_cast<std::int32_t>(reading) - line.zeroReading;
+    return (static_cast<double>(steps) + line.fraction) * line.scale;
+}
 // The same for a whole reading, as a fixed channel has it.
 inline float OnLine(const DaqState::Line& line, std::uint16_t reading) {
     if (line.shortForm) [[likely]]
-        return static_cast<float>((static_cast<double>(reading) + line.shift) * line.scale);
+        return static_cast<float>(ShortForm(line, reading));
     return OnLine(line, static_cast<float>(reading));
 }
 // Sets the line's short form when every reading gives its quotient's float

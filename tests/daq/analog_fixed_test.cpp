@@ -429,12 +429,19 @@ std::uint64_t Bits(double x) {
 TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
     BoardTables boards = ScriptedBoards();
     // Voltages far beyond and far below a float's, which the conversion's
-    // checks send through the division, and a board whose ends put one
-    // reading next to a float's halfway point, so that its line has to be
-    // converted reading by reading.
+    // checks send through the division; a board whose ends are not quite
+    // symmetric, whose zero falls next to a reading; a board whose ends
+    // were calibrated to odd values, where one reading's short form misses
+    // the division's float; and a board table giving both ends the same
+    // voltage, whose line has no zero. The last two are converted reading
+    // by reading.
     const struct {
         double voltsMin, voltsMax;
-    } ends[] = {{-1e35, 1e35}, {-1e-30, 1e-30}, {-4.9977115180516982, 4.997559}};
+    } ends[] = {{-1e35, 1e35},
+                {-1e-30, 1e-30},
+                {-4.9977115180516982, 4.997559},
+                {-0x1.2fe3d8ad133b2p+4, 0x1.db7f39adbe0bep+0},
+                {1.5, 1.5}};
     for (const auto& e : ends) {
         BoardInfo& b = boards.AdcBoards[boards.adcCount];
         b = boards.AdcBoards[kScriptAdc16];
@@ -443,6 +450,9 @@ TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
         b.voltsMax = e.voltsMax;
         ++boards.adcCount;
     }
+    // On the DAC board: the zero's reading gives a tiny current,
+    // not 0, because the board's upper end is not exactly a double.
+    boards.DacBoards[kScriptDac].voltsMax = 0x1.3ffd7ffffffffp+3;
     DaqDriver table{};
     table.AI_Read = &OneCode::Read;
     table.AO_Write = &OneCode::Write;
@@ -468,6 +478,9 @@ TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
         {VoltageNegative, 3, 1.0f, 1.0f},
         {VoltagePositive, 4, 1.0f, 1.0f},
         {VoltageNegative, 4, 2.0f, 1.0f},
+        {VoltagePositive, 5, 1.0f, 0x1.892ff4p+0f},
+        {VoltagePositive, 6, 1.0f, 1.0f},
+        {VoltageNegative, 6, 2.0f, 1.0f},
         {VoltagePositive, kScriptAdc16, 1.0f, 7.0f},
         {VoltagePositive, kScriptAdc16, 1.0f, 0.3f},
         {VoltagePositive, kScriptAdc16, 1.0f, 1e-3f},
@@ -526,7 +539,7 @@ TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
         EXPECT_EQ(wrong, 0);
     }
     EXPECT_GT(shortForm, 0);
-    EXPECT_EQ(without, 2) << "the board with a reading next to a halfway point";
+    EXPECT_EQ(without, 3) << "the odd ends, and both ends at one voltage";
 }
 
 // A line's table belongs to its range, its gains and its board's ends: a

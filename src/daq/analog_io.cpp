@@ -471,16 +471,21 @@ bool TakesShortForm(DaqState::Line& line) {
     tried.fraction =
         LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x0) / span;
     tried.scale = scale;
+    // Every reading is tried, without stopping at a miss: the loop then has
+    // no branch, and the compiler does several readings at once.
+    const DaqState::Line fixed = line;
+    std::uint32_t misses = 0;
     for (std::uint32_t r = 0; r < DaqState::kLineReadings; ++r) {
         const auto x = static_cast<float>(r);
         const auto exact = static_cast<float>(
-            LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x) /
-            line.divisor);
+            LineNumerator(fixed.readingMin, fixed.readingMax, fixed.voltsMin, fixed.voltsMax, x) /
+            fixed.divisor);
         const auto shortForm =
             static_cast<float>(detail::ShortForm(tried, static_cast<std::uint16_t>(r)));
-        if (std::bit_cast<std::uint32_t>(shortForm) != std::bit_cast<std::uint32_t>(exact))
-            return false;
+        misses |= std::bit_cast<std::uint32_t>(shortForm) ^ std::bit_cast<std::uint32_t>(exact);
     }
+    if (misses != 0)
+        return false;
     line = tried;
     return true;
 }

@@ -546,9 +546,12 @@ void detail::CheckShortForm(DaqState& daq, DaqState::Line& line) {
             return;
         }
     }
+    // Past the last one kept, a line is not tried: trying it at every
+    // measurement would cost more than it saves.
+    if (daq.triedLines.size() >= DaqState::kMostTriedLines)
+        return;
     line.shortForm = TakesShortForm(line);
-    if (daq.triedLines.size() < DaqState::kMostTriedLines)
-        daq.triedLines.push_back(line);
+    daq.triedLines.push_back(line);
 }
 
 FixedChannelsScope::FixedChannelsScope(DaqState& daq) : daq_(daq), saved_(daq.fixed) {

@@ -97,7 +97,9 @@ struct DaqState {
         double scale = 0.0;
     };
     // The lines tried for the short form, each with its answer: a few ranges
-    // and gains are in use, and each is tried once for the life of the state.
+    // and gains are in use, and each is tried once for the life of the state
+    // (about 40 us). Lines beyond the last kept are converted reading by
+    // reading.
     std::vector<Line> triedLines;
     static constexpr std::size_t kMostTriedLines = 64;
     static constexpr std::uint32_t kLineReadings = 65536;

@@ -571,5 +571,32 @@ TEST(FixedChannelConversion, AChangedLineGivesItsOwnValues) {
     EXPECT_EQ(daq.triedLines.size(), 3u) << "the first line is tried once";
 }
 
+// Past the lines kept, a new line is converted reading by reading: its
+// values are right all the same, and the kept lines do not grow.
+TEST(FixedChannelConversion, LinesPastTheLastKeptGiveTheirValues) {
+    BoardTables boards = ScriptedBoards();
+    DaqDriver table{};
+    table.AI_Read = &OneCode::Read;
+    table.AO_Write = &OneCode::Write;
+    DaqFixture f{table, boards};
+    DaqState& daq = f.daq;
+    const auto lines = static_cast<int>(DaqState::kMostTriedLines) + 6;
+    for (int k = 0; k < lines; ++k) {
+        SCOPED_TRACE(::testing::Message() << "line " << k);
+        const float extGain = 1.0f + 0.125f * static_cast<float>(k);
+        Voltmeter(daq, 0, VoltagePositive, kScriptAdc16, 0, 1.0f, extGain);
+        const FixedChannelsScope scope(daq);
+        EXPECT_EQ(daq.fixed.voltmeters[0].line.shortForm, k < lines - 6);
+        for (const std::int16_t code : {-32768, -1, 0, 1, 12345, 32767}) {
+            OneCode::code = code;
+            const auto reading = static_cast<std::uint16_t>(static_cast<std::uint16_t>(code) +
+                                                            boards.AdcBoards[0].zeroOffset);
+            EXPECT_EQ(Bits(GetVoltage(daq, 0).volts),
+                      Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, extGain)));
+        }
+    }
+    EXPECT_EQ(daq.triedLines.size(), DaqState::kMostTriedLines);
+}
+
 } // namespace
 } // namespace quorbit::daq

@@ -77,7 +77,10 @@ public:
     BareReplay& operator=(const BareReplay&) = delete;
     bool IsLoaded() const { return aoWrite_ != nullptr && aiRead_ != nullptr; }
 
-    std::int32_t Run(const std::vector<DriverCall>& calls) const {
+    // Out of line and on a cache line of its own, so that the loop runs
+    // the same however the code around it is laid out.
+    [[gnu::noinline, gnu::aligned(64)]] std::int32_t
+    Run(const std::vector<DriverCall>& calls) const {
         std::int32_t sum = 0;
         for (const DriverCall& c : calls) {
             if (c.write) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "settings/settings_registry.h"
 #include "shell/message.h"
@@ -438,7 +439,58 @@ std::uint32_t FindGroupMembers(const VirtualChannels& channels, bool defineIc) {
 
 namespace {
 
-DaqState::FixedVoltmeter FixVoltmeter(const DaqState& daq, int v) {
+// The same line to the bit (a NaN of a board table included).
+bool SameLine(const DaqState::Line& a, const DaqState::Line& b) {
+    const auto same = [](auto x, auto y) {
+        using Bits = std::conditional_t<sizeof x == 4, std::uint32_t, std::uint64_t>;
+        return std::bit_cast<Bits>(x) == std::bit_cast<Bits>(y);
+    };
+    return same(a.readingMin, b.readingMin) && same(a.readingMax, b.readingMax) &&
+           same(a.voltsMin, b.voltsMin) && same(a.voltsMax, b.voltsMax) &&
+           same(a.divisor, b.divisor) && same(a.inverse, b.inverse);
+}
+
+// The numerator is (x - zero) (voltsMax - voltsMin), zero at
+// x = zero = (readingMin voltsMax - readingMax voltsMin) / (voltsMax -
+// voltsMin); each step of x is scale volts after the gains. The fraction is
+// the numerator at the reading nearest the zero, as the conversion works it
+// out, in steps. All are near what the division gives, not exact: the short
+// form is taken only where every reading's float comes out the same, bit
+// for bit, as the division's.
+bool TakesShortForm(DaqState::Line& line) {
+    const double span = line.voltsMax - line.voltsMin;
+    const double zero = (static_cast<double>(line.readingMin) * line.voltsMax -
+                         static_cast<double>(line.readingMax) * line.voltsMin) /
+                        span;
+    const double scale = span / line.divisor;
+    if (!std::isfinite(zero) || !std::isfinite(scale))
+        return false;
+    DaqState::Line tried = line;
+    tried.zeroReading = static_cast<std::int32_t>(std::clamp(std::nearbyint(zero), 0.0, 65535.0));
+    const auto x0 = static_cast<float>(tried.zeroReading);
+    tried.fraction =
+        LineNumerator(line.readingMin, line.readingMax, line.voltsMin, line.voltsMax, x0) / span;
+    tried.scale = scale;
+    // Every reading is tried, without stopping at a miss: the loop then has
+    // no branch, and the compiler does several readings at once.
+    const DaqState::Line fixed = line;
+    std::uint32_t misses = 0;
+    for (std::uint32_t r = 0; r < DaqState::kLineReadings; ++r) {
+        const auto x = static_cast<float>(r);
+        const auto exact = static_cast<float>(
+            LineNumerator(fixed.readingMin, fixed.readingMax, fixed.voltsMin, fixed.voltsMax, x) /
+            fixed.divisor);
+        const auto shortForm =
+            static_cast<float>(detail::ShortForm(tried, static_cast<std::uint16_t>(r)));
+        misses |= std::bit_cast<std::uint32_t>(shortForm) ^ std::bit_cast<std::uint32_t>(exact);
+    }
+    if (misses != 0)
+        return false;
+    line = tried;
+    return true;
+}
+
+DaqState::FixedVoltmeter FixVoltmeter(DaqState& daq, int v) {
     DaqState::FixedVoltmeter f;
     const VirtualVoltage& vm = VoltageOf(daq, v);
     const BoardInfo* board = AdcBoard(daq, vm.ADCSlot);
@@ -458,10 +510,11 @@ DaqState::FixedVoltmeter FixVoltmeter(const DaqState& daq, int v) {
     f.readingMid = board->readingMid;
     f.readingSum = static_cast<std::uint16_t>(board->readingMin + board->readingMax);
     f.line = MakeLine(*board, vm.ADCGain, vm.extGain);
+    detail::CheckShortForm(daq, f.line);
     return f;
 }
 
-DaqState::FixedCurrent FixCurrent(const DaqState& daq, int i) {
+DaqState::FixedCurrent FixCurrent(DaqState& daq, int i) {
     DaqState::FixedCurrent f;
     const VirtualCurrent& c = CurrentOf(daq, i);
     const BoardInfo* board = DacBoard(daq, c.DACSlot);
@@ -479,10 +532,27 @@ DaqState::FixedCurrent FixCurrent(const DaqState& daq, int i) {
     f.readingMin = board->readingMin;
     f.readingMax = std::max(board->readingMin, board->readingMax);
     f.amps = MakeLine(*board, c.R);
+    if (f.fromReading)
+        detail::CheckShortForm(daq, f.amps);
     return f;
 }
 
 } // namespace
+
+void detail::CheckShortForm(DaqState& daq, DaqState::Line& line) {
+    for (const DaqState::Line& tried : daq.triedLines) {
+        if (SameLine(tried, line)) {
+            line = tried;
+            return;
+        }
+    }
+    // Past the last one kept, a line is not tried: trying it at every
+    // measurement would cost more than it saves.
+    if (daq.triedLines.size() >= DaqState::kMostTriedLines)
+        return;
+    line.shortForm = TakesShortForm(line);
+    daq.triedLines.push_back(line);
+}
 
 FixedChannelsScope::FixedChannelsScope(DaqState& daq) : daq_(daq), saved_(daq.fixed) {
     DaqState::Fixed& fixed = daq.fixed;

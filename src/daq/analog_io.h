@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daq/averaging.h"
 #include "daq/boards.h"
@@ -80,7 +81,28 @@ struct DaqState {
         // that only its nearness to a half has to be looked at
         // (detail::QuotientsStayNormal).
         bool normalQuotients = false;
+        // Every 16-bit reading r gives the float of its quotient as
+        // float((r - zeroReading + fraction) * scale) too: the reading
+        // nearest the line's zero, the line's value there in steps, and the
+        // value of a step after the gains. Found by trying all 65536
+        // readings when the line is fixed (detail::CheckShortForm), so that
+        // a reading of a sweep costs an addition and a multiplication
+        // instead of the line's products and rounding checks. Counting from
+        // the zero keeps the small values near it exact, and a sum times a
+        // factor cannot be fused into a multiply-add, so what was tried is
+        // what every caller computes.
+        bool shortForm = false;
+        std::int32_t zeroReading = 0;
+        double fraction = 0.0;
+        double scale = 0.0;
     };
+    // The lines tried for the short form, each with its answer: a few ranges
+    // and gains are in use, and each is tried once for the life of the state
+    // (about 40 us). Lines beyond the last kept are converted reading by
+    // reading.
+    std::vector<Line> triedLines;
+    static constexpr std::size_t kMostTriedLines = 64;
+    static constexpr std::uint32_t kLineReadings = 65536;
     // What the hardware layer looks up once while a measurement procedure
     // runs (FixedChannelsScope), so that a point does not look up the
     // channel, its board and its conversion again for every driver call.
@@ -251,6 +273,19 @@ inline float OnLine(const DaqState::Line& line, float x) {
         return static_cast<float>(q);
     return static_cast<float>(numerator / line.divisor);
 }
+inline double ShortForm(const DaqState::Line& line, std::uint16_t reading) {
+    const std::int32_t steps = static_cast<std::int32_t>(reading) - line.zeroReading;
+    return (static_cast<double>(steps) + line.fraction) * line.scale;
+}
+// The same for a whole reading, as a fixed channel has it.
+inline float OnLine(const DaqState::Line& line, std::uint16_t reading) {
+    if (line.shortForm) [[likely]]
+        return static_cast<float>(ShortForm(line, reading));
+    return OnLine(line, static_cast<float>(reading));
+}
+// Sets the line's short form when every reading gives its quotient's float
+// by it, looking first among the lines already tried.
+void CheckShortForm(DaqState& daq, DaqState::Line& line);
 
 // The ramp of a current that moves alone on a plug-in board, to a target
 // already held to its board.
@@ -319,8 +354,7 @@ inline double GetCurrent(DaqState& daq, std::int16_t current) {
         const DaqState::FixedCurrent& f = daq.fixed.currents[i];
         if (f.fromReading)
             return detail::OnLine(f.amps,
-                                  static_cast<float>(daq.writeFailed[i] ? daq.lastWritten[i]
-                                                                        : daq.CurrentReadings[i]));
+                                  daq.writeFailed[i] ? daq.lastWritten[i] : daq.CurrentReadings[i]);
     }
     return detail::CurrentLookingUp(daq, current);
 }
@@ -340,7 +374,7 @@ inline VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
                     static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
             else
                 reading = detail::VoltageReadFailed(daq, f);
-            const float volts = detail::OnLine(f.line, static_cast<float>(reading));
+            const float volts = detail::OnLine(f.line, reading);
             VoltageSample result;
             result.volts = f.negative ? -volts : volts;
             result.reading =

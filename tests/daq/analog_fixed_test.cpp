@@ -391,5 +391,212 @@ TEST_F(FixedChannels, FollowTheChannelsOfEachMeasurement) {
     EXPECT_EQ(daq.CurrentReadings[0], 2052);
 }
 
+// A driver that answers every read with one chosen code and takes every
+// write.
+struct OneCode {
+    static inline std::int16_t code = 0;
+    static std::int16_t Read(std::int16_t, std::int16_t, std::int16_t, std::int16_t* reading) {
+        *reading = code;
+        return 0;
+    }
+    static std::int16_t Write(std::int16_t, std::int16_t, std::int16_t) { return 0; }
+};
+
+// The conversion as it is written out: the line through the board's two
+// ends at single-precision readings and double voltages, divided by the
+// gains' single-precision product, rounded once to a float.
+float ReferenceValue(const BoardInfo& board, std::uint16_t reading, float gain1, float gain2) {
+    const auto x = static_cast<float>(reading);
+    const auto low = static_cast<float>(board.readingMin);
+    const auto high = static_cast<float>(board.readingMax);
+    const double numerator = static_cast<double>(x - low) * board.voltsMax +
+                             static_cast<double>(high - x) * board.voltsMin;
+    const float divisor = static_cast<float>(static_cast<int>(board.readingMax) -
+                                             static_cast<int>(board.readingMin)) *
+                          gain1 * gain2;
+    return static_cast<float>(numerator / static_cast<double>(divisor));
+}
+
+std::uint64_t Bits(double x) {
+    return std::bit_cast<std::uint64_t>(x);
+}
+
+// Every ADC code of voltmeters of both signs on boards of every range and
+// every gain, and every reading of currents given by their DAC reading,
+// comes out of a measurement's fixed channels as the conversion written
+// out gives it, to the bit: from a line's table where the line has one,
+// converted reading by reading where the tables ran out.
+TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
+    BoardTables boards = ScriptedBoards();
+    // Voltages far beyond and far below a float's, which the conversion's
+    // checks send through the division; a board whose ends are not quite
+    // symmetric, whose zero falls next to a reading; a board whose ends
+    // were calibrated to odd values, where one reading's short form misses
+    // the division's float; and a board table giving both ends the same
+    // voltage, whose line has no zero. The last two are converted reading
+    // by reading.
+    const struct {
+        double voltsMin, voltsMax;
+    } ends[] = {{-1e35, 1e35},
+                {-1e-30, 1e-30},
+                {-4.9977115180516982, 4.997559},
+                {-0x1.2fe3d8ad133b2p+4, 0x1.db7f39adbe0bep+0},
+                {1.5, 1.5}};
+    for (const auto& e : ends) {
+        BoardInfo& b = boards.AdcBoards[boards.adcCount];
+        b = boards.AdcBoards[kScriptAdc16];
+        b.device = static_cast<std::int16_t>(boards.adcCount + 1);
+        b.voltsMin = e.voltsMin;
+        b.voltsMax = e.voltsMax;
+        ++boards.adcCount;
+    }
+    // On the DAC board: the zero's reading gives a tiny current,
+    // not 0, because the board's upper end is not exactly a double.
+    boards.DacBoards[kScriptDac].voltsMax = 0x1.3ffd7ffffffffp+3;
+    DaqDriver table{};
+    table.AI_Read = &OneCode::Read;
+    table.AO_Write = &OneCode::Write;
+    DaqFixture f{table, boards};
+    DaqState& daq = f.daq;
+    struct Meter {
+        std::int16_t kind;
+        int slot;
+        float gain, extGain;
+    };
+    const Meter meters[] = {
+        {VoltagePositive, kScriptAdc16, 1.0f, 1.0f},
+        {VoltageNegative, kScriptAdc16, 1.0f, 1.0f},
+        {VoltagePositive, kScriptAdc16, 2.0f, 1.0f},
+        {VoltageNegative, kScriptAdc16, 10.0f, 3.7f},
+        {VoltagePositive, kScriptAdc16, 100.0f, 1e4f},
+        {VoltageTSensor, kScriptAdc16, 1.0f, 0.01f},
+        {VoltagePositive, kScriptAdc12, 0.5f, 1.0f},
+        {VoltageNegative, kScriptAdc12, 1.0f, 1.0f},
+        {VoltagePositive, kScriptAdc12, 2.0f, 1e-25f},
+        {VoltageNegative, kScriptAdc12, 5.0f, 250.0f},
+        {VoltagePositive, 2, 1.0f, 1.0f},
+        {VoltageNegative, 3, 1.0f, 1.0f},
+        {VoltagePositive, 4, 1.0f, 1.0f},
+        {VoltageNegative, 4, 2.0f, 1.0f},
+        {VoltagePositive, 5, 1.0f, 0x1.892ff4p+0f},
+        {VoltagePositive, 6, 1.0f, 1.0f},
+        {VoltageNegative, 6, 2.0f, 1.0f},
+        {VoltagePositive, kScriptAdc16, 1.0f, 7.0f},
+        {VoltagePositive, kScriptAdc16, 1.0f, 0.3f},
+        {VoltagePositive, kScriptAdc16, 1.0f, 1e-3f},
+        {VoltageNegative, kScriptAdc12, 1.0f, 3.3f},
+        {VoltagePositive, kScriptAdc12, 1.0f, 0.7f},
+        {VoltageNegative, kScriptAdc16, 2.0f, 9.9f},
+    };
+    const int nMeters = static_cast<int>(std::size(meters));
+    for (int v = 0; v < nMeters; ++v)
+        Voltmeter(daq, v, meters[v].kind, meters[v].slot, v % 8, meters[v].gain, meters[v].extGain);
+    const float resistors[] = {1000.0f, 0.5f, 33000.0f, 1e-20f};
+    for (int i = 0; i < 4; ++i)
+        Current(daq, i, CurrentConstant, i % 2 == 0 ? kScriptDac : kScriptScxi, i, resistors[i]);
+    InitCurrentReadings(daq);
+
+    const FixedChannelsScope scope(daq);
+    int shortForm = 0, without = 0;
+    for (int v = 0; v < nMeters; ++v) {
+        SCOPED_TRACE(::testing::Message() << "voltmeter " << v);
+        const DaqState::FixedVoltmeter& fixed = daq.fixed.voltmeters[static_cast<std::size_t>(v)];
+        ASSERT_TRUE(fixed.ready);
+        (fixed.line.shortForm ? shortForm : without) += 1;
+        const BoardInfo& board = boards.AdcBoards[static_cast<std::size_t>(meters[v].slot)];
+        long wrongVolts = 0, wrongReadings = 0;
+        for (int code = -32768; code <= 32767; ++code) {
+            OneCode::code = static_cast<std::int16_t>(code);
+            const auto reading =
+                static_cast<std::uint16_t>(static_cast<std::uint16_t>(code) + board.zeroOffset);
+            float want = ReferenceValue(board, reading, meters[v].gain, meters[v].extGain);
+            auto wantReading = reading;
+            if (meters[v].kind == VoltageNegative) {
+                want = -want;
+                wantReading =
+                    static_cast<std::uint16_t>(board.readingMin + board.readingMax - reading);
+            }
+            const VoltageSample got = GetVoltage(daq, static_cast<std::int16_t>(v));
+            wrongVolts += Bits(got.volts) != Bits(want) ? 1 : 0;
+            wrongReadings += got.reading != wantReading ? 1 : 0;
+        }
+        EXPECT_EQ(wrongVolts, 0);
+        EXPECT_EQ(wrongReadings, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(::testing::Message() << "current " << i);
+        const DaqState::FixedCurrent& fixed = daq.fixed.currents[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(fixed.fromReading);
+        (fixed.amps.shortForm ? shortForm : without) += 1;
+        const BoardInfo& board = boards.DacBoards[static_cast<std::size_t>(i % 2)];
+        long wrong = 0;
+        for (int r = 0; r <= 65535; ++r) {
+            daq.CurrentReadings[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(r);
+            const float want =
+                ReferenceValue(board, static_cast<std::uint16_t>(r), resistors[i], 1.0f);
+            wrong += Bits(GetCurrent(daq, static_cast<std::int16_t>(i))) != Bits(want) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_GT(shortForm, 0);
+    EXPECT_EQ(without, 3) << "the odd ends, and both ends at one voltage";
+}
+
+// A line's table belongs to its range, its gains and its board's ends: a
+// voltmeter whose gain changed, or whose board was found with other ends,
+// gets the values of its new line in the next measurement.
+TEST(FixedChannelConversion, AChangedLineGivesItsOwnValues) {
+    BoardTables boards = ScriptedBoards();
+    DaqDriver table{};
+    table.AI_Read = &OneCode::Read;
+    table.AO_Write = &OneCode::Write;
+    DaqFixture f{table, boards};
+    DaqState& daq = f.daq;
+    Voltmeter(daq, 0, VoltagePositive, kScriptAdc16, 0, 1.0f, 1.0f);
+    OneCode::code = 12345;
+    const auto reading = static_cast<std::uint16_t>(12345 + 32768);
+    const auto measure = [&] {
+        const FixedChannelsScope scope(daq);
+        return GetVoltage(daq, 0).volts;
+    };
+    EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, 1.0f)));
+    daq.channels.VirtualVoltages[0].ADCGain = 10.0f;
+    EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 10.0f, 1.0f)));
+    f.boards.AdcBoards[0].voltsMax = 5.0;
+    f.boards.AdcBoards[0].voltsMin = -5.0;
+    EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(f.boards.AdcBoards[0], reading, 10.0f, 1.0f)));
+    daq.channels.VirtualVoltages[0].ADCGain = 1.0f;
+    f.boards.AdcBoards[0] = boards.AdcBoards[0];
+    EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, 1.0f)));
+    EXPECT_EQ(daq.triedLines.size(), 3u) << "the first line is tried once";
+}
+
+// Past the lines kept, a new line is converted reading by reading: its
+// values are right all the same, and the kept lines do not grow.
+TEST(FixedChannelConversion, LinesPastTheLastKeptGiveTheirValues) {
+    BoardTables boards = ScriptedBoards();
+    DaqDriver table{};
+    table.AI_Read = &OneCode::Read;
+    table.AO_Write = &OneCode::Write;
+    DaqFixture f{table, boards};
+    DaqState& daq = f.daq;
+    const auto lines = static_cast<int>(DaqState::kMostTriedLines) + 6;
+    for (int k = 0; k < lines; ++k) {
+        SCOPED_TRACE(::testing::Message() << "line " << k);
+        const float extGain = 1.0f + 0.125f * static_cast<float>(k);
+        Voltmeter(daq, 0, VoltagePositive, kScriptAdc16, 0, 1.0f, extGain);
+        const FixedChannelsScope scope(daq);
+        EXPECT_EQ(daq.fixed.voltmeters[0].line.shortForm, k < lines - 6);
+        for (const std::int16_t code : {-32768, -1, 0, 1, 12345, 32767}) {
+            OneCode::code = code;
+            const auto reading = static_cast<std::uint16_t>(static_cast<std::uint16_t>(code) +
+                                                            boards.AdcBoards[0].zeroOffset);
+            EXPECT_EQ(Bits(GetVoltage(daq, 0).volts),
+                      Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, extGain)));
+        }
+    }
+    EXPECT_EQ(daq.triedLines.size(), DaqState::kMostTriedLines);
+}
+
 } // namespace
 } // namespace quorbit::daq

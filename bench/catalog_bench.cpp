@@ -69,7 +69,7 @@ void RecordBench(benchmark::State& state) {
         // The program's picture is the sweep's.
         CopyCurveSet(p.pictures.CurrentPicture, setup.pictures.CurrentPicture);
         if (changed)
-            p.daq.channels.VirtualCurrents[0].R += 1.0f;
+            p.daq.EditChannels().VirtualCurrents[0].R += 1.0f;
         const auto t2 = Clock::now();
         app::RecordMeasurement(p, descriptor);
         const auto t3 = Clock::now();

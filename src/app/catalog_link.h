@@ -47,16 +47,16 @@ public:
     bool pictureRunUnsaved = false;
 
     // The settings as an info file holds them, for the run that just
-    // ended: the fields of the virtual channels that the info file shows,
-    // copied here into a small block and put into words by the recorder's
-    // thread, and the Ic(H) and averaging tables, put into words here when
-    // they changed. Null when they are those of the run before:
-    // the recorder's thread keeps the text of the last ones it was given,
-    // so a run measured with unchanged settings hands over nothing for them
-    // and nobody puts them into words again.
+    // ended: the virtual channels, lent to the recorder's thread, which
+    // copies them and puts them into words, and the Ic(H) and averaging
+    // tables, put into words here. Null when both are those of the run
+    // before: the recorder's thread keeps the text of the last ones it was
+    // given, so a run measured with unchanged settings hands over nothing
+    // for them, and the channels are not even read to see that they are
+    // unchanged (their count of writes says so).
     struct SettingsSnapshot;
-    // The snapshot belongs to the run's record, whose finisher hands it to
-    // the text kept between runs.
+    // The snapshot belongs to the run's record, whose finisher hands it
+    // back for the next one.
     SettingsSnapshot* ChangedSettings(Program& program);
     // What the recorder's thread keeps of the settings between runs.
     struct SettingsText;
@@ -79,12 +79,11 @@ public:
     void TakeRunId(FixedText<40>& out);
 
 private:
-    struct ChannelFields;
     std::unique_ptr<catalog::Recorder> recorder_;
-    // The newest settings handed over (null before the first run's): owned
-    // by the recorder's thread, which keeps them until newer ones arrive,
-    // and only read here.
-    const SettingsSnapshot* sent_ = nullptr;
+    // Whether settings were handed over yet, and the channel tables' count
+    // of writes when they last were.
+    bool sentAny_ = false;
+    std::uint64_t sentChanges_ = 0;
     // What the Ic(H) and averaging tables were when their text was made.
     std::array<unsigned char, 64> tablesKey_{};
     // The recorder's thread's (the caller's, with a recorder of no thread).

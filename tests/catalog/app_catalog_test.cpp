@@ -66,8 +66,8 @@ protected:
     // a fresh catalog written by the recorder's own thread or by the
     // caller's; its path.
     std::string AttachWithDefaults(bool background) {
-        p.daq.channels.VirtualCurrents = {};
-        p.daq.channels.VirtualVoltages = {};
+        p.daq.EditChannels().VirtualCurrents = {};
+        p.daq.EditChannels().VirtualVoltages = {};
         p.daq.averaging = {};
         const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
         ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
@@ -165,41 +165,46 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
     };
     const std::vector<Change> changes = {
         {"nothing", [](Program&) {}},
-        {"a resistor", [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 47.5f; }},
+        {"a resistor", [](Program& q) { q.daq.EditChannels().VirtualCurrents[3].R = 47.5f; }},
         {"a current's comment",
-         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("bias 'A'"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[0].comment.Assign("bias 'A'"); }},
         {"again nothing", [](Program&) {}},
-        {"a voltmeter's gain", [](Program& q) { q.daq.channels.VirtualVoltages[5].ADCGain = 10; }},
+        {"a voltmeter's gain",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[5].ADCGain = 10; }},
         {"the last voltmeter's comment",
-         [](Program& q) { q.daq.channels.VirtualVoltages[31].comment.Assign("T sensor, 4-wire"); }},
+         [](Program& q) {
+             q.daq.EditChannels().VirtualVoltages[31].comment.Assign("T sensor, 4-wire");
+         }},
         {"an external gain of -0",
-         [](Program& q) { q.daq.channels.VirtualCurrents[31].extGain = -0.0f; }},
-        {"a voltmeter's kind", [](Program& q) { q.daq.channels.VirtualVoltages[0].kind = 1; }},
-        {"a check input", [](Program& q) { q.daq.channels.VirtualCurrents[7].ADCChan = 3; }},
-        {"a voltmeter's input", [](Program& q) { q.daq.channels.VirtualVoltages[9].ADCChan = 6; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[31].extGain = -0.0f; }},
+        {"a voltmeter's kind",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[0].kind = 1; }},
+        {"a check input", [](Program& q) { q.daq.EditChannels().VirtualCurrents[7].ADCChan = 3; }},
+        {"a voltmeter's input",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[9].ADCChan = 6; }},
         {"a voltmeter's external gain",
-         [](Program& q) { q.daq.channels.VirtualVoltages[2].extGain = 100; }},
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[2].extGain = 100; }},
         {"a current's gain and kind",
          [](Program& q) {
-             q.daq.channels.VirtualCurrents[4].ADCGain = 2;
-             q.daq.channels.VirtualCurrents[4].kind = 2;
+             q.daq.EditChannels().VirtualCurrents[4].ADCGain = 2;
+             q.daq.EditChannels().VirtualCurrents[4].kind = 2;
          }},
         {"a comment shortened",
-         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("b"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[0].comment.Assign("b"); }},
         {"the averaging", [](Program& q) { q.daq.averaging.GetVoltageAveragingTimes = 16; }},
         {"the averaging status only", [](Program& q) { q.daq.averaging.AveragingStatus = -13; }},
         {"a DAC slot, which the info file does not show",
-         [](Program& q) { q.daq.channels.VirtualCurrents[1].DACSlot = 1; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[1].DACSlot = 1; }},
         // The tables' text of the run before goes with channels changed alone.
         {"a resistor, after the averaging changed",
-         [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 12.0f; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[3].R = 12.0f; }},
         {"the averaging and a comment at once",
          [](Program& q) {
              q.daq.averaging.GetVoltageAveragingTimes = 4;
-             q.daq.channels.VirtualVoltages[1].comment.Assign("V2");
+             q.daq.EditChannels().VirtualVoltages[1].comment.Assign("V2");
          }},
         {"a comment only, after both changed",
-         [](Program& q) { q.daq.channels.VirtualVoltages[1].comment.Assign("V2b"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[1].comment.Assign("V2b"); }},
     };
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");

@@ -58,6 +58,8 @@ void RecordBench(benchmark::State& state) {
     double sweepTime = 0.0, recordTime = 0.0, writeTime = 0.0;
     int points = 0;
     for (auto _ : state) {
+        // The program draws the run's id before the measurement starts.
+        app::ReserveMeasurementRun(p);
         if (!setup.BeginJournal()) {
             state.SkipWithError("the journal cannot be opened");
             break;

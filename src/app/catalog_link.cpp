@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <type_traits>
 
 #include "app/file_commands.h"
@@ -132,8 +133,8 @@ struct CatalogLink::SettingsText {
 
 CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
                          catalog::CatalogLocation where)
-    : where(std::move(where)), recorder_(std::move(recorder)),
-      lastText_(std::make_unique<SettingsText>()) {}
+    : recorder_(std::move(recorder)), lastText_(std::make_unique<SettingsText>()),
+      where(std::move(where)) {}
 
 CatalogLink::~CatalogLink() {
     recorder_.reset();
@@ -338,7 +339,8 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
-    EndedRun run; // on the stack: only what Pack fills is read
+    // Made where the recorder's thread reads it: only what Pack fills is read.
+    EndedRun& run = *new (link.recorder().Place(sizeof(EndedRun))) EndedRun;
     link.TakeRunId(run.id);
     // The picture's date is the end; the time spent runs back to the start.
     run.ended = info.date;
@@ -355,7 +357,7 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
                   info.graphName.view(), info.comment.view()});
     link.pictureRun = run.id.view();
     link.pictureRunUnsaved = true;
-    link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, &run, size);
+    link.recorder().SubmitPlaced(catalog::Record{"run", {}}, &FinishRun, size);
     TellCatalogNotice(p);
 }
 

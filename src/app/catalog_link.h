@@ -28,6 +28,25 @@ class Program;
 
 class CatalogLink {
 public:
+    // What the recorder's thread keeps of the settings between runs.
+    struct SettingsText;
+
+private:
+    // What the end of a measurement reads, side by side (it finds them cold,
+    // and each line more is a wait): the recorder, the text the recorder's
+    // thread keeps (with a recorder of no thread, the caller's), whether
+    // settings were handed over yet and the channel tables' count of writes
+    // when they last were, the id drawn for the run, and what the Ic(H) and
+    // averaging tables were when their text was made.
+    alignas(64) std::unique_ptr<catalog::Recorder> recorder_;
+    std::unique_ptr<SettingsText> lastText_;
+    std::uint64_t sentChanges_ = 0;
+    bool sentAny_ = false;
+    bool constantsKnown_ = false;
+    FixedText<40> reservedId_;
+    std::array<unsigned char, 48> tablesKey_{};
+
+public:
     CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where);
     // The recorder's thread finishes the records handed over first: they
     // read the link's texts.
@@ -58,8 +77,6 @@ public:
     // The snapshot belongs to the run's record, whose finisher hands it
     // back for the next one.
     SettingsSnapshot* ChangedSettings(Program& program);
-    // What the recorder's thread keeps of the settings between runs.
-    struct SettingsText;
     SettingsText& LastSettingsText() { return *lastText_; }
 
     // Ids for the runs of this program: a random part drawn once, then a
@@ -79,19 +96,8 @@ public:
     void TakeRunId(FixedText<40>& out);
 
 private:
-    std::unique_ptr<catalog::Recorder> recorder_;
-    // Whether settings were handed over yet, and the channel tables' count
-    // of writes when they last were.
-    bool sentAny_ = false;
-    std::uint64_t sentChanges_ = 0;
-    // What the Ic(H) and averaging tables were when their text was made.
-    std::array<unsigned char, 64> tablesKey_{};
-    // The recorder's thread's (the caller's, with a recorder of no thread).
-    std::unique_ptr<SettingsText> lastText_;
     std::string idBase_;
-    FixedText<40> reservedId_;
     std::uint64_t idCount_ = 0;
-    bool constantsKnown_ = false;
     RunConstants constants_;
 };
 

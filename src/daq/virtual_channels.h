@@ -134,8 +134,8 @@ private:
     VirtualChannels tables_;
     std::uint64_t changes_ = 0;
     // The copy a loan waits to have filled; Taking() while one side fills
-    // it; null when no loan waits. On its own line: the borrower writes it.
-    alignas(64) mutable std::atomic<VirtualChannels*> lent_{nullptr};
+    // it; null when no loan waits.
+    mutable std::atomic<VirtualChannels*> lent_{nullptr};
 };
 
 // What a repair reset, one bit per rule.

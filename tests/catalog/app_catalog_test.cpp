@@ -20,6 +20,7 @@
 #include "app/commands.h"
 #include "app/settings_commands.h"
 #include "catalog/file_index.h"
+#include "daq/channel_setup_dialog.h"
 #include "fakes/fake_dialog.h"
 #include "files/dat_file.h"
 #include "measure/journal.h"
@@ -65,11 +66,13 @@ protected:
     // The settings at their defaults, a picture of one point, and a link to
     // a fresh catalog written by the recorder's own thread or by the
     // caller's; its path.
-    std::string AttachWithDefaults(bool background) {
+    std::string AttachWithDefaults(bool background, const std::string& name = "") {
         p.daq.EditChannels().VirtualCurrents = {};
         p.daq.EditChannels().VirtualVoltages = {};
         p.daq.averaging = {};
-        const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
+        const std::string where = f.dir.File(!name.empty() ? name
+                                             : background  ? "t.sqlite"
+                                                           : "c.sqlite");
         ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
         AttachCatalog(p, background);
         ::unsetenv("QUORBIT_CATALOG");
@@ -227,6 +230,95 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
             EXPECT_TRUE(d.settings == expected[i].second) << "after changing " << changes[i].what;
         }
         EXPECT_NE(expected[1].second, expected[0].second); // the changes show in the text
+    }
+}
+
+// Whatever writes the channel tables between two runs, the second run
+// records what it wrote: the channel dialog, a settings file loaded, a DAT
+// file opened with its settings, the journal of an interrupted measurement
+// restored. Each writer must change what the info file shows, or the case
+// would prove nothing.
+TEST_F(CatalogHooksTest, EveryWriterOfTheChannelsIsSeenByTheNextRun) {
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string saved = f.dir.File("with settings.dat");
+    const std::string loaded = f.dir.File("other.ini");
+    testing::WriteBytes(loaded, "[Virtual Currents]\r\nVirtCurr[002].comment=loaded\r\n"
+                                "VirtCurr[002].R=220\r\n");
+    struct Writer {
+        const char* what;
+        // Made before the first run: what the writer restores later.
+        std::function<void(Program&, testing::ProgramFixture&)> before;
+        std::function<void(Program&, testing::ProgramFixture&)> write;
+    };
+    auto none = [](Program&, testing::ProgramFixture&) {};
+    const std::vector<Writer> writers = {
+        {"the channel dialog", none,
+         [](Program& q, testing::ProgramFixture& g) {
+             g.host.dialogScripts.push_back([](fakes::FakeDialog& d) {
+                 d.SelectItem(daq::ControlKindList, daq::CurrentConstant);
+                 d.Type(daq::ControlResistance, "330");
+                 d.Click(platform::IdOk);
+             });
+             ASSERT_EQ(DispatchCommand(q, 148), 1);
+         }},
+        {"a settings file loaded", none,
+         [loaded](Program& q, testing::ProgramFixture& g) {
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(loaded));
+             ASSERT_EQ(DispatchCommand(q, 201), 1);
+         }},
+        {"a DAT file opened with its settings",
+         [saved](Program& q, testing::ProgramFixture& g) {
+             q.daq.EditChannels().VirtualVoltages[4].comment.Assign("as saved");
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(saved));
+             ASSERT_EQ(DispatchCommand(q, CmdSave), 1);
+             q.daq.EditChannels().VirtualVoltages[4].comment.Assign("changed since");
+         },
+         [saved](Program& q, testing::ProgramFixture& g) {
+             q.options.axes.ApplyFileSettings = 1;
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(saved));
+             ASSERT_EQ(DispatchCommand(q, CmdOpen), 1);
+         }},
+        {"an interrupted measurement restored",
+         [](Program& q, testing::ProgramFixture&) {
+             q.daq.EditChannels().VirtualCurrents[6].comment.Assign("journalled");
+             CurveSet measured;
+             testing::AddCurve(measured, {{1, 10}, {2, 20}});
+             measure::MeasurementJournal journal;
+             journal.SetPath(measure::JournalPathFor(q.SettingsPath.view()));
+             ASSERT_TRUE(journal.Begin(measured, q.daq, 0));
+             for (std::uint16_t i = 0; i < 2; ++i)
+                 journal.Point(measured, 0, i, i);
+             journal.Flush(measured);
+             q.daq.EditChannels().VirtualCurrents[6].comment.Assign("changed since");
+         },
+         [](Program& q, testing::ProgramFixture& g) {
+             g.host.answers = {platform::AnswerYes};
+             OfferInterruptedMeasurement(q);
+         }},
+    };
+    int round = 0;
+    for (const bool background : {false, true}) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.what) + (background ? ", recorder's thread" : ""));
+            const std::string where =
+                AttachWithDefaults(background, "w" + std::to_string(round++) + ".sqlite");
+            w.before(p, f);
+            // The run before: its settings are the ones handed over last.
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+            const std::string before = InfoChannelsText(p.daq.channels);
+            w.write(p, f);
+            const std::string after = InfoChannelsText(p.daq.channels);
+            ASSERT_NE(after, before) << "the writer changed nothing the info file shows";
+            DataFileContext context = p.MakeDataFileContext();
+            const std::string expected = after + InfoTablesText(context);
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+            const std::string run = p.catalog->pictureRun;
+            const auto c = Closed(where);
+            ASSERT_TRUE(c);
+            catalog::Detail d;
+            ASSERT_TRUE(c->Show(run, d));
+            EXPECT_TRUE(d.settings == expected);
+        }
     }
 }
 

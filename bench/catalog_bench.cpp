@@ -3,9 +3,12 @@
 // file holds them, handed to the recorder's thread that writes a SQLite
 // catalog) against the shortest default I-V sweep on Benchsim (step 128,
 // 512 points, as sweep_bench runs it), paired in every iteration; "ratio" is
-// the call's time over the sweep's. With "changed" the settings differ at
-// every run, so their text is made afresh each time. The recorder's thread
-// writes each run before the next sweep (write_us, its own time).
+// the call's time over the sweep's. The run's id is drawn before each sweep,
+// as the program's Measure does before the measurement starts. With
+// "changed" a resistor is written before every run, so the channel tables
+// are lent to the recorder's thread and their text is made afresh each time.
+// The recorder's thread writes each run before the next sweep (write_us, its
+// own time).
 // "Index": quorbit-catalog's index of 10 000 DAT files with their info files
 // into a fresh SQLite catalog, against reading the same info files with the
 // program's reader (the reader of File > Open, given each info file and an
@@ -58,6 +61,8 @@ void RecordBench(benchmark::State& state) {
     double sweepTime = 0.0, recordTime = 0.0, writeTime = 0.0;
     int points = 0;
     for (auto _ : state) {
+        // The program draws the run's id before the measurement starts.
+        app::ReserveMeasurementRun(p);
         if (!setup.BeginJournal()) {
             state.SkipWithError("the journal cannot be opened");
             break;
@@ -69,7 +74,7 @@ void RecordBench(benchmark::State& state) {
         // The program's picture is the sweep's.
         CopyCurveSet(p.pictures.CurrentPicture, setup.pictures.CurrentPicture);
         if (changed)
-            p.daq.channels.VirtualCurrents[0].R += 1.0f;
+            p.daq.EditChannels().VirtualCurrents[0].R += 1.0f;
         const auto t2 = Clock::now();
         app::RecordMeasurement(p, descriptor);
         const auto t3 = Clock::now();

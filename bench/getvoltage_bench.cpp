@@ -40,7 +40,7 @@ void GetVoltageBench(benchmark::State& state) {
     Ui ui(host);
     const std::uint16_t maxDacStep = 4;
     daq::DaqState daq(ui, driver, boards, maxDacStep);
-    daq::VirtualVoltage& v = daq.channels.VirtualVoltages[0];
+    daq::VirtualVoltage& v = daq.EditChannels().VirtualVoltages[0];
     v.kind = daq::VoltagePositive;
     v.ADCSlot = 0; // device 3, 16-bit
     v.ADCChan = 1; // the junction voltage

@@ -81,7 +81,7 @@ public:
             library_.Close();
             return;
         }
-        auto& c = daq.channels.VirtualCurrents;
+        auto& c = daq.EditChannels().VirtualCurrents;
         c[0].kind = daq::CurrentDefineIcPlus;
         c[1].kind = daq::CurrentSweep2Plus;
         for (int i : {0, 1}) {
@@ -89,7 +89,7 @@ public:
             c[i].DACChan = static_cast<std::int16_t>(i);
             c[i].R = 1000.0f;
         }
-        daq::VirtualVoltage& v = daq.channels.VirtualVoltages[0];
+        daq::VirtualVoltage& v = daq.EditChannels().VirtualVoltages[0];
         v.kind = daq::VoltagePositive;
         v.ADCSlot = 0;
         v.ADCChan = 1;

@@ -89,12 +89,12 @@ void LivePlotBench(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    daq::VirtualCurrent& c = p.daq.channels.VirtualCurrents[0];
+    daq::VirtualCurrent& c = p.daq.EditChannels().VirtualCurrents[0];
     c.kind = daq::CurrentDefineIcPlus;
     c.DACSlot = 0; // the 16-bit board
     c.DACChan = 0;
     c.R = 1000.0f;
-    daq::VirtualVoltage& v = p.daq.channels.VirtualVoltages[0];
+    daq::VirtualVoltage& v = p.daq.EditChannels().VirtualVoltages[0];
     v.kind = daq::VoltagePositive;
     v.ADCSlot = 0;
     v.ADCChan = 1; // the junction voltage

@@ -77,13 +77,13 @@ void ResponsivenessBench(benchmark::State& state) {
     }
     realRead = p.driver.AI_Read;
     p.driver.AI_Read = &SlowRead;
-    daq::VirtualCurrent& c = p.daq.channels.VirtualCurrents[0];
+    daq::VirtualCurrent& c = p.daq.EditChannels().VirtualCurrents[0];
     c.kind = daq::CurrentDefineIcPlus;
     c.DACSlot = 0;
     c.DACChan = 0;
     c.R = 1000.0f;
     for (int v = 0; v < 2; ++v) {
-        daq::VirtualVoltage& vm = p.daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        daq::VirtualVoltage& vm = p.daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
         vm.kind = v == 0 ? daq::VoltagePositive : daq::VoltageNegative;
         vm.ADCSlot = 0;
         vm.ADCChan = 1;

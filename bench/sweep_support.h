@@ -173,13 +173,14 @@ struct SweepSetup {
             error = "Benchsim shows no boards";
             return;
         }
-        daq::VirtualCurrent& c = state.channels.VirtualCurrents[0];
+        daq::VirtualCurrent& c = state.EditChannels().VirtualCurrents[0];
         c.kind = daq::CurrentDefineIcPlus;
         c.DACSlot = 0;
         c.DACChan = 0;
         c.R = 1000.0f;
         for (int v = 0; v < 2; ++v) {
-            daq::VirtualVoltage& vm = state.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+            daq::VirtualVoltage& vm =
+                state.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
             vm.kind = v == 0 ? daq::VoltagePositive : daq::VoltageNegative;
             vm.ADCSlot = 0;
             vm.ADCChan = 1;

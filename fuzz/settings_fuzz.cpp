@@ -76,16 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::Program& program = fresh ? *own : shared;
     SettingsRegistry lists;
     if (slot == SettingsSlot::VirtualChannels) {
-        daq::VirtualChannels& channels = program.daq.channels;
         lists.Join(
             slot,
             [&](std::string_view p) {
+                daq::VirtualChannels& channels = program.daq.EditChannels();
                 daq::LoadVirtualCurrent(channels, channel, p);
                 daq::LoadVirtualVoltage(channels, channel, p);
             },
             [&](std::string_view p) {
-                daq::SaveVirtualVoltage(channels, channel, p);
-                daq::SaveVirtualCurrent(channels, channel, p);
+                daq::SaveVirtualVoltage(program.daq.channels, channel, p);
+                daq::SaveVirtualCurrent(program.daq.channels, channel, p);
             });
     } else {
         lists = program.settings.OnlySlot(slot);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <type_traits>
 
 #include "app/file_commands.h"
@@ -98,118 +98,32 @@ catalog::Record InterruptedRecord(Program& p, const std::string& journalPath,
 
 } // namespace
 
-// The fields of the virtual channels that the info file's settings show
-// (what WriteChannels in files/dat_file.cpp writes, and nothing more), kept
-// in a small block: seeing whether the live tables still hold them reads a
-// few fields of each record instead of comparing the whole tables, whose
-// comment buffers are mostly empty.
-struct CatalogLink::ChannelFields {
-    struct Current {
-        std::int16_t kind, adcChan;
-        float adcGain, extGain, r;
-    };
-    struct Voltage {
-        std::int16_t kind, adcChan;
-        float adcGain, extGain;
-    };
-    std::array<Current, daq::kVirtualChannelCount> currents{};
-    std::array<Voltage, daq::kVirtualChannelCount> voltages{};
-    // The 64 comments, currents first, each ended by a NUL (a comment holds
-    // none).
-    std::string comments;
-
-    // Floats compared as bits: -0 and 0 are written differently.
-    static bool Same(float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-    }
-    // Whether the comment at `at` in `comments` is `text`; moves `at` past it.
-    bool SameComment(const FixedText<128>& text, std::size_t& at) const {
-        const char* live = text.c_str();
-        const char* kept = comments.c_str() + at;
-        std::size_t j = 0;
-        while (live[j] == kept[j] && live[j] != '\0')
-            ++j;
-        at += j + 1;
-        return live[j] == kept[j];
-    }
-    bool Hold(const daq::VirtualChannels& c) const {
-        if (comments.empty())
-            return false;
-        std::size_t at = 0;
-        // What a current and a voltmeter have alike.
-        auto same = [this, &at](const auto& v, const auto& k) {
-            return v.kind == k.kind && v.ADCChan == k.adcChan && Same(v.ADCGain, k.adcGain) &&
-                   Same(v.extGain, k.extGain) && SameComment(v.comment, at);
-        };
-        for (std::size_t i = 0; i < currents.size(); ++i)
-            if (!same(c.VirtualCurrents[i], currents[i]) ||
-                !Same(c.VirtualCurrents[i].R, currents[i].r))
-                return false;
-        for (std::size_t i = 0; i < voltages.size(); ++i)
-            if (!same(c.VirtualVoltages[i], voltages[i]))
-                return false;
-        return true;
-    }
-    void Take(const daq::VirtualChannels& c) {
-        comments.clear();
-        for (std::size_t i = 0; i < currents.size(); ++i) {
-            const daq::VirtualCurrent& v = c.VirtualCurrents[i];
-            currents[i] = {v.kind, v.ADCChan, v.ADCGain, v.extGain, v.R};
-            comments.append(v.comment.view()).push_back('\0');
-        }
-        for (std::size_t i = 0; i < voltages.size(); ++i) {
-            const daq::VirtualVoltage& v = c.VirtualVoltages[i];
-            voltages[i] = {v.kind, v.ADCChan, v.ADCGain, v.extGain};
-            comments.append(v.comment.view()).push_back('\0');
-        }
-    }
-    // The tables again, with what the info file does not show left at its
-    // default, to be put into words.
-    void Give(daq::VirtualChannels& c) const {
-        std::string_view rest = comments;
-        auto give = [&rest](auto& v, const auto& k) {
-            v.kind = k.kind;
-            v.ADCChan = k.adcChan;
-            v.ADCGain = k.adcGain;
-            v.extGain = k.extGain;
-            const std::size_t end = rest.find('\0');
-            v.comment.Assign(rest.substr(0, end));
-            rest.remove_prefix(end + 1);
-        };
-        for (std::size_t i = 0; i < currents.size(); ++i) {
-            give(c.VirtualCurrents[i], currents[i]);
-            c.VirtualCurrents[i].R = currents[i].r;
-        }
-        for (std::size_t i = 0; i < voltages.size(); ++i)
-            give(c.VirtualVoltages[i], voltages[i]);
-    }
-};
-
-// Settings that changed, as the program handed them over: written once by
-// the program's thread into this block, then only read, by the recorder's
-// thread to put them into words and by the program's to see whether the
-// next run's settings are still these. The tables' text is there only when
-// they changed (`tablesNew`); otherwise the recorder's thread keeps the one
-// it was given before.
+// Settings that changed, as the program handed them over to the recorder's
+// thread. The channel tables are lent (daq::ChannelStore): that thread
+// copies them into `channels` when it gets to the run, or the program does
+// before it next writes them, so the run costs the program no copy of them.
+// The Ic(H) and averaging tables' text is made by the program when they
+// changed (`tablesNew`); otherwise the recorder's thread keeps the one it was
+// given before, and likewise the channels' text when only the tables changed.
 struct CatalogLink::SettingsSnapshot {
-    ChannelFields channels;
+    explicit SettingsSnapshot(const daq::BoardTables& boards) : channels(boards) {}
+    daq::VirtualChannels channels;
+    const daq::ChannelStore* store = nullptr;
+    bool channelsNew = false;
+    bool tablesNew = false;
     std::string tables;
-    bool tablesNew;
-    const daq::BoardTables* boards;
 };
 
-// The text of the last snapshot, made and read by the recorder's thread
-// only (by the caller, with a recorder of no thread).
+// The text of the settings last handed over, made and read by the
+// recorder's thread only (by the caller, with a recorder of no thread).
 struct CatalogLink::SettingsText {
-    // The newest snapshot handed over; the program's thread compares the
-    // next run's settings with it until it hands a newer one, and only
-    // then may this thread let it go.
-    std::unique_ptr<SettingsSnapshot> last;
+    std::string channels;
     std::string tables;
     std::string text;
-    // The snapshot `last` held before, handed back for the program's next
-    // snapshot to be made in: its memory was allocated by the program's
-    // thread and freed by this one, which makes a new allocation there slow.
+    // The last snapshot put into words, handed back for the program's next
+    // one to be made in: its memory was allocated by the program's thread
+    // and would be freed by this one, which makes a new allocation there
+    // slow.
     std::atomic<SettingsSnapshot*> spare{nullptr};
     SettingsText() = default;
     SettingsText(const SettingsText&) = delete;
@@ -219,8 +133,8 @@ struct CatalogLink::SettingsText {
 
 CatalogLink::CatalogLink(std::unique_ptr<catalog::Recorder> recorder,
                          catalog::CatalogLocation where)
-    : where(std::move(where)), recorder_(std::move(recorder)),
-      lastText_(std::make_unique<SettingsText>()) {}
+    : recorder_(std::move(recorder)), lastText_(std::make_unique<SettingsText>()),
+      where(std::move(where)) {}
 
 CatalogLink::~CatalogLink() {
     recorder_.reset();
@@ -238,26 +152,31 @@ CatalogLink::SettingsSnapshot* CatalogLink::ChangedSettings(Program& p) {
     std::memcpy(key.data(), &averaging, sizeof averaging);
     std::memcpy(key.data() + sizeof averaging, &p.icHSettings, sizeof p.icHSettings);
     // The tables' records are compared as bytes: a difference in padding
-    // only makes a needless snapshot, never a stale one.
-    const bool sameTables = sent_ != nullptr && key == tablesKey_;
-    if (sameTables && sent_->channels.Hold(p.daq.channels))
+    // only makes a needless text, never a stale one. The channel tables are
+    // not read at all: their count of writes tells whether they may have
+    // changed (a write of the same values makes a needless text too).
+    const std::uint64_t changes = p.daq.channelStore.Changes();
+    const bool tablesNew = !sentAny_ || key != tablesKey_;
+    const bool channelsNew = !sentAny_ || changes != sentChanges_;
+    if (!tablesNew && !channelsNew)
         return nullptr;
-    // Owned by the run's record until its finisher hands it on. The fields
-    // are written once, into the block handed over, which is also what the
-    // next run is compared with: the recycled block's strings keep their
-    // room, so this allocates nothing once a run or two have gone by.
+    // Owned by the run's record until its finisher hands it back.
     SettingsSnapshot* made = lastText_->spare.exchange(nullptr, std::memory_order_acquire);
     if (made == nullptr)
-        made = new SettingsSnapshot{};
-    made->channels.Take(p.daq.channels);
-    made->tablesNew = !sameTables;
-    if (!sameTables) {
+        made = new SettingsSnapshot(p.boards);
+    made->channelsNew = channelsNew;
+    made->tablesNew = tablesNew;
+    if (tablesNew) {
         DataFileContext context = p.MakeDataFileContext();
         made->tables = InfoTablesText(context);
         tablesKey_ = key;
     }
-    made->boards = &p.boards;
-    sent_ = made;
+    if (channelsNew) {
+        made->store = &p.daq.channelStore;
+        p.daq.channelStore.Lend(made->channels);
+        sentChanges_ = changes;
+    }
+    sentAny_ = true;
     return made;
 }
 
@@ -342,7 +261,7 @@ struct EndedRun {
     std::int64_t ended, started, points, curves;
     daq::DriverFailures failures;
     // New settings, null when they are those of the run before; the
-    // finisher passes them on to `lastSettings`, which owns them from then.
+    // finisher puts them into words in `lastSettings` and hands them back.
     CatalogLink::SettingsSnapshot* settings;
     CatalogLink::SettingsText* lastSettings;
     const CatalogLink::RunConstants* constants;
@@ -377,15 +296,15 @@ static_assert(std::is_trivially_copyable_v<EndedRun> && alignof(EndedRun) <= ali
 void FinishRun(catalog::Record& r, const void* data) {
     const EndedRun& run = *static_cast<const EndedRun*>(data);
     CatalogLink::SettingsText& last = *run.lastSettings;
-    if (run.settings) {
-        if (CatalogLink::SettingsSnapshot* before = last.last.release())
-            delete last.spare.exchange(before, std::memory_order_acq_rel);
-        last.last.reset(run.settings);
-        if (run.settings->tablesNew)
-            last.tables = run.settings->tables;
-        daq::VirtualChannels channels(*run.settings->boards);
-        run.settings->channels.Give(channels);
-        last.text = InfoChannelsText(channels) + last.tables;
+    if (CatalogLink::SettingsSnapshot* settings = run.settings) {
+        if (settings->channelsNew) {
+            settings->store->TakeLoan(settings->channels);
+            last.channels = InfoChannelsText(settings->channels);
+        }
+        if (settings->tablesNew)
+            last.tables.swap(settings->tables);
+        last.text = last.channels + last.tables;
+        delete last.spare.exchange(settings, std::memory_order_acq_rel);
     }
     r.fields["id"] = run.id.view();
     r.fields["kind"] = run.Unpacked(EndedRun::Kind);
@@ -420,7 +339,8 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
     CatalogLink& link = *p.catalog;
     const CurveSet& picture = p.pictures.CurrentPicture;
     const PictureInfo& info = picture.info;
-    EndedRun run; // on the stack: only what Pack fills is read
+    // Made where the recorder's thread reads it: only what Pack fills is read.
+    EndedRun& run = *new (link.recorder().Place(sizeof(EndedRun))) EndedRun;
     link.TakeRunId(run.id);
     // The picture's date is the end; the time spent runs back to the start.
     run.ended = info.date;
@@ -437,7 +357,7 @@ void RecordMeasurement(Program& p, const measure::MeasurementDescriptor& descrip
                   info.graphName.view(), info.comment.view()});
     link.pictureRun = run.id.view();
     link.pictureRunUnsaved = true;
-    link.recorder().Submit(catalog::Record{"run", {}}, &FinishRun, &run, size);
+    link.recorder().SubmitPlaced(catalog::Record{"run", {}}, &FinishRun, size);
     TellCatalogNotice(p);
 }
 

@@ -28,6 +28,25 @@ class Program;
 
 class CatalogLink {
 public:
+    // What the recorder's thread keeps of the settings between runs.
+    struct SettingsText;
+
+private:
+    // What the end of a measurement reads, side by side (it finds them cold,
+    // and each line more is a wait): the recorder, the text the recorder's
+    // thread keeps (with a recorder of no thread, the caller's), whether
+    // settings were handed over yet and the channel tables' count of writes
+    // when they last were, the id drawn for the run, and what the Ic(H) and
+    // averaging tables were when their text was made.
+    alignas(64) std::unique_ptr<catalog::Recorder> recorder_;
+    std::unique_ptr<SettingsText> lastText_;
+    std::uint64_t sentChanges_ = 0;
+    bool sentAny_ = false;
+    bool constantsKnown_ = false;
+    FixedText<40> reservedId_;
+    std::array<unsigned char, 48> tablesKey_{};
+
+public:
     CatalogLink(std::unique_ptr<catalog::Recorder> recorder, catalog::CatalogLocation where);
     // The recorder's thread finishes the records handed over first: they
     // read the link's texts.
@@ -47,19 +66,17 @@ public:
     bool pictureRunUnsaved = false;
 
     // The settings as an info file holds them, for the run that just
-    // ended: the fields of the virtual channels that the info file shows,
-    // copied here into a small block and put into words by the recorder's
-    // thread, and the Ic(H) and averaging tables, put into words here when
-    // they changed. Null when they are those of the run before:
-    // the recorder's thread keeps the text of the last ones it was given,
-    // so a run measured with unchanged settings hands over nothing for them
-    // and nobody puts them into words again.
+    // ended: the virtual channels, lent to the recorder's thread, which
+    // copies them and puts them into words, and the Ic(H) and averaging
+    // tables, put into words here. Null when both are those of the run
+    // before: the recorder's thread keeps the text of the last ones it was
+    // given, so a run measured with unchanged settings hands over nothing
+    // for them, and the channels are not even read to see that they are
+    // unchanged (their count of writes says so).
     struct SettingsSnapshot;
-    // The snapshot belongs to the run's record, whose finisher hands it to
-    // the text kept between runs.
+    // The snapshot belongs to the run's record, whose finisher hands it
+    // back for the next one.
     SettingsSnapshot* ChangedSettings(Program& program);
-    // What the recorder's thread keeps of the settings between runs.
-    struct SettingsText;
     SettingsText& LastSettingsText() { return *lastText_; }
 
     // Ids for the runs of this program: a random part drawn once, then a
@@ -79,20 +96,8 @@ public:
     void TakeRunId(FixedText<40>& out);
 
 private:
-    struct ChannelFields;
-    std::unique_ptr<catalog::Recorder> recorder_;
-    // The newest settings handed over (null before the first run's): owned
-    // by the recorder's thread, which keeps them until newer ones arrive,
-    // and only read here.
-    const SettingsSnapshot* sent_ = nullptr;
-    // What the Ic(H) and averaging tables were when their text was made.
-    std::array<unsigned char, 64> tablesKey_{};
-    // The recorder's thread's (the caller's, with a recorder of no thread).
-    std::unique_ptr<SettingsText> lastText_;
     std::string idBase_;
-    FixedText<40> reservedId_;
     std::uint64_t idCount_ = 0;
-    bool constantsKnown_ = false;
     RunConstants constants_;
 };
 

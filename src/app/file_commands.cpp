@@ -76,8 +76,8 @@ public:
           plotView_(p.plotView) {}
 
     void Restore() const {
-        p_.daq.channels.VirtualCurrents = currents_;
-        p_.daq.channels.VirtualVoltages = voltages_;
+        p_.daq.EditChannels().VirtualCurrents = currents_;
+        p_.daq.EditChannels().VirtualVoltages = voltages_;
         const bool resized =
             p_.daq.averaging.GetCurrentAveragingTimes != averaging_.GetCurrentAveragingTimes ||
             p_.daq.averaging.GetVoltageAveragingTimes != averaging_.GetVoltageAveragingTimes;

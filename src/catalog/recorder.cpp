@@ -7,7 +7,8 @@
 namespace quorbit::catalog {
 
 Recorder::Recorder(CatalogOpener open, std::string queuePath, std::string shown, bool background)
-    : open_(std::move(open)), queue_(std::move(queuePath)), shown_(std::move(shown)) {
+    : open_(std::move(open)), queue_(std::move(queuePath)), shown_(std::move(shown)),
+      background_(background) {
     if (background)
         worker_ = std::thread([this] { Work(); });
 }
@@ -22,6 +23,7 @@ Recorder::~Recorder() {
         worker_.join();
     }
     ::operator delete(spare_.exchange(nullptr));
+    ::operator delete(placed_);
 }
 
 namespace {
@@ -30,24 +32,21 @@ namespace {
 constexpr std::size_t kLeastRoom = 2048;
 } // namespace
 
-Recorder::Pending* Recorder::Pending::Make(Record record, Finisher finish, const void* data,
-                                           std::size_t size, void* spare) {
-    std::size_t room = std::max(size, kLeastRoom);
+void* Recorder::Pending::Block(std::size_t size, void* spare, std::size_t& room) {
+    room = std::max(size, kLeastRoom);
     if (spare != nullptr) {
-        std::size_t spareRoom = 0;
-        std::memcpy(&spareRoom, spare, sizeof spareRoom);
+        // Every block has the least room: a record's bytes that fit it
+        // need not look at the spare's.
+        std::size_t spareRoom = kLeastRoom;
+        if (size > kLeastRoom)
+            std::memcpy(&spareRoom, spare, sizeof spareRoom);
         if (spareRoom >= size) {
             room = spareRoom;
-        } else {
-            ::operator delete(spare);
-            spare = nullptr;
+            return spare;
         }
+        ::operator delete(spare);
     }
-    void* memory = spare != nullptr ? spare : ::operator new(sizeof(Pending) + room);
-    auto* p = new (memory) Pending{std::move(record), finish, nullptr, size, room};
-    if (size != 0)
-        std::memcpy(p->Bytes(), data, size);
-    return p;
+    return ::operator new(sizeof(Pending) + room);
 }
 
 void Recorder::Recycle(Pending* p) {
@@ -61,15 +60,40 @@ void Recorder::Recycle(Pending* p) {
 }
 
 void Recorder::Submit(Record record, Finisher finish, const void* data, std::size_t size) {
-    if (!worker_.joinable()) {
+    if (!background_) {
         if (finish)
             finish(record, data);
         std::vector<Record> batch{std::move(record)};
         Deliver(batch, false);
         return;
     }
-    Pending* p = Pending::Make(std::move(record), finish, data, size,
-                               spare_.exchange(nullptr, std::memory_order_acquire));
+    void* place = Place(size);
+    if (size != 0)
+        std::memcpy(place, data, size);
+    SubmitPlaced(std::move(record), finish, size);
+}
+
+void* Recorder::Place(std::size_t size) {
+    if (placed_ == nullptr || placedRoom_ < size) {
+        ::operator delete(placed_);
+        placed_ =
+            Pending::Block(size, spare_.exchange(nullptr, std::memory_order_acquire), placedRoom_);
+    }
+    return static_cast<unsigned char*>(placed_) + sizeof(Pending);
+}
+
+void Recorder::SubmitPlaced(Record record, Finisher finish, std::size_t used) {
+    auto* p = new (placed_) Pending{std::move(record), finish, nullptr, used, placedRoom_};
+    placed_ = nullptr;
+    if (!background_) {
+        // The caller's thread writes it now, and keeps the block.
+        if (finish)
+            finish(p->record, p->Bytes());
+        std::vector<Record> batch{std::move(p->record)};
+        Recycle(p);
+        Deliver(batch, false);
+        return;
+    }
     p->next = inbox_.load(std::memory_order_relaxed);
     while (!inbox_.compare_exchange_weak(p->next, p, std::memory_order_release,
                                          std::memory_order_relaxed)) {

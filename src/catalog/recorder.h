@@ -45,6 +45,13 @@ public:
     using Finisher = void (*)(Record& record, const void* data);
     void Submit(Record record, Finisher finish = nullptr, const void* data = nullptr,
                 std::size_t size = 0);
+    // The same with the finisher's bytes written in place, so that they are
+    // not built elsewhere first and copied: Place gives room for `size`
+    // bytes (aligned as a pointer), the caller writes them there and hands
+    // them over with SubmitPlaced, saying how many it used. One place at a
+    // time, from the thread that submits.
+    void* Place(std::size_t size);
+    void SubmitPlaced(Record record, Finisher finish, std::size_t used);
     // Waits until every record handed over so far is written or queued,
     // trying the catalog again first; true when the catalog holds them all
     // and the queue is empty.
@@ -84,25 +91,35 @@ private:
         std::size_t size = 0;
         std::size_t room = 0;
         unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(this + 1); }
-        static Pending* Make(Record record, Finisher finish, const void* data, std::size_t size,
-                             void* spare);
+        // The memory of a block with room for at least `size` bytes: the
+        // spare when it has the room (else it is freed), or a new one.
+        static void* Block(std::size_t size, void* spare, std::size_t& room);
     };
+    // Gives the worker's finished record back as the spare (or frees it
+    // when one waits already).
+    void Recycle(Pending* p);
+
+    // What handing a record over reads and writes, on one line of its own.
+    // The block Place gave, not yet handed over, and its room.
+    alignas(64) void* placed_ = nullptr;
+    std::size_t placedRoom_ = 0;
     // The memory of one record the worker is done with, handed back for the
     // next Submit: an allocation on the program's thread of memory another
     // thread freed is slow (its allocator's lists are cold), so the program
     // reuses the block instead. The block starts with its room in bytes.
     std::atomic<void*> spare_{nullptr};
-    // Gives the worker's finished record back as the spare (or frees it
-    // when one waits already).
-    void Recycle(Pending* p);
     // Records handed over and not yet taken, newest first: the program
     // pushes without a lock, the worker takes them all at once.
     std::atomic<Pending*> inbox_{nullptr};
     // Whether the notice waits to be told (read without the lock).
     std::atomic<bool> noticeWaiting_{false};
+    // Whether a worker thread of the recorder's own writes the records.
+    const bool background_;
+
     void SetNotice(std::string text); // with mutex_ held
     std::string NotWritten(const std::string& why) const;
-    bool busy_ = false, stop_ = false, forced_ = false;
+    alignas(64) bool busy_ = false;
+    bool stop_ = false, forced_ = false;
     bool down_ = false, told_ = false;
     std::string notice_;
     std::thread worker_;

@@ -675,7 +675,7 @@ void SaveAveragingSettings(DaqState& daq, std::string_view path) {
 void JoinSettingsLists(DaqState& daq, SettingsRegistry& registry) {
     registry.Join(
         SettingsSlot::VirtualChannels,
-        [&daq](std::string_view path) { LoadVirtualChannels(daq.channels, path); },
+        [&daq](std::string_view path) { LoadVirtualChannels(daq.EditChannels(), path); },
         [&daq](std::string_view path) { SaveVirtualChannels(daq.channels, path); });
     registry.Join(
         SettingsSlot::Averaging,

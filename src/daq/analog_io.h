@@ -57,7 +57,11 @@ struct DaqState {
     // The largest change of a DAC reading in one step; 0 is taken as 1.
     const std::uint16_t& MaxDACStep;
 
-    VirtualChannels channels{boards}; // VirtualCurrents, VirtualVoltages
+    // VirtualCurrents and VirtualVoltages: read through `channels`, written
+    // through EditChannels() at the moment of the write (see ChannelStore).
+    ChannelStore channelStore{boards};
+    const VirtualChannels& channels = channelStore.Tables();
+    VirtualChannels& EditChannels() { return channelStore.Edit(); }
     // The binary reading last written to each virtual current.
     std::array<std::uint16_t, kVirtualChannelCount> CurrentReadings{};
     // One zero per voltmeter, filled by the auto-zero and subtracted by the

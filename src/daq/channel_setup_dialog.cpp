@@ -322,9 +322,9 @@ void VirtualChannelSetupProcedure::Page(platform::Dialog& dialog, int step) {
 void VirtualChannelSetupProcedure::Apply() {
     const auto n = static_cast<std::size_t>(number_);
     if (currents_)
-        daq_.channels.VirtualCurrents[n] = current_;
+        daq_.EditChannels().VirtualCurrents[n] = current_;
     else
-        daq_.channels.VirtualVoltages[n] = voltage_;
+        daq_.EditChannels().VirtualVoltages[n] = voltage_;
 }
 
 // The file functions work on a table; a scratch table carries the copy so

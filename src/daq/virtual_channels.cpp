@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "settings/settings_file.h"
 
@@ -301,6 +302,46 @@ int FindTSensorVoltage(const VirtualChannels& channels) {
         if (channels.VirtualVoltages[static_cast<std::size_t>(v)].kind == VoltageTSensor)
             return v;
     return -1;
+}
+
+namespace {
+// The two tables, not the boards they refer to (the copy has its own).
+void CopyTables(const VirtualChannels& from, VirtualChannels& to) {
+    to.VirtualCurrents = from.VirtualCurrents;
+    to.VirtualVoltages = from.VirtualVoltages;
+}
+} // namespace
+
+void ChannelStore::Lend(VirtualChannels& copy) {
+    Settle();
+    lent_.store(&copy, std::memory_order_release);
+}
+
+void ChannelStore::TakeLoan(VirtualChannels& copy) const {
+    VirtualChannels* mine = &copy;
+    if (lent_.compare_exchange_strong(mine, Taking(), std::memory_order_acquire)) {
+        CopyTables(tables_, copy);
+        lent_.store(nullptr, std::memory_order_release);
+        return;
+    }
+    // The program filled it (or is filling it) before a write.
+    while (lent_.load(std::memory_order_acquire) == Taking())
+        std::this_thread::yield();
+}
+
+void ChannelStore::Settle() {
+    VirtualChannels* lent = lent_.load(std::memory_order_acquire);
+    while (lent != nullptr) {
+        if (lent == Taking()) {
+            // The borrower copies now: a few microseconds.
+            std::this_thread::yield();
+            lent = lent_.load(std::memory_order_acquire);
+        } else if (lent_.compare_exchange_weak(lent, Taking(), std::memory_order_acquire)) {
+            CopyTables(tables_, *lent);
+            lent_.store(nullptr, std::memory_order_release);
+            return;
+        }
+    }
 }
 
 } // namespace quorbit::daq

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -83,6 +84,58 @@ struct VirtualChannels {
     const BoardTables& boards;
     std::array<VirtualCurrent, kVirtualChannelCount> VirtualCurrents{};
     std::array<VirtualVoltage, kVirtualChannelCount> VirtualVoltages{};
+};
+
+// The program's own tables (DaqState::channels). Everyone reads them; they
+// are written only through Edit(), which counts each write, so that what was
+// made from the tables before (the settings the catalog recorded with the
+// last run) is known to hold still by comparing one count, without reading
+// the tables. Taking Edit()'s reference counts as the write: it is taken
+// where the write is made and not kept, since what went through a kept
+// reference after the next count was read would not be counted.
+//
+// Another thread may be lent the tables as they are at one moment (Lend):
+// it copies them when it gets to it (TakeLoan). Should the program write
+// them before, Edit() first makes that copy for the borrower, so the copy
+// always holds the tables of the moment of the loan, and the program pays
+// for it only when it writes before the borrower took it.
+class ChannelStore {
+public:
+    explicit ChannelStore(const BoardTables& boards) : tables_(boards) {}
+    ChannelStore(const ChannelStore&) = delete;
+    ChannelStore& operator=(const ChannelStore&) = delete;
+
+    const VirtualChannels& Tables() const { return tables_; }
+    VirtualChannels& Edit() {
+        ++changes_;
+        if (lent_.load(std::memory_order_acquire) != nullptr)
+            Settle();
+        return tables_;
+    }
+    // How many writes there were: another count than the one read before
+    // means the tables may have changed since.
+    std::uint64_t Changes() const { return changes_; }
+
+    // The program's thread lends the tables as they are now: `copy` gets
+    // them at the borrower's TakeLoan, or at the next Edit(), whichever
+    // comes first. An earlier loan not yet taken is settled first. `copy`
+    // is the borrower's alone, and lent no other time, until its TakeLoan
+    // returns; the borrower takes every loan before the store goes.
+    void Lend(VirtualChannels& copy);
+    // The borrower's thread: fills `copy` with the tables of its loan (or
+    // waits for the program, copying them for it at that moment, to finish).
+    void TakeLoan(VirtualChannels& copy) const;
+
+private:
+    void Settle();
+    // What lent_ holds while one side copies.
+    VirtualChannels* Taking() const { return const_cast<VirtualChannels*>(&tables_); }
+
+    VirtualChannels tables_;
+    std::uint64_t changes_ = 0;
+    // The copy a loan waits to have filled; Taking() while one side fills
+    // it; null when no loan waits.
+    mutable std::atomic<VirtualChannels*> lent_{nullptr};
 };
 
 // What a repair reset, one bit per rule.

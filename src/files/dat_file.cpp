@@ -594,7 +594,7 @@ private:
             *c_.RescalePlotAfterMeasurement =
                 static_cast<std::uint16_t>(Int(keys_.rescale, *c_.RescalePlotAfterMeasurement));
         if (c_.daq != nullptr)
-            ReadChannels(c_.daq->channels);
+            ReadChannels(c_.daq->EditChannels());
         // The Ic(H) setup table, then the averaging table with its check;
         // values outside their range keep those in force and are named.
         OutOfRangeSettings noted;

@@ -552,7 +552,7 @@ private:
         if (c_.sweep0Stop != nullptr)
             *c_.sweep0Stop = t.sweepStop;
         if (c_.daq != nullptr) {
-            daq::VirtualChannels& ch = c_.daq->channels;
+            daq::VirtualChannels& ch = c_.daq->EditChannels();
             for (std::size_t i = 0; i < t.currents.size(); ++i) {
                 ch.VirtualCurrents[i].kind = t.currents[i].kind;
                 ch.VirtualCurrents[i].comment.Assign(

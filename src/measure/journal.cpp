@@ -882,7 +882,7 @@ void RestoreJournalSettings(const RecoveredMeasurement& recovered, daq::DaqState
     if (recovered.settings.empty())
         return;
     ProfileSession session(kSettingsName, recovered.settings);
-    daq::LoadVirtualChannels(daq.channels, kSettingsName);
+    daq::LoadVirtualChannels(daq.EditChannels(), kSettingsName);
     daq::LoadAveragingSettings(daq, kSettingsName);
 }
 

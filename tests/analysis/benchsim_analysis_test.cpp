@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(BenchsimAnalysis, TwoWayIvGivesTheSimulatedCurrentsAndResistance) {
-    daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+    daq.EditChannels().VirtualVoltages[1].kind = daq::VoltageNotConnected;
     // -2000 .. 2000 units and back in steps of 4.
     state.sweeps[measure::kSweepIv] = {JunctionReading(-2000), JunctionReading(2000), 16 * 4, 1,
                                        &daq::FindDefineIcCurrent};

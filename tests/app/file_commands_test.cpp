@@ -188,7 +188,7 @@ TEST_F(FileCommandsTest, OpenSaysWhichSettingsTheFileChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         viewer.shown.clear();
-        waveform.kind = daq::CurrentWaveformFirst;
+        p.daq.EditChannels().VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
         p.icHSettings.Criterion = 0.1f;
         p.options.axes.ApplyFileSettings = c.apply ? 1 : 0;
         f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));
@@ -212,7 +212,7 @@ TEST_F(FileCommandsTest, OpenSaysWhichSettingsTheFileChanged) {
     }
     // A file that changes nothing says nothing.
     viewer.shown.clear();
-    waveform.kind = daq::CurrentNotConnected;
+    p.daq.EditChannels().VirtualCurrents[2].kind = daq::CurrentNotConnected;
     p.icHSettings.Criterion = 5e-6f;
     p.options.axes.ApplyFileSettings = 1;
     f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(path));

@@ -125,8 +125,8 @@ TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {
 }
 
 TEST_F(UnsavedWorkTest, FileWithoutPointsLeavesThePictureAndTheChannels) {
-    p.daq.channels.VirtualCurrents[0].comment.Assign("live");
-    p.daq.channels.VirtualCurrents[0].R = 50.0f;
+    p.daq.EditChannels().VirtualCurrents[0].comment.Assign("live");
+    p.daq.EditChannels().VirtualCurrents[0].R = 50.0f;
     struct Case {
         const char* name;
         std::string dat;

@@ -20,6 +20,7 @@
 #include "app/commands.h"
 #include "app/settings_commands.h"
 #include "catalog/file_index.h"
+#include "daq/channel_setup_dialog.h"
 #include "fakes/fake_dialog.h"
 #include "files/dat_file.h"
 #include "measure/journal.h"
@@ -65,11 +66,13 @@ protected:
     // The settings at their defaults, a picture of one point, and a link to
     // a fresh catalog written by the recorder's own thread or by the
     // caller's; its path.
-    std::string AttachWithDefaults(bool background) {
-        p.daq.channels.VirtualCurrents = {};
-        p.daq.channels.VirtualVoltages = {};
+    std::string AttachWithDefaults(bool background, const std::string& name = "") {
+        p.daq.EditChannels().VirtualCurrents = {};
+        p.daq.EditChannels().VirtualVoltages = {};
         p.daq.averaging = {};
-        const std::string where = f.dir.File(background ? "t.sqlite" : "c.sqlite");
+        const std::string where = f.dir.File(!name.empty() ? name
+                                             : background  ? "t.sqlite"
+                                                           : "c.sqlite");
         ::setenv("QUORBIT_CATALOG", where.c_str(), 1);
         AttachCatalog(p, background);
         ::unsetenv("QUORBIT_CATALOG");
@@ -165,41 +168,46 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
     };
     const std::vector<Change> changes = {
         {"nothing", [](Program&) {}},
-        {"a resistor", [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 47.5f; }},
+        {"a resistor", [](Program& q) { q.daq.EditChannels().VirtualCurrents[3].R = 47.5f; }},
         {"a current's comment",
-         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("bias 'A'"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[0].comment.Assign("bias 'A'"); }},
         {"again nothing", [](Program&) {}},
-        {"a voltmeter's gain", [](Program& q) { q.daq.channels.VirtualVoltages[5].ADCGain = 10; }},
+        {"a voltmeter's gain",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[5].ADCGain = 10; }},
         {"the last voltmeter's comment",
-         [](Program& q) { q.daq.channels.VirtualVoltages[31].comment.Assign("T sensor, 4-wire"); }},
+         [](Program& q) {
+             q.daq.EditChannels().VirtualVoltages[31].comment.Assign("T sensor, 4-wire");
+         }},
         {"an external gain of -0",
-         [](Program& q) { q.daq.channels.VirtualCurrents[31].extGain = -0.0f; }},
-        {"a voltmeter's kind", [](Program& q) { q.daq.channels.VirtualVoltages[0].kind = 1; }},
-        {"a check input", [](Program& q) { q.daq.channels.VirtualCurrents[7].ADCChan = 3; }},
-        {"a voltmeter's input", [](Program& q) { q.daq.channels.VirtualVoltages[9].ADCChan = 6; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[31].extGain = -0.0f; }},
+        {"a voltmeter's kind",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[0].kind = 1; }},
+        {"a check input", [](Program& q) { q.daq.EditChannels().VirtualCurrents[7].ADCChan = 3; }},
+        {"a voltmeter's input",
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[9].ADCChan = 6; }},
         {"a voltmeter's external gain",
-         [](Program& q) { q.daq.channels.VirtualVoltages[2].extGain = 100; }},
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[2].extGain = 100; }},
         {"a current's gain and kind",
          [](Program& q) {
-             q.daq.channels.VirtualCurrents[4].ADCGain = 2;
-             q.daq.channels.VirtualCurrents[4].kind = 2;
+             q.daq.EditChannels().VirtualCurrents[4].ADCGain = 2;
+             q.daq.EditChannels().VirtualCurrents[4].kind = 2;
          }},
         {"a comment shortened",
-         [](Program& q) { q.daq.channels.VirtualCurrents[0].comment.Assign("b"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[0].comment.Assign("b"); }},
         {"the averaging", [](Program& q) { q.daq.averaging.GetVoltageAveragingTimes = 16; }},
         {"the averaging status only", [](Program& q) { q.daq.averaging.AveragingStatus = -13; }},
         {"a DAC slot, which the info file does not show",
-         [](Program& q) { q.daq.channels.VirtualCurrents[1].DACSlot = 1; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[1].DACSlot = 1; }},
         // The tables' text of the run before goes with channels changed alone.
         {"a resistor, after the averaging changed",
-         [](Program& q) { q.daq.channels.VirtualCurrents[3].R = 12.0f; }},
+         [](Program& q) { q.daq.EditChannels().VirtualCurrents[3].R = 12.0f; }},
         {"the averaging and a comment at once",
          [](Program& q) {
              q.daq.averaging.GetVoltageAveragingTimes = 4;
-             q.daq.channels.VirtualVoltages[1].comment.Assign("V2");
+             q.daq.EditChannels().VirtualVoltages[1].comment.Assign("V2");
          }},
         {"a comment only, after both changed",
-         [](Program& q) { q.daq.channels.VirtualVoltages[1].comment.Assign("V2b"); }},
+         [](Program& q) { q.daq.EditChannels().VirtualVoltages[1].comment.Assign("V2b"); }},
     };
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "recorder's thread" : "caller's thread");
@@ -222,6 +230,95 @@ TEST_F(CatalogHooksTest, EachRunKeepsTheSettingsOfItsMoment) {
             EXPECT_TRUE(d.settings == expected[i].second) << "after changing " << changes[i].what;
         }
         EXPECT_NE(expected[1].second, expected[0].second); // the changes show in the text
+    }
+}
+
+// Whatever writes the channel tables between two runs, the second run
+// records what it wrote: the channel dialog, a settings file loaded, a DAT
+// file opened with its settings, the journal of an interrupted measurement
+// restored. Each writer must change what the info file shows, or the case
+// would prove nothing.
+TEST_F(CatalogHooksTest, EveryWriterOfTheChannelsIsSeenByTheNextRun) {
+    p.SettingsPath.Assign(f.dir.File("kyn.ini"));
+    const std::string saved = f.dir.File("with settings.dat");
+    const std::string loaded = f.dir.File("other.ini");
+    testing::WriteBytes(loaded, "[Virtual Currents]\r\nVirtCurr[002].comment=loaded\r\n"
+                                "VirtCurr[002].R=220\r\n");
+    struct Writer {
+        const char* what;
+        // Made before the first run: what the writer restores later.
+        std::function<void(Program&, testing::ProgramFixture&)> before;
+        std::function<void(Program&, testing::ProgramFixture&)> write;
+    };
+    auto none = [](Program&, testing::ProgramFixture&) {};
+    const std::vector<Writer> writers = {
+        {"the channel dialog", none,
+         [](Program& q, testing::ProgramFixture& g) {
+             g.host.dialogScripts.push_back([](fakes::FakeDialog& d) {
+                 d.SelectItem(daq::ControlKindList, daq::CurrentConstant);
+                 d.Type(daq::ControlResistance, "330");
+                 d.Click(platform::IdOk);
+             });
+             ASSERT_EQ(DispatchCommand(q, 148), 1);
+         }},
+        {"a settings file loaded", none,
+         [loaded](Program& q, testing::ProgramFixture& g) {
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(loaded));
+             ASSERT_EQ(DispatchCommand(q, 201), 1);
+         }},
+        {"a DAT file opened with its settings",
+         [saved](Program& q, testing::ProgramFixture& g) {
+             q.daq.EditChannels().VirtualVoltages[4].comment.Assign("as saved");
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(saved));
+             ASSERT_EQ(DispatchCommand(q, CmdSave), 1);
+             q.daq.EditChannels().VirtualVoltages[4].comment.Assign("changed since");
+         },
+         [saved](Program& q, testing::ProgramFixture& g) {
+             q.options.axes.ApplyFileSettings = 1;
+             g.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(saved));
+             ASSERT_EQ(DispatchCommand(q, CmdOpen), 1);
+         }},
+        {"an interrupted measurement restored",
+         [](Program& q, testing::ProgramFixture&) {
+             q.daq.EditChannels().VirtualCurrents[6].comment.Assign("journalled");
+             CurveSet measured;
+             testing::AddCurve(measured, {{1, 10}, {2, 20}});
+             measure::MeasurementJournal journal;
+             journal.SetPath(measure::JournalPathFor(q.SettingsPath.view()));
+             ASSERT_TRUE(journal.Begin(measured, q.daq, 0));
+             for (std::uint16_t i = 0; i < 2; ++i)
+                 journal.Point(measured, 0, i, i);
+             journal.Flush(measured);
+             q.daq.EditChannels().VirtualCurrents[6].comment.Assign("changed since");
+         },
+         [](Program& q, testing::ProgramFixture& g) {
+             g.host.answers = {platform::AnswerYes};
+             OfferInterruptedMeasurement(q);
+         }},
+    };
+    int round = 0;
+    for (const bool background : {false, true}) {
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.what) + (background ? ", recorder's thread" : ""));
+            const std::string where =
+                AttachWithDefaults(background, "w" + std::to_string(round++) + ".sqlite");
+            w.before(p, f);
+            // The run before: its settings are the ones handed over last.
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+            const std::string before = InfoChannelsText(p.daq.channels);
+            w.write(p, f);
+            const std::string after = InfoChannelsText(p.daq.channels);
+            ASSERT_NE(after, before) << "the writer changed nothing the info file shows";
+            DataFileContext context = p.MakeDataFileContext();
+            const std::string expected = after + InfoTablesText(context);
+            RecordMeasurement(p, {nullptr, "I-V Characteristics", nullptr, nullptr});
+            const std::string run = p.catalog->pictureRun;
+            const auto c = Closed(where);
+            ASSERT_TRUE(c);
+            catalog::Detail d;
+            ASSERT_TRUE(c->Show(run, d));
+            EXPECT_TRUE(d.settings == expected);
+        }
     }
 }
 

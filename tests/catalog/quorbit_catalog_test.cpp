@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "tools/tool_run.h"
 
@@ -75,6 +76,35 @@ TEST_F(ToolsCatalog, AMeasurementIsRecordedWithTheFileItSaved) {
     ASSERT_EQ(check.status, 0) << check.err;
     EXPECT_NE(check.out.find("moved    " + dir_.File("run 'one'.dat")), std::string::npos)
         << check.out;
+}
+
+// The tool writes the channel tables from the settings file it is given;
+// each of its runs keeps the settings it measured with.
+TEST_F(ToolsCatalog, EachRunKeepsTheSettingsTheToolLoaded) {
+    ASSERT_EQ(Measure({"iv", "--step", "512", "-o", dir_.File("one.dat")}).status, 0);
+    std::string changed = kChannels;
+    changed.replace(changed.find("=Bias"), 5, "=Coil");
+    changed.replace(changed.find("R=1000"), 6, "R=2200");
+    WriteBytes(dir_.File("kyn.ini"), changed);
+    ASSERT_EQ(Measure({"iv", "--step", "512", "-o", dir_.File("two.dat")}).status, 0);
+    const ToolRun list = Catalog({"list", "--format", "csv"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    // The settings of each run, by the file it was saved to.
+    std::map<std::string, std::string> settings;
+    for (std::size_t at = list.out.find("\nrun,"); at != std::string::npos;
+         at = list.out.find("\nrun,", at + 1)) {
+        const std::size_t start = at + 5;
+        const std::string id = list.out.substr(start, list.out.find(',', start) - start);
+        const std::string row = list.out.substr(at + 1, list.out.find('\n', at + 1) - at - 1);
+        const ToolRun show = Catalog({"show", id});
+        ASSERT_EQ(show.status, 0) << show.err;
+        settings[row.find("one.dat") != std::string::npos ? "one" : "two"] = show.out;
+    }
+    ASSERT_EQ(settings.size(), 2u) << list.out;
+    EXPECT_NE(settings["one"].find("AboutCurrent0=Bias"), std::string::npos) << settings["one"];
+    EXPECT_NE(settings["one"].find("GetCurrentR0=1000"), std::string::npos) << settings["one"];
+    EXPECT_NE(settings["two"].find("AboutCurrent0=Coil"), std::string::npos) << settings["two"];
+    EXPECT_NE(settings["two"].find("GetCurrentR0=2200"), std::string::npos) << settings["two"];
 }
 
 TEST_F(ToolsCatalog, ARecoveredJournalIsAnInterruptedRunThatWasRecovered) {

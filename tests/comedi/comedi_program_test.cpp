@@ -145,12 +145,12 @@ TEST(ComediBoardsTool, ReadsTheConfigurationFileBesideItself) {
 class ComediMeasure : public ComediTest {
 protected:
     ComediMeasure() {
-        quorbit::daq::VirtualCurrent& c = daq.channels.VirtualCurrents[0];
+        quorbit::daq::VirtualCurrent& c = daq.EditChannels().VirtualCurrents[0];
         c.kind = quorbit::daq::CurrentDefineIcPlus;
         c.DACSlot = 0;
         c.DACChan = 0;
         c.R = 1000.0f;
-        quorbit::daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[0];
+        quorbit::daq::VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[0];
         vm.kind = quorbit::daq::VoltagePositive;
         vm.comment.Assign("Loop");
         vm.ADCSlot = 0;

@@ -281,9 +281,9 @@ TEST_F(AveragingState, LoadAllAndSaveAllReachBothSteps) {
     JoinSettingsLists(g.daq, registry);
     EXPECT_EQ(registry.StepCount(), 2u);
 
-    g.daq.channels.VirtualVoltages[12].kind = VoltageNegative;
-    g.daq.channels.VirtualCurrents[30].kind = CurrentSweep2Minus;
-    g.daq.channels.VirtualCurrents[30].DACChan = 1;
+    g.daq.EditChannels().VirtualVoltages[12].kind = VoltageNegative;
+    g.daq.EditChannels().VirtualCurrents[30].kind = CurrentSweep2Minus;
+    g.daq.EditChannels().VirtualCurrents[30].DACChan = 1;
     g.daq.averaging.GetVoltageAveragingTimes = 64;
     g.daq.averaging.GetVoltageAveragingStart = 8;
     EXPECT_EQ(SaveAllSettings(registry, path), 1);

@@ -60,7 +60,7 @@ protected:
     DaqState& daq = f.daq;
 
     void Bind(int i, std::int16_t kind, int dacSlot, int chan) {
-        VirtualCurrent& c = daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
+        VirtualCurrent& c = daq.EditChannels().VirtualCurrents[static_cast<std::size_t>(i)];
         c.kind = kind;
         c.DACSlot = static_cast<std::int16_t>(dacSlot);
         c.DACChan = static_cast<std::int16_t>(chan);
@@ -155,8 +155,8 @@ TEST_F(BenchsimIo, Sweep2GroupLeavesTheDefineIcGroupAlone) {
 TEST_F(BenchsimIo, JunctionSweepShowsTheHystereticCharacteristic) {
     // The junction current is output 0 of device 3, its voltage input 1.
     Bind(0, CurrentDefineIcPlus, kBenchDac16, 0);
-    daq.channels.VirtualCurrents[0].R = 1000.0f;
-    VirtualVoltage& vm = daq.channels.VirtualVoltages[0];
+    daq.EditChannels().VirtualCurrents[0].R = 1000.0f;
+    VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[0];
     vm.kind = VoltagePositive;
     vm.ADCSlot = kBenchAdc16;
     vm.ADCChan = 1;
@@ -226,7 +226,7 @@ TEST_F(BenchsimIo, FailuresOfTheSimulatorAreSoft) {
     WriteDac(daq, kBenchDacAo6, 6, 2048);
     EXPECT_EQ(f.host.beeps.size(), 1u);
     // Benchsim has no buffered acquisition: turbo falls back to single reads.
-    VirtualVoltage& vm = daq.channels.VirtualVoltages[2];
+    VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[2];
     vm.kind = VoltagePositive;
     vm.ADCSlot = kBenchAdc16;
     vm.ADCChan = 2; // always 0 plus noise

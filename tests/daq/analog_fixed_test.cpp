@@ -84,7 +84,7 @@ struct Case {
 
 void Voltmeter(DaqState& daq, int v, std::int16_t kind, int slot, int chan, float gain,
                float extGain) {
-    VirtualVoltage& r = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+    VirtualVoltage& r = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
     r.kind = kind;
     r.ADCSlot = static_cast<std::int16_t>(slot);
     r.ADCChan = static_cast<std::int16_t>(chan);
@@ -94,7 +94,7 @@ void Voltmeter(DaqState& daq, int v, std::int16_t kind, int slot, int chan, floa
 
 void Current(DaqState& daq, int i, std::int16_t kind, int slot, int chan, float r,
              std::int16_t flag = 0) {
-    VirtualCurrent& c = daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[static_cast<std::size_t>(i)];
     c.kind = kind;
     c.DACSlot = static_cast<std::int16_t>(slot);
     c.DACChan = static_cast<std::int16_t>(chan);
@@ -373,7 +373,7 @@ TEST_F(FixedChannels, FollowTheChannelsOfEachMeasurement) {
     }
     EXPECT_EQ(writesOn(0), 3);
     EXPECT_EQ(writesOn(1), 0);
-    daq.channels.VirtualCurrents[1].kind = CurrentDefineIcMinus;
+    daq.EditChannels().VirtualCurrents[1].kind = CurrentDefineIcMinus;
     {
         const FixedChannelsScope scope(daq);
         SetCurrent(daq, 0, 2048);
@@ -385,7 +385,7 @@ TEST_F(FixedChannels, FollowTheChannelsOfEachMeasurement) {
     EXPECT_EQ(writesOn(0), 6);
     EXPECT_EQ(writesOn(1), 3) << "the new member moved from its 2048 to 2047 with the group";
     // Outside a measurement a change counts at once.
-    daq.channels.VirtualCurrents[1].kind = CurrentConstant;
+    daq.EditChannels().VirtualCurrents[1].kind = CurrentConstant;
     SetCurrent(daq, 0, 2052);
     EXPECT_EQ(writesOn(1), 3);
     EXPECT_EQ(daq.CurrentReadings[0], 2052);

@@ -39,7 +39,7 @@ protected:
 
     void ConnectVoltmeter(int v, std::int16_t kind, int adcSlot, int chan, float gain = 1.0f,
                           float extGain = 1.0f) {
-        VirtualVoltage& r = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        VirtualVoltage& r = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
         r.kind = kind;
         r.ADCSlot = static_cast<std::int16_t>(adcSlot);
         r.ADCChan = static_cast<std::int16_t>(chan);
@@ -189,7 +189,7 @@ TEST_F(ScriptedIo, ConversionsRoundExactlyLikeTheDivision) {
     };
     const float gains[][2] = {{1.0f, 1.0f},  {0.5f, 3.0f},  {100.0f, 7.0f},
                               {2.0f, 1e-3f}, {1.0f, 1e30f}, {1.0f, 0.0f}};
-    VirtualCurrent& c = daq.channels.VirtualCurrents[3];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[3];
     c.kind = CurrentConstant;
     c.DACSlot = kScriptDac;
     c.ADCSlot = kScriptAdc16;
@@ -299,7 +299,7 @@ TEST_F(ScriptedIo, TurboFallsBackToSingleReadsAndKeepsTheStatus) {
         SCOPED_TRACE(tc.times);
         ScriptedDriver fresh;
         DaqFixture g(fresh.Table(), ScriptedBoards());
-        g.daq.channels.VirtualVoltages = daq.channels.VirtualVoltages;
+        g.daq.EditChannels().VirtualVoltages = daq.EditChannels().VirtualVoltages;
         g.daq.averaging.GetVoltageAveragingTimes = tc.times;
         g.daq.averaging.TurboAveraging = tc.turbo;
         ASSERT_EQ(ResizeAveragingArray(g.daq), 1);
@@ -325,7 +325,7 @@ TEST_F(ScriptedIo, CountsBeyondTheBufferAreNeverReadPastIt) {
 }
 
 TEST_F(ScriptedIo, CurrentWithoutCheckInputComesFromTheLastReading) {
-    VirtualCurrent& c = daq.channels.VirtualCurrents[6];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[6];
     c.kind = CurrentConstant;
     c.DACSlot = kScriptDac; // -10 .. 9.9951171875 V over readings 0 .. 4095
     c.R = 1000.0f;
@@ -349,7 +349,7 @@ TEST_F(ScriptedIo, CurrentWithCheckInputIsAveragedWithTheCurrentCounts) {
     daq.averaging.GetVoltageAveragingTimes = 9;
     daq.averaging.GetVoltageAveragingStart = 4;
     ASSERT_EQ(ResizeAveragingArray(daq), 1);
-    VirtualCurrent& c = daq.channels.VirtualCurrents[2];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[2];
     c.kind = CurrentSweep2Plus;
     c.flag = kCurrentCheckInput;
     c.ADCSlot = kScriptAdc12;
@@ -381,7 +381,7 @@ TEST_F(ScriptedIo, UnconnectedOrUnknownCurrentBeepsAndGivesZero) {
 }
 
 TEST_F(ScriptedIo, RampWritesEveryStepToTheBoundChannel) {
-    VirtualCurrent& c = daq.channels.VirtualCurrents[1];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[1];
     c.kind = CurrentConstant;
     c.DACSlot = kScriptScxi;
     c.DACChan = 2;
@@ -402,7 +402,7 @@ TEST_F(ScriptedIo, RampWritesEveryStepToTheBoundChannel) {
 }
 
 TEST_F(ScriptedIo, ZeroMaxDacStepStillArrives) {
-    VirtualCurrent& c = daq.channels.VirtualCurrents[0];
+    VirtualCurrent& c = daq.EditChannels().VirtualCurrents[0];
     c.kind = CurrentConstant;
     c.DACSlot = kScriptDac;
     f.maxDacStep = 0;
@@ -421,7 +421,7 @@ TEST_F(ScriptedIo, SetCurrentOutsideTheTableDoesNothing) {
 }
 
 TEST_F(ScriptedIo, InitialReadingsAreTheZeroVoltReadingOfEachCurrentsBoard) {
-    daq.channels.VirtualCurrents[3].DACSlot = kScriptScxi;
+    daq.EditChannels().VirtualCurrents[3].DACSlot = kScriptScxi;
     f.boards.DacBoards[kScriptScxi].readingMid = 2000;
     InitCurrentReadings(daq);
     EXPECT_EQ(daq.CurrentReadings[0], 2048);

@@ -76,9 +76,9 @@ protected:
         boards.AdcBoards[0] = Board("AT-MIO-16XE-50", 8, 65535, {1, 2, 10, 100});
         boards.AdcBoards[1] = Board("PC-LPM-16", 16, 4095, {1});
         boards.adcCount = 2;
-        for (auto& c : daq.channels.VirtualCurrents)
+        for (auto& c : daq.EditChannels().VirtualCurrents)
             c = Current(0, 0, 0);
-        for (auto& v : daq.channels.VirtualVoltages)
+        for (auto& v : daq.EditChannels().VirtualVoltages)
             v = Voltage(0, 0, 0);
     }
 
@@ -146,8 +146,8 @@ TEST_F(ChannelSetupDialogTest, TheTemplateDecidesWhatIsEdited) {
 }
 
 TEST_F(ChannelSetupDialogTest, ChannelListsNameTheOtherUsers) {
-    auto& currents = daq.channels.VirtualCurrents;
-    auto& voltages = daq.channels.VirtualVoltages;
+    auto& currents = daq.EditChannels().VirtualCurrents;
+    auto& voltages = daq.EditChannels().VirtualVoltages;
     currents[2] = Current(CurrentDefineIcPlus, 0, 0); // no check input: on no ADC line
     currents[4] = Current(CurrentSweep2Plus, 0, 0, 0, 6);
     currents[5] = Current(CurrentConstant, 1, 3, 1, 7);
@@ -200,7 +200,7 @@ TEST_F(ChannelSetupDialogTest, ChannelListsNameTheOtherUsers) {
 }
 
 TEST_F(ChannelSetupDialogTest, CardChoiceRebuildsItsLists) {
-    daq.channels.VirtualCurrents[0] = Current(CurrentConstant, 0, 1);
+    daq.EditChannels().VirtualCurrents[0] = Current(CurrentConstant, 0, 1);
     RunCurrents([&](FakeDialog& d) {
         EXPECT_EQ(Items(d, ControlDacChannel), (std::vector<std::string>{"0:", "1:"}));
         EXPECT_EQ(d.ListSelection(ControlDacChannel), 1);
@@ -246,7 +246,7 @@ TEST_F(ChannelSetupDialogTest, OkAppliesAndCancelDiscards) {
     const Case cases[] = {{platform::IdOk, 1, true}, {platform::IdCancel, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        daq.channels.VirtualCurrents[0] = before;
+        daq.EditChannels().VirtualCurrents[0] = before;
         EXPECT_EQ(RunCurrents([&](FakeDialog& d) {
                       EditCurrent(d);
                       d.Click(c.button);
@@ -283,7 +283,7 @@ TEST_F(ChannelSetupDialogTest, ApplyWritesTheTableAndCancelKeepsIt) {
 
 // Paging and Discard refill from the table: what was not applied is gone.
 TEST_F(ChannelSetupDialogTest, PagingAndDiscardDropUnappliedEdits) {
-    daq.channels.VirtualCurrents[1] = Current(CurrentConstant, 1, 5);
+    daq.EditChannels().VirtualCurrents[1] = Current(CurrentConstant, 1, 5);
     RunCurrents([&](FakeDialog& d) {
         EditCurrent(d);
         d.Click(ControlNext);

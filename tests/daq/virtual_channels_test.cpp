@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analog_support.h"
@@ -458,6 +460,68 @@ TEST(VirtualChannelKinds, DisplayTexts) {
     EXPECT_EQ(VoltageKindText(0), "Not Connected");
     EXPECT_EQ(VoltageKindText(3), "T-sensor");
     EXPECT_EQ(VoltageKindText(-1), "");
+}
+
+// The program's tables count every write, and a loan gives the borrower the
+// tables of the moment it was made, whoever copies them: the borrower when
+// it comes first, the program before a write when it does.
+TEST(ChannelStore, EveryEditCounts) {
+    const BoardTables boards = SmallBoards();
+    ChannelStore store(boards);
+    const std::uint64_t start = store.Changes();
+    store.Edit().VirtualCurrents[0].R = 5.0f;
+    store.Edit();
+    EXPECT_EQ(store.Changes(), start + 2);
+    EXPECT_EQ(store.Tables().VirtualCurrents[0].R, 5.0f);
+}
+
+TEST(ChannelStore, ALoanHoldsTheTablesOfItsMomentWhoeverCopiesThem) {
+    const BoardTables boards = SmallBoards();
+    for (const bool borrowerFirst : {true, false}) {
+        SCOPED_TRACE(borrowerFirst ? "the borrower copies" : "the program copies");
+        ChannelStore store(boards);
+        store.Edit().VirtualCurrents[3].comment.Assign("lent");
+        store.Edit().VirtualVoltages[31].extGain = 7.0f;
+        VirtualChannels copy(boards);
+        store.Lend(copy);
+        if (borrowerFirst)
+            store.TakeLoan(copy);
+        store.Edit().VirtualCurrents[3].comment.Assign("written after");
+        store.Edit().VirtualVoltages[31].extGain = 8.0f;
+        // A loan already settled is not copied again, with the newer tables.
+        store.TakeLoan(copy);
+        EXPECT_EQ(copy.VirtualCurrents[3].comment.view(), "lent");
+        EXPECT_EQ(copy.VirtualVoltages[31].extGain, 7.0f);
+        EXPECT_EQ(store.Tables().VirtualCurrents[3].comment.view(), "written after");
+    }
+}
+
+// The borrower on a thread of its own, as the catalog's is, racing the
+// program's next write: every copy holds the tables as they were lent.
+TEST(ChannelStore, ABorrowerOnAnotherThreadGetsTheLentTables) {
+    const BoardTables boards = SmallBoards();
+    ChannelStore store(boards);
+    constexpr int kRounds = 200;
+    std::vector<VirtualChannels> copies(kRounds, VirtualChannels(boards));
+    std::atomic<int> lent{0};
+    std::thread borrower([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (lent.load(std::memory_order_acquire) <= i)
+                std::this_thread::yield();
+            store.TakeLoan(copies[static_cast<std::size_t>(i)]);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        store.Edit().VirtualCurrents[1].R = static_cast<float>(i);
+        store.Lend(copies[static_cast<std::size_t>(i)]);
+        lent.store(i + 1, std::memory_order_release);
+        // At once: mostly before the borrower has taken it.
+        store.Edit().VirtualCurrents[1].R = -1.0f;
+    }
+    borrower.join();
+    for (int i = 0; i < kRounds; ++i)
+        ASSERT_EQ(copies[static_cast<std::size_t>(i)].VirtualCurrents[1].R, static_cast<float>(i))
+            << i;
 }
 
 } // namespace

@@ -174,11 +174,11 @@ TEST_F(DatFileTest, InfoFileHoldsEveryKeyInOrder) {
     w.fixedView[1] = 2.5f;
     w.swapXY = 1;
     w.rescale = 0;
-    w.daq.channels.VirtualCurrents[3].ADCGain = 0.1f;
-    w.daq.channels.VirtualCurrents[3].ADCChan = 7;
-    w.daq.channels.VirtualCurrents[3].kind = 2;
-    w.daq.channels.VirtualCurrents[3].comment.Assign("sweep");
-    w.daq.channels.VirtualVoltages[31].extGain = 1000;
+    w.daq.EditChannels().VirtualCurrents[3].ADCGain = 0.1f;
+    w.daq.EditChannels().VirtualCurrents[3].ADCChan = 7;
+    w.daq.EditChannels().VirtualCurrents[3].kind = 2;
+    w.daq.EditChannels().VirtualCurrents[3].comment.Assign("sweep");
+    w.daq.EditChannels().VirtualVoltages[31].extGain = 1000;
     AddCurve(w.picture, {{1, 2}}, "a");
     AddCurve(w.picture, {{1, 2}, {3, 4}}, "b");
     ASSERT_EQ(WriteDatFile(w.context), 0);
@@ -338,7 +338,7 @@ TEST_F(DatFileTest, RoundTripRestoresPictureAndSettings) {
     AddCurve(w.picture, {{3, 4}, {5, 6}, {7, 8}}, "");
     w.swapXY = 1;
     w.rescale = 0;
-    daq::VirtualCurrent& c = w.daq.channels.VirtualCurrents[5];
+    daq::VirtualCurrent& c = w.daq.EditChannels().VirtualCurrents[5];
     c.ADCGain = 2.5f;
     c.extGain = 100;
     c.R = 1234.5f;
@@ -346,7 +346,7 @@ TEST_F(DatFileTest, RoundTripRestoresPictureAndSettings) {
     c.kind = 4;
     c.comment.Assign("field coil");
     c.DACSlot = 9; // not part of the copy
-    daq::VirtualVoltage& v = w.daq.channels.VirtualVoltages[2];
+    daq::VirtualVoltage& v = w.daq.EditChannels().VirtualVoltages[2];
     v.ADCGain = 10;
     v.kind = 2;
     v.comment.Assign("voltmeter");
@@ -406,9 +406,9 @@ TEST_F(DatFileTest, RoundTripRestoresPictureAndSettings) {
 TEST_F(DatFileTest, MissingSnapshotKeysGiveTheirDefaults) {
     WriteBytes(dat, "");
     WriteBytes(info, "[Picture Info]\r\nKYN_Version=3.13\r\n[Settings]\r\nCurrent0Gain=?\r\n");
-    w.daq.channels.VirtualCurrents[0].ADCGain = 7;
-    w.daq.channels.VirtualCurrents[0].ADCChan = 4;
-    w.daq.channels.VirtualVoltages[0].kind = 1;
+    w.daq.EditChannels().VirtualCurrents[0].ADCGain = 7;
+    w.daq.EditChannels().VirtualCurrents[0].ADCChan = 4;
+    w.daq.EditChannels().VirtualVoltages[0].kind = 1;
     w.swapXY = 1;
     ASSERT_EQ(ReadDatFile(w.context, false), 0);
     EXPECT_EQ(w.daq.channels.VirtualCurrents[0].ADCGain, 1.0f);
@@ -812,12 +812,12 @@ TEST_F(DatFileTest, CommaLocaleChangesNothing) {
     }
     AddCurve(w.picture, {{1.5f, -0.25f}}, "a");
     w.picture.info.timeSpent = 1.5f;
-    w.daq.channels.VirtualCurrents[0].R = 2.5f;
+    w.daq.EditChannels().VirtualCurrents[0].R = 2.5f;
     const int written = WriteDatFile(w.context);
     const std::string bytes = ReadBytes(dat);
     const std::string time = InfoValue("Picture Info", "TimeSpent").value_or("").data();
     ClearCurveSet(w.picture);
-    w.daq.channels.VirtualCurrents[0].R = 1;
+    w.daq.EditChannels().VirtualCurrents[0].R = 1;
     const int read = ReadDatFile(w.context, false);
     std::setlocale(LC_ALL, "C");
     ASSERT_EQ(written, 0);

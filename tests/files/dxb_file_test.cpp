@@ -56,10 +56,10 @@ protected:
 };
 
 TEST_F(DxbTest, Version513WithTheProgramTrailer) {
-    w.daq.channels.VirtualCurrents[1].comment.Assign("old");
-    w.daq.channels.VirtualCurrents[1].kind = 1;
-    w.daq.channels.VirtualCurrents[5].comment.Assign("untouched");
-    w.daq.channels.VirtualVoltages[1].comment.Assign("old");
+    w.daq.EditChannels().VirtualCurrents[1].comment.Assign("old");
+    w.daq.EditChannels().VirtualCurrents[1].kind = 1;
+    w.daq.EditChannels().VirtualCurrents[5].comment.Assign("untouched");
+    w.daq.EditChannels().VirtualVoltages[1].comment.Assign("old");
     ASSERT_EQ(Read(ProgramFile(), false), 0);
     EXPECT_TRUE(w.host.messages.empty());
     // The 4-vertex polyline made no curve; the pixels are divided by 10.

@@ -63,9 +63,9 @@ FilesWorld::FilesWorld() {
     context.sweep0Start = &sweepStart;
     context.sweep0Stop = &sweepStop;
     context.plotView = &plotView;
-    for (auto& c : daq.channels.VirtualCurrents)
+    for (auto& c : daq.EditChannels().VirtualCurrents)
         c = daq::DefaultVirtualCurrent();
-    for (auto& v : daq.channels.VirtualVoltages)
+    for (auto& v : daq.EditChannels().VirtualVoltages)
         v = daq::DefaultVirtualVoltage();
 }
 

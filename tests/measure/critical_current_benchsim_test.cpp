@@ -54,7 +54,7 @@ class BenchsimCriticalCurrent : public testing::BenchsimMeasure,
 protected:
     BenchsimCriticalCurrent() {
         BindCoil();
-        daq.channels.VirtualCurrents[0].comment.Assign("Bias");
+        daq.EditChannels().VirtualCurrents[0].comment.Assign("Bias");
         // Settings under which a whole sweep holds on the simulator: a fine
         // reset step, long jumps back, one unit per step upward.
         icH.ZeroStep = 1;
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_P(BenchsimCriticalCurrent, IcHDrawsTheFraunhoferPattern) {
-    daq.channels.VirtualCurrents[0].kind = GetParam().biasKind;
+    daq.EditChannels().VirtualCurrents[0].kind = GetParam().biasKind;
     const double sign = GetParam().biasKind == daq::CurrentDefineIcPlus ? 1.0 : -1.0;
     for (const bool both : {false, true}) {
         SCOPED_TRACE(both ? "two directions" : "one direction");
@@ -130,7 +130,7 @@ TEST_P(BenchsimCriticalCurrent, IcHDrawsTheFraunhoferPattern) {
 }
 
 TEST_P(BenchsimCriticalCurrent, ImaxHSeesNoStepWhereTheJunctionJumpsToTheOhmicBranch) {
-    daq.channels.VirtualCurrents[0].kind = GetParam().biasKind;
+    daq.EditChannels().VirtualCurrents[0].kind = GetParam().biasKind;
     const double sign = GetParam().biasKind == daq::CurrentDefineIcPlus ? 1.0 : -1.0;
     // The "step" is put at the quasiparticle branch (about 100 units, 0.5 V);
     // climbing from zero voltage the junction jumps straight to the ohmic
@@ -153,7 +153,7 @@ TEST_P(BenchsimCriticalCurrent, ImaxHSeesNoStepWhereTheJunctionJumpsToTheOhmicBr
 // Every field point goes into the journal as it is recorded, so a crash
 // keeps the pattern measured so far.
 TEST_P(BenchsimCriticalCurrent, IcHJournalsEveryPoint) {
-    daq.channels.VirtualCurrents[0].kind = GetParam().biasKind;
+    daq.EditChannels().VirtualCurrents[0].kind = GetParam().biasKind;
     char pattern[] = "/tmp/quorbit-ich-journal-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     MeasurementJournal journal;

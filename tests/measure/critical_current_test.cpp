@@ -89,10 +89,10 @@ int Peak(int field) {
 class CriticalCurrent : public ::testing::Test {
 protected:
     CriticalCurrent() {
-        auto& currents = daq.channels.VirtualCurrents;
+        auto& currents = daq.EditChannels().VirtualCurrents;
         Bind(currents[0], daq::CurrentDefineIcPlus, 0, "Junction bias");
         Bind(currents[1], daq::CurrentSweep2Plus, 1, "Coil");
-        daq::VirtualVoltage& v = daq.channels.VirtualVoltages[0];
+        daq::VirtualVoltage& v = daq.EditChannels().VirtualVoltages[0];
         v.kind = daq::VoltagePositive;
         v.comment.Assign("V");
         v.ADCSlot = testing::kSampleAdc;
@@ -563,9 +563,9 @@ class CriticalCurrentMissing : public CriticalCurrent,
 
 TEST_P(CriticalCurrentMissing, SaysSoAndMeasuresNothing) {
     const MissingCase& c = GetParam();
-    daq.channels.VirtualCurrents[0].kind = c.biasKind;
-    daq.channels.VirtualCurrents[1].kind = c.fieldKind;
-    daq.channels.VirtualVoltages[0].kind = c.voltageKind;
+    daq.EditChannels().VirtualCurrents[0].kind = c.biasKind;
+    daq.EditChannels().VirtualCurrents[1].kind = c.fieldKind;
+    daq.EditChannels().VirtualVoltages[0].kind = c.voltageKind;
     ResizeCurveSet(pictures.CurrentPicture, 1);
     AppendPoint(CurveAt(pictures.CurrentPicture, 0), 1.0f, 2.0f);
     SetField(-100, 100, 10);

@@ -147,8 +147,8 @@ TEST_F(DigitalWaveforms, RefusesToStartWithoutWaveformsVoltmetersOrWithTooManySa
     EXPECT_EQ(f.host.messages.back().style, platform::mb::Ok | platform::mb::IconHand);
 
     programs.profiles[7].sequence.Assign("1");
-    f.daq.channels.VirtualVoltages[0].kind = daq::VoltageNotConnected;
-    f.daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+    f.daq.EditChannels().VirtualVoltages[0].kind = daq::VoltageNotConnected;
+    f.daq.EditChannels().VirtualVoltages[1].kind = daq::VoltageNotConnected;
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(f.host.messages.back().text, kNoWaveformVoltageMessage);
     EXPECT_EQ(f.host.messages.back().title, title);
@@ -232,8 +232,8 @@ class BenchsimGenerator : public testing::BenchsimMeasure {};
 TEST_F(BenchsimGenerator, TheGeneratorBoxUnchecksItself) {
     waveform::WaveformState programs;
     programs.profiles[0].sequence.Assign("0110");
-    daq.channels.VirtualCurrents[2] = daq.channels.VirtualCurrents[0];
-    daq.channels.VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
+    daq.EditChannels().VirtualCurrents[2] = daq.EditChannels().VirtualCurrents[0];
+    daq.EditChannels().VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
     context.waveforms = &programs;
     host.dialogScripts.push_back([](fakes::FakeDialog& d) {
         d.Click(ctl::Generator);
@@ -247,8 +247,8 @@ TEST_F(BenchsimGenerator, TheGeneratorBoxUnchecksItself) {
 TEST_F(BenchsimGenerator, RefusesToStartAndLeavesNothingRunning) {
     waveform::WaveformState programs;
     programs.profiles[0].sequence.Assign("0110");
-    daq.channels.VirtualCurrents[2] = daq.channels.VirtualCurrents[0];
-    daq.channels.VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
+    daq.EditChannels().VirtualCurrents[2] = daq.EditChannels().VirtualCurrents[0];
+    daq.EditChannels().VirtualCurrents[2].kind = daq::CurrentWaveformFirst;
     context.waveforms = &programs;
     const MeasurementDescriptor d = WaveformsDescriptor(state);
     EXPECT_LT(d.startWaveformOutput(context), 0);

@@ -164,7 +164,7 @@ TEST_F(IvFamily, EscapeLateInACurveKeepsItsPointsBefore) {
 }
 
 TEST_F(IvFamily, MissingSweep2CurrentIsReported) {
-    daq.channels.VirtualCurrents[1].kind = daq::CurrentConstant;
+    daq.EditChannels().VirtualCurrents[1].kind = daq::CurrentConstant;
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text.substr(0, 33), "No Sweep2 virtual current found!\n");

@@ -258,10 +258,10 @@ TEST_P(IvMissing, SaysSoAndLeavesThePictureAlone) {
     const MissingCase c = GetParam();
     SetSweep();
     if (!c.defineIc)
-        daq.channels.VirtualCurrents[0].kind = daq::CurrentConstant;
+        daq.EditChannels().VirtualCurrents[0].kind = daq::CurrentConstant;
     if (!c.voltmeters) {
-        daq.channels.VirtualVoltages[0].kind = daq::VoltageNotConnected;
-        daq.channels.VirtualVoltages[1].kind = daq::VoltageTSensor; // not a measured voltage
+        daq.EditChannels().VirtualVoltages[0].kind = daq::VoltageNotConnected;
+        daq.EditChannels().VirtualVoltages[1].kind = daq::VoltageTSensor; // not a measured voltage
     }
     ResizeCurveSet(pictures.CurrentPicture, 1);
     AppendPoint(CurveAt(pictures.CurrentPicture, 0), 1.0f, 2.0f);

@@ -309,7 +309,7 @@ TEST_F(JournalTest, NormalEndKeepsTheFinishedPictureUntilDiscarded) {
 }
 
 TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
-    daq.channels.VirtualCurrents[0].comment.Assign("bias line");
+    daq.EditChannels().VirtualCurrents[0].comment.Assign("bias line");
     // The host's clock runs 20 ms a query, so that a second of points is
     // a small part of the sweep and the flushes show.
     host.tickStep = 20;
@@ -364,7 +364,7 @@ TEST_F(JournalTest, KilledMeasurementGivesBackEveryFlushedPoint) {
                       daq.channels.VirtualVoltages[0].comment.view());
         }
         // The channel settings of the measurement come back with it.
-        daq.channels.VirtualCurrents[0].comment.Assign("changed since");
+        daq.EditChannels().VirtualCurrents[0].comment.Assign("changed since");
         RestoreJournalSettings(recovered, daq);
         EXPECT_EQ(daq.channels.VirtualCurrents[0].comment, "bias line");
         std::filesystem::remove(journal.path());
@@ -674,8 +674,8 @@ TEST_F(JournalTest, TheSecondMeasurementOfASessionIsTheOneRecovered) {
     if (child == 0) {
         if (Run() != 1)
             ::_exit(4);
-        daq.channels.VirtualVoltages[0].comment.Assign("Second junction");
-        daq.channels.VirtualVoltages[1].comment.Assign("Second mirror");
+        daq.EditChannels().VirtualVoltages[0].comment.Assign("Second junction");
+        daq.EditChannels().VirtualVoltages[1].comment.Assign("Second mirror");
         KillAfter::limit = KillAfter::reads + 2600;
         Run();
         ::_exit(3); // not reached: the kill comes first

@@ -154,7 +154,7 @@ TEST_F(MeasureDialogTest, SweepInAmperesFollowsEveryChange) {
 }
 
 TEST_F(MeasureDialogTest, SweepInAmperesOfAMinusCurrentIsWhatItCarries) {
-    daq.channels.VirtualCurrents[0].kind = daq::CurrentDefineIcMinus;
+    daq.EditChannels().VirtualCurrents[0].kind = daq::CurrentDefineIcMinus;
     Run([&](fakes::FakeDialog& d) {
         EXPECT_EQ(d.Text(ctl::SweepAmps1), "+10.000 mA");
         EXPECT_EQ(d.Text(ctl::SweepAmps1 + 1), "-10.000 mA");
@@ -163,7 +163,7 @@ TEST_F(MeasureDialogTest, SweepInAmperesOfAMinusCurrentIsWhatItCarries) {
 }
 
 TEST_F(MeasureDialogTest, WithoutASweptCurrentTheAmperesStayEmpty) {
-    daq.channels.VirtualCurrents[0].kind = daq::CurrentConstant;
+    daq.EditChannels().VirtualCurrents[0].kind = daq::CurrentConstant;
     Run([&](fakes::FakeDialog& d) {
         EXPECT_EQ(d.Text(ctl::Points), "???");
         EXPECT_EQ(d.Text(ctl::SweepAmps1), "");
@@ -384,7 +384,7 @@ TEST_F(MeasureDialogTest, CtrlMultipliesAScrollStepByThePageSquared) {
 
 TEST_F(MeasureDialogTest, PrimitiveGeneratorSweepsUntilTheUserActs) {
     // A mirrored member of the group follows the sweep current.
-    daq::VirtualCurrent& minus = daq.channels.VirtualCurrents[1];
+    daq::VirtualCurrent& minus = daq.EditChannels().VirtualCurrents[1];
     minus = daq.channels.VirtualCurrents[0];
     minus.kind = daq::CurrentDefineIcMinus;
     minus.DACChan = 1;
@@ -475,7 +475,7 @@ TEST_F(MeasureDialogTest, TheWaveformGeneratorIsTheBoardsOwnOutput) {
 }
 
 TEST_F(MeasureDialogTest, FamilyProgressIndicatorShowsMemoryThenPercent) {
-    daq::VirtualCurrent& field = daq.channels.VirtualCurrents[2];
+    daq::VirtualCurrent& field = daq.EditChannels().VirtualCurrents[2];
     field = daq.channels.VirtualCurrents[0];
     field.kind = daq::CurrentSweep2Plus;
     field.DACChan = 1;

@@ -23,7 +23,7 @@ constexpr double kVoltsPerUnit = 16.0 * 10.0 / 32768.0;
 class BenchsimMeasure : public ::testing::Test {
 protected:
     explicit BenchsimMeasure(Allocator& allocator = DefaultAllocator()) : pictures(allocator) {
-        daq::VirtualCurrent& c = daq.channels.VirtualCurrents[0];
+        daq::VirtualCurrent& c = daq.EditChannels().VirtualCurrents[0];
         c.kind = daq::CurrentDefineIcPlus;
         c.DACSlot = daq::testing::kBenchDac16;
         c.DACChan = 0;
@@ -41,16 +41,16 @@ protected:
     // The field coil on the junction board's DAC channel 1 as the +Sweep 2
     // current, through 1 kOhm like the bias; the mirror voltmeter off.
     void BindCoil() {
-        daq::VirtualCurrent& coil = daq.channels.VirtualCurrents[1];
+        daq::VirtualCurrent& coil = daq.EditChannels().VirtualCurrents[1];
         coil.kind = daq::CurrentSweep2Plus;
         coil.DACSlot = daq::testing::kBenchDac16;
         coil.DACChan = 1;
         coil.R = 1000.0f;
-        daq.channels.VirtualVoltages[1].kind = daq::VoltageNotConnected;
+        daq.EditChannels().VirtualVoltages[1].kind = daq::VoltageNotConnected;
     }
 
     void BindVoltmeter(int v, std::int16_t kind, const char* comment) {
-        daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        daq::VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
         vm.kind = kind;
         vm.comment.Assign(comment);
         vm.ADCSlot = daq::testing::kBenchAdc16;

@@ -41,7 +41,7 @@ double SensorVolts(double kelvin) {
 class TemperatureSweep : public ::testing::Test {
 protected:
     TemperatureSweep() {
-        daq::VirtualCurrent& c = daq.channels.VirtualCurrents[0];
+        daq::VirtualCurrent& c = daq.EditChannels().VirtualCurrents[0];
         c.kind = daq::CurrentDefineIcPlus;
         c.DACSlot = kBenchDac;
         c.DACChan = 0;
@@ -68,7 +68,7 @@ protected:
     }
 
     void Bind(int v, std::int16_t kind, int channel, const char* comment) {
-        daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        daq::VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
         vm.kind = kind;
         vm.comment.Assign(comment);
         vm.ADCSlot = kBenchAdc;
@@ -360,7 +360,7 @@ TEST_F(TemperatureSweep, WithoutCalibrationEveryPointIsRepeatedUntilEscape) {
 }
 
 TEST_F(TemperatureSweep, WithoutThermometerNothingIsMeasured) {
-    daq.channels.VirtualVoltages[kSensor].kind = daq::VoltageNotConnected;
+    daq.EditChannels().VirtualVoltages[kSensor].kind = daq::VoltageNotConnected;
     const char* text = "I don't know what are you going to measure,\nsince you didn't define any "
                        "voltage for\ntemperature sensoring\nChoose Options|Virtual Voltages from "
                        "menu\nto select one voltage as T-sensor";
@@ -385,7 +385,7 @@ TEST_F(TemperatureSweep, WithoutThermometerNothingIsMeasured) {
 }
 
 TEST_F(TemperatureSweep, MissingChannelsAreNamedInOrder) {
-    daq.channels.VirtualVoltages[kJunction].kind = daq::VoltageNotConnected;
+    daq.EditChannels().VirtualVoltages[kJunction].kind = daq::VoltageNotConnected;
     fakes::FakeDialog* dialog = nullptr;
     platform::DialogProcedure none;
     const platform::DialogTemplate* tmpl = resources::FindDialogTemplate(kPointsTemplate);
@@ -393,7 +393,7 @@ TEST_F(TemperatureSweep, MissingChannelsAreNamedInOrder) {
     fakes::FakeDialog d(*tmpl, none, host.NewWindow({}), &host);
     dialog = &d;
     EXPECT_EQ(MeasureVT(context, *dialog), 0);
-    daq.channels.VirtualCurrents[0].kind = daq::CurrentNotConnected;
+    daq.EditChannels().VirtualCurrents[0].kind = daq::CurrentNotConnected;
     EXPECT_EQ(MeasureIcT(context, *dialog), 0);
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text.rfind("I don't know what are you going to measure,\nsince all "

@@ -183,7 +183,7 @@ protected:
         // Voltmeter 10 lies below the dialog's four voltage rows, so that
         // only the calibration's own samples read it.
         f.BindVoltmeter(10, "standard");
-        f.daq.channels.VirtualVoltages[10].ADCChan = 2;
+        f.daq.EditChannels().VirtualVoltages[10].ADCChan = 2;
         f.driver.adc = [this](std::int16_t, std::int16_t) -> std::int16_t {
             return f.host.messages.empty() ? 0 : script.Reading(f.host.messages.back());
         };
@@ -345,7 +345,7 @@ TEST_F(VoltageCalibration, CancelInTheMicrovoltmeterPartWritesNothing) {
 TEST_F(VoltageCalibration, NeedsExactlyOneVoltmeter) {
     for (int connected : {0, 2}) {
         f.host.messages.clear();
-        f.daq.channels.VirtualVoltages[10].kind =
+        f.daq.EditChannels().VirtualVoltages[10].kind =
             connected == 0 ? daq::VoltageNotConnected : daq::VoltagePositive;
         if (connected == 2)
             f.BindVoltmeter(3, "second");

@@ -56,13 +56,13 @@ void WhenOpen(std::function<void()> action) {
 class QtMeasureDialog : public ::testing::Test {
 protected:
     QtMeasureDialog() {
-        auto& c = daq.channels.VirtualCurrents[0];
+        auto& c = daq.EditChannels().VirtualCurrents[0];
         c.kind = daq::CurrentDefineIcPlus;
         c.DACSlot = daq::testing::kBenchDac16;
         c.DACChan = 0;
         c.R = 1000.0f;
         for (int v : {0, 1}) {
-            auto& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+            auto& vm = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
             vm.kind = v == 0 ? daq::VoltagePositive : daq::VoltageNegative;
             vm.ADCSlot = daq::testing::kBenchAdc16;
             vm.ADCChan = 1;
@@ -218,7 +218,7 @@ int FamilyThenLook(MeasureContext& c, platform::Dialog& d) {
 }
 
 TEST_F(QtMeasureDialog, FamilyIndicatorShowsMemoryThenPercent) {
-    auto& field = daq.channels.VirtualCurrents[1];
+    auto& field = daq.EditChannels().VirtualCurrents[1];
     field = daq.channels.VirtualCurrents[0];
     field.kind = daq::CurrentSweep2Plus;
     field.DACChan = 1;

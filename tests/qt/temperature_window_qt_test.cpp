@@ -25,7 +25,7 @@ TEST(TemperatureWindowQt, FiftyKelvinOnAHundredKelvinScaleFillsHalfTheColumn) {
     daq::BoardTables boards = CryostatBoards();
     const std::uint16_t maxDacStep = 4;
     daq::DaqState daq{ui, CryostatDriver(), boards, maxDacStep};
-    daq::VirtualVoltage& sensor = daq.channels.VirtualVoltages[0];
+    daq::VirtualVoltage& sensor = daq.EditChannels().VirtualVoltages[0];
     sensor.kind = daq::VoltageTSensor;
     sensor.ADCSlot = kBenchAdc;
     sensor.ADCChan = kSensorChannel;

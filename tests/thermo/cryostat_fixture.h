@@ -30,7 +30,7 @@ protected:
     }
 
     void BindVoltmeter(int v, std::int16_t kind, int channel, const char* comment) {
-        daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+        daq::VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
         vm.kind = kind;
         vm.comment.Assign(comment);
         vm.ADCSlot = kBenchAdc;

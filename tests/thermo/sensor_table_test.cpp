@@ -81,7 +81,7 @@ TEST_F(SensorFile, TheEndsBelongToTheTableAndJustOutsideIsAnError) {
 
 TEST_F(SensorFile, WithoutTSensorVoltmeterTheTemperatureIsUndefined) {
     ASSERT_EQ(Load(kTwoPointFile), 2);
-    daq.channels.VirtualVoltages[testing::kSensorVoltmeter].kind = daq::VoltagePositive;
+    daq.EditChannels().VirtualVoltages[testing::kSensorVoltmeter].kind = daq::VoltagePositive;
     EXPECT_EQ(ReadTemperature(daq, &th), kNoSensor);
     EXPECT_EQ(TemperatureText(kNoSensor), "V not def");
     EXPECT_EQ(TemperatureText(kOutsideCalibration), "InterpErr");

@@ -112,7 +112,7 @@ TEST_F(TemperatureWindowTest, FailuresShowTheirTextsAndAnEmptyColumn) {
     EXPECT_EQ(d.Text(TemperatureText999), "InterpErr");
     EXPECT_EQ(window.Level(), window.Column().bottom);
 
-    daq.channels.VirtualVoltages[testing::kSensorVoltmeter].kind = daq::VoltageNotConnected;
+    daq.EditChannels().VirtualVoltages[testing::kSensorVoltmeter].kind = daq::VoltageNotConnected;
     d.Timer(kTemperatureTimer);
     EXPECT_EQ(d.Text(TemperatureText999), "V not def");
     EXPECT_EQ(window.Level(), window.Column().bottom);

@@ -130,7 +130,7 @@ RecordingFixture::RecordingFixture() {
 }
 
 void RecordingFixture::BindCurrent(int i, std::int16_t kind, int channel) {
-    daq::VirtualCurrent& c = daq.channels.VirtualCurrents[static_cast<std::size_t>(i)];
+    daq::VirtualCurrent& c = daq.EditChannels().VirtualCurrents[static_cast<std::size_t>(i)];
     c.kind = kind;
     c.DACSlot = kTestDac;
     c.DACChan = static_cast<std::int16_t>(channel);
@@ -140,7 +140,7 @@ void RecordingFixture::BindCurrent(int i, std::int16_t kind, int channel) {
 }
 
 void RecordingFixture::BindVoltmeter(int v, const char* comment, float extGain) {
-    daq::VirtualVoltage& vm = daq.channels.VirtualVoltages[static_cast<std::size_t>(v)];
+    daq::VirtualVoltage& vm = daq.EditChannels().VirtualVoltages[static_cast<std::size_t>(v)];
     vm.kind = daq::VoltagePositive;
     vm.comment.Assign(comment);
     vm.ADCSlot = kTestAdc;

@@ -308,6 +308,47 @@ VoltageSample VoltageLookingUp(DaqState& daq, std::int16_t voltmeter);
 // that stands in.
 std::uint16_t VoltageReadFailed(DaqState& daq, const DaqState::FixedVoltmeter& f);
 
+// A current that ramps alone on a plug-in board (FixedCurrent::direct),
+// brought to the reading by steps of at most `step`.
+inline void SetFixedCurrent(DaqState& daq, AoWriteFn write, int current,
+                            const DaqState::FixedCurrent& f, std::uint16_t reading,
+                            std::uint16_t step) {
+    const std::uint16_t target = std::clamp(reading, f.readingMin, f.readingMax);
+    const auto i = static_cast<std::size_t>(current);
+    const std::uint16_t before = daq.CurrentReadings[i];
+    // One step lands on the target: the usual point of a fine sweep.
+    if (std::abs(static_cast<int>(target) - static_cast<int>(before)) <= step &&
+        !daq.writeFailed[i]) {
+        if (write(f.device, f.chan, static_cast<std::int16_t>(target - f.zeroOffset)) == 0)
+            [[likely]]
+            daq.CurrentReadings[i] = target;
+        else
+            RampWriteFailed(daq, current, target, before);
+        return;
+    }
+    RampAlone(daq, write, current, f, target, step);
+}
+// The amperes of a current given by its reading (FixedCurrent::fromReading).
+inline double FixedAmps(const DaqState& daq, std::size_t i, const DaqState::FixedCurrent& f) {
+    return OnLine(f.amps, daq.writeFailed[i] ? daq.lastWritten[i] : daq.CurrentReadings[i]);
+}
+// A voltmeter read by one plain sample (FixedVoltmeter::ready): the
+// averaging of one sample, step by step.
+inline VoltageSample FixedVoltage(DaqState& daq, AiReadFn read, const DaqState::FixedVoltmeter& f) {
+    daq.averaging.AveragingStatus = kNoAcquisition;
+    std::int16_t value = 0;
+    std::uint16_t reading = 0;
+    if (read(f.device, f.chan, f.gainCode, &value) == 0) [[likely]]
+        reading = static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
+    else
+        reading = VoltageReadFailed(daq, f);
+    const float volts = OnLine(f.line, reading);
+    VoltageSample result;
+    result.volts = f.negative ? -volts : volts;
+    result.reading = f.negative ? static_cast<std::uint16_t>(f.readingSum - reading) : reading;
+    return result;
+}
+
 inline bool ValidChannel(int i) {
     return i >= 0 && i < kVirtualChannelCount;
 }
@@ -326,20 +367,7 @@ inline void SetCurrentRaw(DaqState& daq, std::int16_t current, std::uint16_t rea
     if (daq.fixed.known) {
         const DaqState::FixedCurrent& f = daq.fixed.currents[static_cast<std::size_t>(current)];
         if (f.direct && write != nullptr) {
-            const std::uint16_t target = std::clamp(reading, f.readingMin, f.readingMax);
-            const auto i = static_cast<std::size_t>(current);
-            const std::uint16_t before = daq.CurrentReadings[i];
-            // One step lands on the target: the usual point of a fine sweep.
-            if (std::abs(static_cast<int>(target) - static_cast<int>(before)) <= step &&
-                !daq.writeFailed[i]) {
-                if (write(f.device, f.chan, static_cast<std::int16_t>(target - f.zeroOffset)) == 0)
-                    [[likely]]
-                    daq.CurrentReadings[i] = target;
-                else
-                    detail::RampWriteFailed(daq, current, target, before);
-                return;
-            }
-            detail::RampAlone(daq, write, current, f, target, step);
+            detail::SetFixedCurrent(daq, write, current, f, reading, step);
             return;
         }
     }
@@ -357,8 +385,7 @@ inline double GetCurrent(DaqState& daq, std::int16_t current) {
         const auto i = static_cast<std::size_t>(current);
         const DaqState::FixedCurrent& f = daq.fixed.currents[i];
         if (f.fromReading)
-            return detail::OnLine(f.amps,
-                                  daq.writeFailed[i] ? daq.lastWritten[i] : daq.CurrentReadings[i]);
+            return detail::FixedAmps(daq, i, f);
     }
     return detail::CurrentLookingUp(daq, current);
 }
@@ -368,23 +395,8 @@ inline VoltageSample GetVoltage(DaqState& daq, std::int16_t voltmeter) {
     if (daq.fixed.known && detail::ValidChannel(voltmeter) && read != nullptr) {
         const DaqState::FixedVoltmeter& f =
             daq.fixed.voltmeters[static_cast<std::size_t>(voltmeter)];
-        if (f.ready) {
-            // The averaging of one sample, step by step.
-            daq.averaging.AveragingStatus = detail::kNoAcquisition;
-            std::int16_t value = 0;
-            std::uint16_t reading = 0;
-            if (read(f.device, f.chan, f.gainCode, &value) == 0) [[likely]]
-                reading =
-                    static_cast<std::uint16_t>(static_cast<std::uint16_t>(value) + f.zeroOffset);
-            else
-                reading = detail::VoltageReadFailed(daq, f);
-            const float volts = detail::OnLine(f.line, reading);
-            VoltageSample result;
-            result.volts = f.negative ? -volts : volts;
-            result.reading =
-                f.negative ? static_cast<std::uint16_t>(f.readingSum - reading) : reading;
-            return result;
-        }
+        if (f.ready)
+            return detail::FixedVoltage(daq, read, f);
     }
     return detail::VoltageLookingUp(daq, voltmeter);
 }

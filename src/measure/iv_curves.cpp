@@ -65,6 +65,44 @@ struct PointTaker {
     std::uint32_t countdown = 1; // points until the next reading
     // The journal, when one is kept: opened before the procedure runs.
     MeasurementJournal* journal = Journalling(c) ? c.journal : nullptr;
+    // The sweep's channels as the procedure's fixed lookup holds them, when
+    // the current goes straight to its board and gives its amperes by its
+    // reading, and every voltmeter is one plain sample: a point then calls
+    // the driver without looking anything up. Else (null) each call looks
+    // for itself.
+    struct Direct {
+        AoWriteFn write = nullptr;
+        AiReadFn read = nullptr;
+        const daq::DaqState::FixedCurrent* current = nullptr;
+        std::array<const daq::DaqState::FixedVoltmeter*, daq::kVirtualChannelCount> voltmeters{};
+    } direct = Prepare(c.daq, current, voltages, nv);
+
+    static Direct Prepare(const daq::DaqState& daq, int current, const VoltageList& voltages,
+                          int nv) {
+        Direct d;
+        if (!daq.fixed.known || !daq::detail::ValidChannel(current) ||
+            daq.driver.AO_Write == nullptr || daq.driver.AI_Read == nullptr)
+            return d;
+        const auto& f = daq.fixed.currents[static_cast<std::size_t>(current)];
+        const std::int16_t kind =
+            daq.channels.VirtualCurrents[static_cast<std::size_t>(current)].kind;
+        // A mirrored member takes its reading through its board's mirror.
+        if (!f.direct || !f.fromReading || kind == daq::CurrentDefineIcMinus ||
+            kind == daq::CurrentSweep2Minus)
+            return d;
+        for (int k = 0; k < nv; ++k) {
+            const int v = voltages[static_cast<std::size_t>(k)];
+            if (!daq::detail::ValidChannel(v) ||
+                !daq.fixed.voltmeters[static_cast<std::size_t>(v)].ready)
+                return d;
+            d.voltmeters[static_cast<std::size_t>(k)] =
+                &daq.fixed.voltmeters[static_cast<std::size_t>(v)];
+        }
+        d.write = daq.driver.AO_Write;
+        d.read = daq.driver.AI_Read;
+        d.current = &f;
+        return d;
+    }
 
     void ReadClock() {
         const std::uint32_t t = c.ui.host.TickCount();
@@ -80,7 +118,12 @@ struct PointTaker {
     bool Take(std::uint32_t p, std::uint16_t n, int firstCurve, int percent = -1) {
         auto& daq = c.daq;
         const auto& delays = c.options.delays;
-        daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
+        if (direct.current != nullptr)
+            daq::detail::SetFixedCurrent(daq, direct.write, current, *direct.current,
+                                         static_cast<std::uint16_t>(p),
+                                         std::max<std::uint16_t>(daq.MaxDACStep, 1));
+        else
+            daq::SetCurrent(daq, static_cast<std::int16_t>(current), static_cast<std::uint16_t>(p));
         const bool decay = delays.SystemDecayTime > 0;
         const bool progress = delays.InteractionTime >= 0;
         if (decay) {
@@ -98,14 +141,20 @@ struct PointTaker {
         }
         if (decay)
             daq::WaitSinceMark(daq, delays.SystemDecayTime);
-        amps = daq::GetCurrent(daq, static_cast<std::int16_t>(current));
+        amps = direct.current != nullptr
+                   ? daq::detail::FixedAmps(daq, static_cast<std::size_t>(current), *direct.current)
+                   : daq::GetCurrent(daq, static_cast<std::int16_t>(current));
         const auto x = static_cast<float>(amps);
         CurveSet& picture = c.pictures.CurrentPicture;
         char* row = journal != nullptr ? journal->Row(static_cast<std::uint16_t>(nv)) : nullptr;
         for (int k = 0; k < nv; ++k) {
             const int v = voltages[static_cast<std::size_t>(k)];
-            const double volts = daq::GetVoltage(daq, static_cast<std::int16_t>(v)).volts -
-                                 daq.VoltageZeros[static_cast<std::size_t>(v)].volts;
+            const daq::VoltageSample sample =
+                direct.read != nullptr
+                    ? daq::detail::FixedVoltage(daq, direct.read,
+                                                *direct.voltmeters[static_cast<std::size_t>(k)])
+                    : daq::GetVoltage(daq, static_cast<std::int16_t>(v));
+            const double volts = sample.volts - daq.VoltageZeros[static_cast<std::size_t>(v)].volts;
             const auto curve = static_cast<std::uint16_t>(firstCurve + k);
             Curve& stored = CurveAt(picture, curve);
             const CurvePoint point{x, static_cast<float>(volts)};
@@ -117,7 +166,8 @@ struct PointTaker {
         // takes the time it was measured by.
         if (row != nullptr)
             journal->RowDone(picture, row, static_cast<std::uint16_t>(firstCurve),
-                             static_cast<std::uint16_t>(nv), n, decay ? c.ui.host.TickCount() : now);
+                             static_cast<std::uint16_t>(nv), n,
+                             decay ? c.ui.host.TickCount() : now);
         return c.ui.host.EscapePressed();
     }
 };

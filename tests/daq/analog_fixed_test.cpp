@@ -400,6 +400,12 @@ struct OneCode {
         return 0;
     }
     static std::int16_t Write(std::int16_t, std::int16_t, std::int16_t) { return 0; }
+    static DaqDriver Table() {
+        DaqDriver table{};
+        table.AI_Read = &Read;
+        table.AO_Write = &Write;
+        return table;
+    }
 };
 
 // The conversion as it is written out: the line through the board's two
@@ -453,9 +459,7 @@ TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
     // On the DAC board: the zero's reading gives a tiny current,
     // not 0, because the board's upper end is not exactly a double.
     boards.DacBoards[kScriptDac].voltsMax = 0x1.3ffd7ffffffffp+3;
-    DaqDriver table{};
-    table.AI_Read = &OneCode::Read;
-    table.AO_Write = &OneCode::Write;
+    const DaqDriver table = OneCode::Table();
     DaqFixture f{table, boards};
     DaqState& daq = f.daq;
     struct Meter {
@@ -547,9 +551,7 @@ TEST(FixedChannelConversion, EveryCodeGivesTheValueOfItsLine) {
 // gets the values of its new line in the next measurement.
 TEST(FixedChannelConversion, AChangedLineGivesItsOwnValues) {
     BoardTables boards = ScriptedBoards();
-    DaqDriver table{};
-    table.AI_Read = &OneCode::Read;
-    table.AO_Write = &OneCode::Write;
+    const DaqDriver table = OneCode::Table();
     DaqFixture f{table, boards};
     DaqState& daq = f.daq;
     Voltmeter(daq, 0, VoltagePositive, kScriptAdc16, 0, 1.0f, 1.0f);
@@ -575,9 +577,7 @@ TEST(FixedChannelConversion, AChangedLineGivesItsOwnValues) {
 // values are right all the same, and the kept lines do not grow.
 TEST(FixedChannelConversion, LinesPastTheLastKeptGiveTheirValues) {
     BoardTables boards = ScriptedBoards();
-    DaqDriver table{};
-    table.AI_Read = &OneCode::Read;
-    table.AO_Write = &OneCode::Write;
+    const DaqDriver table = OneCode::Table();
     DaqFixture f{table, boards};
     DaqState& daq = f.daq;
     const auto lines = static_cast<int>(DaqState::kMostTriedLines) + 6;

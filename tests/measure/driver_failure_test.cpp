@@ -41,7 +41,10 @@ struct Failing {
     }
 };
 
-class DriverFailures : public testing::BenchsimMeasure {
+// With five samples a reading each voltmeter is averaged; with one, each
+// point calls the driver straight through its channels.
+class DriverFailures : public testing::BenchsimMeasure,
+                       public ::testing::WithParamInterface<std::uint16_t> {
 protected:
     DriverFailures() {
         Failing::realRead = bench.Table().AI_Read;
@@ -52,6 +55,8 @@ protected:
         driverTable.AO_Write = &Failing::Write;
         // Single reads, so every sample is one AI_READ call.
         daq.averaging.TurboAveraging = 0;
+        daq.averaging.GetVoltageAveragingTimes = GetParam();
+        EXPECT_EQ(daq::ResizeAveragingArray(daq), 1);
         state.sweeps[kSweepIv] = {JunctionReading(0), JunctionReading(2000), 16 * 40, 0,
                                   &daq::FindDefineIcCurrent};
     }
@@ -69,12 +74,14 @@ protected:
     }
 };
 
-TEST_F(DriverFailures, ReadsFailingFromAChosenCallAreCountedAndTold) {
-    // 51 points, two voltmeters of 5 samples: 510 reads; fail the last 411.
-    Failing::readsFailFrom = 100;
+TEST_P(DriverFailures, ReadsFailingFromAChosenCallAreCountedAndTold) {
+    // 51 points, two voltmeters of n samples: 102 n reads; fail from the
+    // 20 n-th on.
+    Failing::readsFailFrom = 20 * GetParam();
     pictures.CurrentPicture.info.comment.Assign("cooled down");
     ASSERT_EQ(Run(), 1);
-    const std::uint32_t failed = static_cast<std::uint32_t>(Failing::reads - 99);
+    const std::uint32_t failed =
+        static_cast<std::uint32_t>(Failing::reads - Failing::readsFailFrom + 1);
     EXPECT_EQ(daq.failures.voltageReads, failed);
     // Each failed call still beeps, and the closing message beeps once.
     EXPECT_EQ(host.beeps.size(), failed + 1);
@@ -97,7 +104,7 @@ TEST_F(DriverFailures, ReadsFailingFromAChosenCallAreCountedAndTold) {
     std::filesystem::remove_all(folder);
 }
 
-TEST_F(DriverFailures, AFailedWriteRecordsTheLastCurrentThatWasApplied) {
+TEST_P(DriverFailures, AFailedWriteRecordsTheLastCurrentThatWasApplied) {
     Failing::writesFailFrom = 10;
     ASSERT_EQ(Run(), 1);
     EXPECT_GT(daq.failures.currentWrites, 0u);
@@ -114,11 +121,13 @@ TEST_F(DriverFailures, AFailedWriteRecordsTheLastCurrentThatWasApplied) {
     EXPECT_NE(host.messages[0].text.find(" current writes failed"), std::string::npos);
 }
 
-TEST_F(DriverFailures, NoFailureNoWord) {
+TEST_P(DriverFailures, NoFailureNoWord) {
     ASSERT_EQ(Run(), 1);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(pictures.CurrentPicture.info.comment, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, DriverFailures, ::testing::Values(5, 1));
 
 } // namespace
 } // namespace quorbit::measure

@@ -6,6 +6,7 @@
 
 #include <ostream>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -278,6 +279,125 @@ INSTANTIATE_TEST_SUITE_P(
     Channels, IvMissing,
     ::testing::Values(MissingCase{"DefineIc", false, true, "No Sweep/Define_Ic virtual current"},
                       MissingCase{"Voltages", true, false, "I don't know what are you going"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The ADC answers of a sweep from its first DAC write on, taken down as
+// the driver gave them and then given again in the same order, so that the
+// channel calls made after the sweep see the very readings the sweep saw.
+struct ReadTape {
+    struct Answer {
+        std::int16_t status;
+        std::int16_t value;
+    };
+    static inline AiReadFn realRead = nullptr;
+    static inline AoWriteFn realWrite = nullptr;
+    static inline std::vector<Answer> answers;
+    static inline std::size_t next = 0;
+    static inline bool recording = false, replaying = false;
+
+    static std::int16_t Read(std::int16_t device, std::int16_t chan, std::int16_t gain,
+                             std::int16_t* reading) {
+        if (replaying) {
+            if (next >= answers.size())
+                return -1;
+            *reading = answers[next].value;
+            return answers[next++].status;
+        }
+        const std::int16_t status = realRead(device, chan, gain, reading);
+        if (recording)
+            answers.push_back({status, *reading});
+        return status;
+    }
+    static std::int16_t Write(std::int16_t device, std::int16_t chan, std::int16_t value) {
+        if (replaying)
+            return 0;
+        recording = true;
+        return realWrite(device, chan, value);
+    }
+};
+
+// How the sweep's channels are set up: one plain sample a voltmeter lets a
+// point call the driver straight; averaging, a check input or a second
+// member of the swept group make each call look its channel up.
+struct ChannelCase {
+    const char* what;
+    std::uint16_t samples;
+    bool checkInput;
+    bool mirroredMember;
+    float extGain;
+    double zero; // of the second voltmeter
+    friend void PrintTo(const ChannelCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class IvPointValues : public IvCharacteristic, public ::testing::WithParamInterface<ChannelCase> {};
+
+// Every point holds, bit for bit, what setting the current and reading the
+// channels one by one outside a measurement gives for the same readings.
+TEST_P(IvPointValues, AreWhatTheChannelCallsGive) {
+    const ChannelCase& c = GetParam();
+    SetSweep();
+    daq.averaging.TurboAveraging = 0; // every sample one AI_READ
+    daq.averaging.GetVoltageAveragingTimes = c.samples;
+    ASSERT_EQ(daq::ResizeAveragingArray(daq), 1);
+    daq.channels.VirtualVoltages[1].extGain = c.extGain;
+    daq.VoltageZeros[1].volts = c.zero;
+    daq::VirtualCurrent& bias = daq.channels.VirtualCurrents[0];
+    if (c.checkInput) {
+        bias.flag = daq::kCurrentCheckInput;
+        bias.ADCSlot = daq::testing::kBenchAdc16;
+        bias.ADCChan = 1;
+        bias.ADCGain = 1.0f;
+        bias.extGain = 1.0f;
+    }
+    if (c.mirroredMember) {
+        daq::VirtualCurrent& mirror = daq.channels.VirtualCurrents[1];
+        mirror = bias;
+        mirror.kind = daq::CurrentDefineIcMinus;
+        mirror.DACChan = 1;
+    }
+    options.delays.InteractionTime = -1; // no voltages shown between the points
+    ReadTape::realRead = driverTable.AI_Read;
+    ReadTape::realWrite = driverTable.AO_Write;
+    ReadTape::answers.clear();
+    ReadTape::next = 0;
+    ReadTape::recording = ReadTape::replaying = false;
+    driverTable.AI_Read = &ReadTape::Read;
+    driverTable.AO_Write = &ReadTape::Write;
+    ASSERT_EQ(Run(), 1);
+    const CurveSet& picture = pictures.CurrentPicture;
+    ASSERT_EQ(picture.count, 2);
+    ASSERT_EQ(CurveAt(picture, 0).count, 51);
+
+    // The same steps again from where the sweep started: the jump to the
+    // start and the current read there, then point by point.
+    ReadTape::replaying = true;
+    daq::SetCurrent(daq, 0, JunctionReading(0));
+    daq::GetCurrent(daq, 0);
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    for (std::uint16_t i = 0; i < 51; ++i) {
+        SCOPED_TRACE(::testing::Message() << "point " << i);
+        daq::SetCurrent(daq, 0, JunctionReading(Units(i)));
+        const auto x = static_cast<float>(daq::GetCurrent(daq, 0));
+        for (std::uint16_t k = 0; k < 2; ++k) {
+            const auto y =
+                static_cast<float>(daq::GetVoltage(daq, k).volts - daq.VoltageZeros[k].volts);
+            const CurvePoint& p = CurveAt(picture, k).points[i];
+            EXPECT_EQ(bits(p.x), bits(x)) << "curve " << k;
+            EXPECT_EQ(bits(p.y), bits(y)) << "curve " << k;
+        }
+    }
+    // After the points only the current at the end (with a check input).
+    EXPECT_EQ(ReadTape::answers.size() - ReadTape::next, c.checkInput ? c.samples : 0u);
+    EXPECT_EQ(daq.failures.voltageReads, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, IvPointValues,
+    ::testing::Values(ChannelCase{"OneSample", 1, false, false, 1.0f, 0.0},
+                      ChannelCase{"OneSampleGainAndZero", 1, false, false, 2.5f, 0.25},
+                      ChannelCase{"Averaged", 5, false, false, 2.5f, 0.25},
+                      ChannelCase{"CheckInput", 1, true, false, 1.0f, 0.25},
+                      ChannelCase{"MirroredMember", 1, false, true, 2.5f, 0.25}),
     [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

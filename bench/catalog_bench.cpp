@@ -4,9 +4,11 @@
 // catalog) against the shortest default I-V sweep on Benchsim (step 128,
 // 512 points, as sweep_bench runs it), paired in every iteration; "ratio" is
 // the call's time over the sweep's. The run's id is drawn before each sweep,
-// as the program's Measure does before the measurement starts. With
-// "changed" a resistor is written before every run, so the channel tables
-// are lent to the recorder's thread and their text is made afresh each time.
+// as the program's Measure does when its command starts, and that drawing
+// is timed with the call (record_us holds both, reserve_us the drawing
+// alone). With "changed" a resistor is written
+// before every run, so the channel tables are lent to the recorder's thread
+// and their text is made afresh each time.
 // The recorder's thread writes each run before the next sweep (write_us, its
 // own time).
 // "Index": quorbit-catalog's index of 10 000 DAT files with their info files
@@ -58,11 +60,15 @@ void RecordBench(benchmark::State& state) {
     }
     const measure::MeasurementDescriptor descriptor{nullptr, "I-V Characteristics", nullptr,
                                                     nullptr};
-    double sweepTime = 0.0, recordTime = 0.0, writeTime = 0.0;
+    double sweepTime = 0.0, recordTime = 0.0, writeTime = 0.0, reserveTime = 0.0;
     int points = 0;
     for (auto _ : state) {
-        // The program draws the run's id before the measurement starts.
+        // The program draws the run's id before the measurement starts: a
+        // part of recording the run, timed with the call at its end.
+        const auto r0 = Clock::now();
         app::ReserveMeasurementRun(p);
+        const auto r1 = Clock::now();
+        reserveTime += bench::Seconds(r1 - r0);
         if (!setup.BeginJournal()) {
             state.SkipWithError("the journal cannot be opened");
             break;
@@ -87,15 +93,17 @@ void RecordBench(benchmark::State& state) {
         }
         const auto t4 = Clock::now();
         sweepTime += bench::Seconds(t1 - t0);
-        recordTime += bench::Seconds(t3 - t2);
+        const double record = bench::Seconds(r1 - r0) + bench::Seconds(t3 - t2);
+        recordTime += record;
         writeTime += bench::Seconds(t4 - t3);
-        state.SetIterationTime(bench::Seconds(t3 - t2));
+        state.SetIterationTime(record);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["points"] = points;
     state.counters["sweep_ms"] = 1e3 * sweepTime / n;
     state.counters["record_us"] = 1e6 * recordTime / n;
     state.counters["write_us"] = 1e6 * writeTime / n;
+    state.counters["reserve_us"] = 1e6 * reserveTime / n;
     state.counters["ratio"] = recordTime / sweepTime;
 }
 

@@ -562,12 +562,12 @@ TEST(FixedChannelConversion, AChangedLineGivesItsOwnValues) {
         return GetVoltage(daq, 0).volts;
     };
     EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, 1.0f)));
-    daq.channels.VirtualVoltages[0].ADCGain = 10.0f;
+    daq.EditChannels().VirtualVoltages[0].ADCGain = 10.0f;
     EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 10.0f, 1.0f)));
     f.boards.AdcBoards[0].voltsMax = 5.0;
     f.boards.AdcBoards[0].voltsMin = -5.0;
     EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(f.boards.AdcBoards[0], reading, 10.0f, 1.0f)));
-    daq.channels.VirtualVoltages[0].ADCGain = 1.0f;
+    daq.EditChannels().VirtualVoltages[0].ADCGain = 1.0f;
     f.boards.AdcBoards[0] = boards.AdcBoards[0];
     EXPECT_EQ(Bits(measure()), Bits(ReferenceValue(boards.AdcBoards[0], reading, 1.0f, 1.0f)));
     EXPECT_EQ(daq.triedLines.size(), 3u) << "the first line is tried once";

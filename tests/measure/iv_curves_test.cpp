@@ -339,9 +339,9 @@ TEST_P(IvPointValues, AreWhatTheChannelCallsGive) {
     daq.averaging.TurboAveraging = 0; // every sample one AI_READ
     daq.averaging.GetVoltageAveragingTimes = c.samples;
     ASSERT_EQ(daq::ResizeAveragingArray(daq), 1);
-    daq.channels.VirtualVoltages[1].extGain = c.extGain;
+    daq.EditChannels().VirtualVoltages[1].extGain = c.extGain;
     daq.VoltageZeros[1].volts = c.zero;
-    daq::VirtualCurrent& bias = daq.channels.VirtualCurrents[0];
+    daq::VirtualCurrent& bias = daq.EditChannels().VirtualCurrents[0];
     if (c.checkInput) {
         bias.flag = daq::kCurrentCheckInput;
         bias.ADCSlot = daq::testing::kBenchAdc16;
@@ -350,7 +350,7 @@ TEST_P(IvPointValues, AreWhatTheChannelCallsGive) {
         bias.extGain = 1.0f;
     }
     if (c.mirroredMember) {
-        daq::VirtualCurrent& mirror = daq.channels.VirtualCurrents[1];
+        daq::VirtualCurrent& mirror = daq.EditChannels().VirtualCurrents[1];
         mirror = bias;
         mirror.kind = daq::CurrentDefineIcMinus;
         mirror.DACChan = 1;

@@ -7,7 +7,7 @@ quorbit_packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev libcanberra-dev libxcb1-dev
-  libcomedi-dev zlib1g-dev libfast-float-dev libfmt-dev libserialport-dev
+  libcomedi-dev zlib1g-dev libdeflate-dev libfast-float-dev libfmt-dev libserialport-dev
   libgsl-dev libsqlite3-dev libpq-dev libssl-dev
 )
 if [[ "${1:-}" == test ]]; then

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -201,15 +202,11 @@ struct DatSignature {
 constexpr std::string_view kDatSizeKey = "DatFileSize";
 constexpr std::string_view kDatCrcKey = "DatFileCRC32";
 
+// libdeflate's CRC-32 is zlib's, several times quicker: the signature is
+// made at every save and checked at every open of a large file.
 void AddToSignature(DatSignature& s, const char* text, std::size_t size) {
-    while (size > 0) {
-        const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        s.crc =
-            static_cast<std::uint32_t>(::crc32(s.crc, reinterpret_cast<const Bytef*>(text), part));
-        s.size += part;
-        text += part;
-        size -= part;
-    }
+    s.crc = ::libdeflate_crc32(s.crc, text, size);
+    s.size += size;
 }
 
 void WriteSignature(InfoWriter& w, const DatSignature& s) {

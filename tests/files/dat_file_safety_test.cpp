@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "fakes/failing_file_calls.h"
 #include "file_fixture.h"
 #include "files/dat_file.h"
@@ -232,6 +234,40 @@ protected:
         AddCurve(w.picture, {{7, 8}}, "kept");
     }
 };
+
+// The info file's DatFileSize and DatFileCRC32 are the DAT file's length and
+// its CRC-32 as zlib computes it (the reference here), for a file of one
+// piece and for one the reader checks in several pieces; the reader takes
+// the pair without a question.
+TEST_F(DatSaveTest, TheSignatureIsTheDatFilesSizeAndZlibsCrc32) {
+    for (const int points : {40, 65535}) {
+        SCOPED_TRACE(points);
+        Fill(w, 3, points > 1000 ? 8 : 3, points);
+        ASSERT_EQ(WriteDatFile(w.context), 0);
+        const std::string bytes = ReadBytes(dat);
+        uLong crc = ::crc32(0L, Z_NULL, 0);
+        for (std::size_t at = 0; at < bytes.size(); at += 1u << 20) {
+            const auto part = static_cast<uInt>(std::min<std::size_t>(bytes.size() - at, 1u << 20));
+            crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), part);
+        }
+        char want[16];
+        std::snprintf(want, sizeof want, "%08X", static_cast<unsigned>(crc));
+        const std::string infoText = ReadBytes(info);
+        // The whole value: the key's line ends after it.
+        auto holds = [&infoText](const std::string& line) {
+            const std::size_t at = infoText.find(line);
+            return at != std::string::npos && at + line.size() < infoText.size() &&
+                   (infoText[at + line.size()] == '\r' || infoText[at + line.size()] == '\n');
+        };
+        EXPECT_TRUE(holds("DatFileCRC32=" + std::string(want))) << want;
+        EXPECT_TRUE(holds("DatFileSize=" + std::to_string(bytes.size())));
+        w.host.messages.clear();
+        ClearCurveSet(w.picture);
+        ASSERT_EQ(ReadDatFile(w.context, false), 0);
+        EXPECT_TRUE(w.host.messages.empty());
+        EXPECT_EQ(w.picture.count, points > 1000 ? 8 : 3);
+    }
+}
 
 TEST_P(DatPairTest, MixedPairIsNeverReadSilently) {
     // Two saves of one name: three curves of 40 points, then two of 25.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Quorbit, its print module, Benchsim, the Comedi driver (when
-# comedilib is installed) and the command-line tools, and starts the
-# program on the simulator.
+# comedilib is installed), the SCPI driver and the command-line tools, and
+# starts the program on the simulator.
 # Arguments are passed to the program (for example -u:Name or -i:path).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -26,12 +26,12 @@ enum class SwitchCriterion : int {
     // The junction is in the zero-voltage state while |V| < threshold.
     VoltageThreshold = 0,
     // The transition is the step between two points with the steepest
-    // rise of |V| against |I|; it must be at least four times the median
+    // rise of |V| against |I|; it must be at least eight times the median
     // slope of the piece, or the piece has no transition.
     MaxDvDi = 1,
     // The transition is where |V| crosses the fraction of the largest jump
     // of the piece, counted from the voltage at the piece's end nearest to
-    // zero current; the jump must be at least four times the median change
+    // zero current; the jump must be at least eight times the median change
     // of |V| between points.
     JumpFraction = 2,
 };

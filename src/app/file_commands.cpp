@@ -229,9 +229,12 @@ int SaveCommand(Program& program) {
         return 0;
     }
     ShowCurrentFileInTitle(program);
+    // The measurement is on disk now: its journal is no longer needed. A
+    // picture that replaced the measurement (File > Open) is not it: that
+    // measurement's journal stays for the next start to offer.
+    if (program.unsavedMeasurement)
+        program.journal.Discard();
     program.unsavedMeasurement = false;
-    // The measurement is on disk now: its journal is no longer needed.
-    program.journal.Discard();
     RecordDatFile(program, "save", program.currentFile.path.view());
     return 1;
 }

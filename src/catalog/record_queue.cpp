@@ -127,7 +127,7 @@ bool RecordQueue::Append(std::span<const Record> records) {
         return true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-    LockedFile file(path_, O_WRONLY | O_CREAT | O_APPEND);
+    LockedFile file(path_, O_RDWR | O_CREAT | O_APPEND);
     if (file.fd() < 0) {
         error_ = path_ + ": " + std::strerror(errno);
         return false;
@@ -141,6 +141,11 @@ bool RecordQueue::Append(std::span<const Record> records) {
         error_ = path_ + ": the queue is full";
         return false;
     }
+    // Half a line that a crash in an append left is ended first, so that
+    // the drain skips it alone and not the record written after it.
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(file.fd(), &last, 1, st.st_size - 1) == 1 && last != '\n')
+        text.insert(text.begin(), '\n');
     // A write cut short (a full disk) would leave half a line, which the
     // drain skips; the file is cut back to where it was instead.
     if (!WriteAll(file.fd(), text) || ::fdatasync(file.fd()) != 0) {

@@ -508,7 +508,9 @@ void MeasurementJournal::WriteOutLocked() {
     bool wrote = false;
     for (;;) {
         // Only the list is shared under its own lock, and only for a moment:
-        // the procedure's thread never waits for a write or a sync.
+        // the writer thread's writes and syncs never hold up the procedure's
+        // hand-over of points (the procedure writes itself only at the end
+        // of a curve and once a second, through Flush).
         Chunk* chunk = nullptr;
         bool filling = false;
         {

@@ -118,6 +118,27 @@ TEST_F(UnsavedWorkTest, AMeasurementReplacedByOpenKeepsItsJournalAtExit) {
     EXPECT_TRUE(testing::FileExists(journal));
 }
 
+// Saving the file that replaced it is no save of the measurement: its
+// journal stays; saving the measurement itself removes it.
+TEST_F(UnsavedWorkTest, SavingTheFileThatReplacedAMeasurementKeepsItsJournal) {
+    const std::string journal = KeepFinishedJournal();
+    ASSERT_FALSE(journal.empty());
+    p.unsavedMeasurement = true;
+    const std::string other = f.dir.File("other.dat");
+    WriteBytes(other, "1 2\r\n3 4\r\n");
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(other));
+    ASSERT_EQ(DispatchCommand(p, CmdOpen), 1);
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("copy.dat")));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    ASSERT_TRUE(testing::FileExists(f.dir.File("copy.dat")));
+    EXPECT_TRUE(testing::FileExists(journal));
+
+    p.unsavedMeasurement = true; // the picture is a measurement again
+    f.fileDialogs.answers.push_back(FakeFileDialogs::Chosen(f.dir.File("run.dat")));
+    ASSERT_EQ(DispatchCommand(p, CmdSave), 1);
+    EXPECT_FALSE(testing::FileExists(journal));
+}
+
 TEST_F(UnsavedWorkTest, NothingUnsavedAsksOnlyTheExitQuestion) {
     f.host.answers = {platform::AnswerYes};
     EXPECT_EQ(DispatchCommand(p, kExit), 1);

@@ -517,5 +517,22 @@ TEST(RecordQueue, DrainSkipsALineCutShortAndKeepsTheFileWhenTheSendFails) {
     EXPECT_FALSE(queue.Pending());
 }
 
+// The next append after such a crash ends the half line first: its own
+// record is delivered whole, the broken one alone is skipped.
+TEST(RecordQueue, AnAppendAfterACutLineKeepsItsRecordWhole) {
+    TempDir dir;
+    RecordQueue queue(dir.File("q"));
+    ASSERT_TRUE(queue.Append(std::vector{MakeRun("r-1", 1)}));
+    testing::WriteBytes(dir.File("q"), testing::ReadBytes(dir.File("q")) + "run\tid=r-2\tki");
+    ASSERT_TRUE(queue.Append(std::vector{MakeRun("r-3", 3)}));
+    std::vector<std::string> sent;
+    EXPECT_TRUE(queue.Drain([&](std::span<const Record> records) {
+        for (const Record& r : records)
+            sent.push_back(r.Get("id"));
+        return true;
+    }));
+    EXPECT_EQ(sent, (std::vector<std::string>{"r-1", "r-3"}));
+}
+
 } // namespace
 } // namespace quorbit::catalog

@@ -3,6 +3,8 @@
 // journal; quorbit-catalog lists, shows, indexes and checks, with its exit
 // status.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,18 @@ TEST_F(ToolsCatalog, AMeasurementIsRecordedWithTheFileItSaved) {
 
 // The tool writes the channel tables from the settings file it is given;
 // each of its runs keeps the settings it measured with.
+// A list that cannot reach its output (a full disk) is no success.
+TEST_F(ToolsCatalog, AnOutputThatCannotBeWrittenIsStatusTwo) {
+    ASSERT_EQ(Measure({"iv", "--step", "512", "-o", dir_.File("run.dat")}).status, 0);
+    ASSERT_EQ(Catalog({"list"}).status, 0);
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string command = Quoted(QUORBIT_CATALOG_PATH) + " list >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 TEST_F(ToolsCatalog, EachRunKeepsTheSettingsTheToolLoaded) {
     ASSERT_EQ(Measure({"iv", "--step", "512", "-o", dir_.File("one.dat")}).status, 0);
     std::string changed = kChannels;

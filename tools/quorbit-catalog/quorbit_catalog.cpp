@@ -4,11 +4,13 @@
 // the user's data folder), adds the DAT files found under a folder, and
 // reports files that moved or changed. Exit status: 0 done, 1 refused (bad
 // arguments, no such run, a connection string that holds a password), 2 the
-// catalog cannot be used.
+// catalog cannot be used or the output cannot be written.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,9 +136,25 @@ std::string DefaultSettingsPath() {
     return ec ? std::string() : (self.parent_path() / "kyn.ini").string();
 }
 
+int Run(int argc, char** argv);
+
 } // namespace
 
+// What was printed must also have reached its file or pipe: a list cut short
+// by a full disk is no success.
 int main(int argc, char** argv) {
+    const int status = Run(argc, argv);
+    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::fprintf(stderr, "quorbit-catalog: the standard output cannot be written: %s\n",
+                     std::strerror(errno));
+        return 2;
+    }
+    return status;
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string where, settings, command;
     bool whereGiven = false;
@@ -256,3 +274,5 @@ int main(int argc, char** argv) {
     std::printf("%zu files checked, %zu moved, %zu changed\n", states.size(), moved, changed);
     return 0;
 }
+
+} // namespace

@@ -61,7 +61,7 @@ constexpr const char* kUsage =
     "  -d:DRIVER        driver library (default libbenchsim.so beside the program)\n"
     "  -i:SETTINGS      settings file (default kyn.ini beside the program)\n"
     "  -u:NAME          the operator's name, written into the info file as the\n"
-    "                   picture's designer (default: the login name)\n"
+    "                   picture's designer (default: anonymous)\n"
     "  --help           show this text\n"
     "\n"
     "Progress goes to standard error: a bar on a terminal, percentage lines\n"
@@ -471,7 +471,8 @@ int main(int argc, char** argv) {
     if (WriteDatFile(out) != 0) {
         if (program.journal.holdsFile())
             Fail(args.output + ": cannot be written; the measurement stays in " +
-                 program.journal.path() + ": write it out with --recover -o OTHER.dat");
+                 program.journal.path() + ": write it out with --recover " +
+                 program.journal.path() + " -o OTHER.dat");
         else
             Fail(args.output + ": cannot be written");
         return kNotWritten;

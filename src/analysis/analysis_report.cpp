@@ -385,27 +385,14 @@ FittedCurves(const CurveSet& picture, const std::vector<CurveAnalysis>& results,
             }
             const struct {
                 const std::optional<OhmicBranch>& branch;
-                const std::optional<Estimate>& ic;
                 const char* label;
-                int sign;
-            } sides[] = {{r.positive, r.icPlus, "Rn+ fit ", 1},
-                         {r.negative, r.icMinus, "Rn- fit ", -1}};
+            } sides[] = {{r.positive, "Rn+ fit "}, {r.negative, "Rn- fit "}};
             for (const auto& s : sides) {
                 if (!s.branch)
                     continue;
                 // The line between the outermost currents it was fitted to.
-                double lo = 1e300, hi = -1e300;
-                const double from = std::fabs(
-                    s.ic ? s.ic->value : (s.sign > 0 ? r.icMinus->value : r.icPlus->value));
-                for (std::uint16_t i = 0; i < source.count; ++i) {
-                    const double x = source.points[i].x;
-                    if (s.sign * x > from) {
-                        lo = std::min(lo, x);
-                        hi = std::max(hi, x);
-                    }
-                }
                 AnalysisCurve line{s.label + c.name, {}};
-                for (const double x : {lo, hi}) {
+                for (const double x : {s.branch->fromI, s.branch->toI}) {
                     const double v =
                         s.branch->line.intercept.value + s.branch->line.slope.value * x;
                     line.points.push_back({static_cast<float>(x), static_cast<float>(v)});

@@ -232,10 +232,15 @@ IvResult AnalyseIv(const Curve& curve, const IvOptions& options) {
     std::vector<double> xp, yp, xn, yn;
     OhmicPoints(points, 1, options.rnFromIc * icPlus, xp, yp);
     OhmicPoints(points, -1, options.rnFromIc * icMinus, xn, yn);
+    // A fit has points, so each branch's currents have an extent.
+    auto branch = [](const LineFit& line, int sign, const std::vector<double>& x) {
+        const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+        return OhmicBranch{line, ExcessCurrent(line, sign), *lo, *hi};
+    };
     if (const auto line = FitLine(xp, yp))
-        r.positive = OhmicBranch{*line, ExcessCurrent(*line, 1)};
+        r.positive = branch(*line, 1, xp);
     if (const auto line = FitLine(xn, yn))
-        r.negative = OhmicBranch{*line, ExcessCurrent(*line, -1)};
+        r.negative = branch(*line, -1, xn);
     if (r.positive && r.negative) {
         if (const auto shared = FitSharedSlope(xp, yp, xn, yn)) {
             r.rn = shared->slope;

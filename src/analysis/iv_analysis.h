@@ -51,6 +51,7 @@ struct IvOptions {
 struct OhmicBranch {
     LineFit line;           // V = intercept + Rn I
     Estimate excessCurrent; // the current where the line reaches V = 0
+    double fromI = 0, toI = 0; // the smallest and largest current fitted
 };
 
 struct RsjResult {

@@ -181,6 +181,23 @@ TEST(AnalysisReport, FittedCurvesJoinThePictureNamedAfterTheirSource) {
     EXPECT_NEAR(lines[0].points[0].x, 1.01e-3, 1e-9);
     EXPECT_NEAR(lines[0].points[1].x, 2e-3, 1e-9);
     EXPECT_NEAR(lines[0].points[1].y, 2e-2, 1e-7);
+
+    // Fitted from 1.5 |Ic| on, the line starts there too, at the first
+    // current taken into the fit, not at the first one past Ic.
+    options.iv.rnFromIc = 1.5;
+    const auto fitted = AnalysePicture(iv, options);
+    ASSERT_FALSE(fitted.empty());
+    ASSERT_TRUE(fitted[0].iv.icPlus);
+    const double from = 1.5 * fitted[0].iv.icPlus->value;
+    double first = 1e300;
+    for (std::uint16_t i = 0; i < iv.curves[0].count; ++i)
+        if (iv.curves[0].points[i].x > from)
+            first = std::min(first, static_cast<double>(iv.curves[0].points[i].x));
+    const auto later = FittedCurves(iv, fitted, true);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_GT(first, 1.4e-3);
+    EXPECT_FLOAT_EQ(later[0].points[0].x, static_cast<float>(first));
+    EXPECT_NEAR(later[0].points[1].x, 2e-3, 1e-9);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 // units of the file's prefixes, the fitted curves written back, and the
 // refused arguments.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <regex>
 #include <string>
@@ -19,6 +22,7 @@
 namespace quorbit {
 namespace {
 
+using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::ToolRun;
@@ -104,6 +108,22 @@ std::string JsonText(const std::string& json, int object, const std::string& key
         at = json.find('{', at + 1);
     at = json.find("\"" + key + "\": ", at);
     return at == std::string::npos ? "<missing>" : json.substr(at + key.size() + 4, 4);
+}
+
+// A report that cannot reach its output (a full disk) fails the run.
+TEST(QuorbitCurvesAnalysis, AReportThatCannotBeWrittenFails) {
+    testing::ProgramFixture f;
+    const std::string in = f.dir.File("iv.dat");
+    WriteFile(f, in, "mA", "mV", -2, 2, IvInMilli);
+    WriteBytes(f.dir.File("kyn.ini"), "");
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    const std::string command = Quoted(QUORBIT_CURVES_PATH) + " " + Quoted(in) +
+                                " --analyse iv --criterion 1e-6 " +
+                                Quoted("-i:" + f.dir.File("kyn.ini")) + " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(QuorbitCurvesAnalysis, IvJsonInAmperesAfterTheFilesPrefixes) {

@@ -1,7 +1,9 @@
 #include "curve_analysis_option.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "analysis/analysis_settings.h"
@@ -116,6 +118,13 @@ bool RunAnalysis(app::Program& program, const AnalysisArguments& args) {
         args.json ? analysis::JsonText(results) : analysis::ReportText(results, options);
     std::erase(text, '\r');
     std::fwrite(text.data(), 1, text.size(), stdout);
+    // The report is the result: one that did not reach its file or pipe (a
+    // full disk) fails the run.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "quorbit-curves: the standard output cannot be written: %s\n",
+                     std::strerror(errno));
+        return false;
+    }
     if (!args.fitCurves)
         return true;
     if (analysis::AddCurves(picture,
@@ -124,7 +133,9 @@ bool RunAnalysis(app::Program& program, const AnalysisArguments& args) {
         std::fprintf(stderr, "quorbit-curves: not enough memory for the fitted curves\n");
         return false;
     }
-    analysis::AppendToComment(picture.info, analysis::CommentLines(results));
+    if (const int left = analysis::AppendToComment(picture.info, analysis::CommentLines(results)))
+        std::fprintf(stderr, "quorbit-curves: %d result line(s) did not fit into the comment\n",
+                     left);
     return true;
 }
 

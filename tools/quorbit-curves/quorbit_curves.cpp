@@ -86,8 +86,9 @@ constexpr const char* kUsage =
     "missing or bad is read without (the columns in pairs), one saved with another\n"
     "version of the DAT file makes the input unreadable.\n"
     "Exit status: 0 done, 1 bad arguments, a settings file that cannot be read, an\n"
-    "input that is missing, cannot be read or holds no curve, or a refused operation\n"
-    "(nothing is written then), 3 the file cannot be written.\n";
+    "input that is missing, cannot be read or holds no curve, a refused operation or\n"
+    "an analysis report that cannot be written (nothing is written then), 3 the file\n"
+    "cannot be written.\n";
 
 enum class Op {
     Smooth,

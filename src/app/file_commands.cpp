@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -271,17 +272,18 @@ int OpenChosenFile(Program& program, const platform::FileDialogResult& chosen, b
     const CurrentFile before = program.currentFile;
     TakeChosenPath(program, chosen.path, chosen.fileOffset);
     DataFileContext ctx = program.MakeDataFileContext();
-    // The channels, averaging and Ic(H) setup in force, to tell what the
-    // file's info file changes (or, when the user chose so, to keep them).
-    const SettingsSeen settingsBefore = SeeSettings(program);
     const bool applySettings = program.options.axes.ApplyFileSettings != 0;
     if (!applySettings) {
         ctx.daq = nullptr;
         ctx.icHSetupTable = nullptr;
     }
+    const bool dat = HasDatExtension(chosen.path);
+    // The channels, averaging and Ic(H) setup in force, to tell what the
+    // DAT file's info file changes; only then are they looked at.
+    const std::optional<SettingsSeen> settingsBefore =
+        dat && applySettings ? std::optional(SeeSettings(program)) : std::nullopt;
     const std::uint16_t first = add ? program.pictures.CurrentPicture.count : 0;
     const LiveStateCopy live(program);
-    const bool dat = HasDatExtension(chosen.path);
     int result;
     if (dat) {
         result = ReadDatFile(ctx, add);
@@ -319,8 +321,8 @@ int OpenChosenFile(Program& program, const platform::FileDialogResult& chosen, b
         program.currentFile.name = before.name;
         return 0;
     }
-    if (dat && applySettings)
-        TellSettingsTaken(program, chosen.path, settingsBefore);
+    if (settingsBefore)
+        TellSettingsTaken(program, chosen.path, *settingsBefore);
     // Curves added to a picture that held some come from more than one
     // place: the picture is no single file's.
     if (add && first > 0)

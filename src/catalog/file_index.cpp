@@ -267,9 +267,8 @@ bool IndexFolder(Catalog& catalog, const std::string& folder, const std::string&
     WalkDatFiles(folder, [&](const fs::path& p) {
         ++result.found;
         DatDescription d;
-        std::error_code ec;
-        const fs::path absolute = fs::absolute(p, ec);
-        if (!DescribeDat(ec ? p.string() : absolute.lexically_normal().string(), d)) {
+        // DescribeDat keeps the file's full path.
+        if (!DescribeDat(p.string(), d)) {
             ++result.unreadable;
             return true;
         }

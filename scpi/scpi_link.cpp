@@ -197,14 +197,29 @@ std::unique_ptr<Link> OpenTerminal(const std::string& path, const SerialSetup& s
         error = path + " is no serial port";
         return nullptr;
     }
+    // The terminal interface has no DTR/DSR handshake: a line set up for
+    // one is refused rather than run without it.
+    if (s.flow == Flow::DtrDsr) {
+        ::close(fd);
+        error = path + ": DTR/DSR flow control needs a serial port the system lists";
+        return nullptr;
+    }
     ::cfmakeraw(&t);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag |= kSizes[s.dataBits - 5] | CLOCAL | CREAD;
-    if (s.parity == Parity::Odd || s.parity == Parity::Even) {
-        t.c_cflag |= PARENB | (s.parity == Parity::Odd ? PARODD : 0);
+    // Mark and space parity: a parity bit that is always 1 or 0 (CMSPAR,
+    // with PARODD for mark).
+    if (s.parity != Parity::None) {
+        t.c_cflag |= PARENB;
+    }
+    if (s.parity == Parity::Odd || s.parity == Parity::Mark) {
+        t.c_cflag |= PARODD;
+    }
+    if (s.parity == Parity::Mark || s.parity == Parity::Space) {
+        t.c_cflag |= CMSPAR;
     }
     if (s.stopBits == 2) {
         t.c_cflag |= CSTOPB;
@@ -214,7 +229,11 @@ std::unique_ptr<Link> OpenTerminal(const std::string& path, const SerialSetup& s
     } else if (s.flow == Flow::XonXoff) {
         t.c_iflag |= IXON | IXOFF;
     }
-    ::tcsetattr(fd, TCSANOW, &t);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+        error = std::string("cannot set up ") + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
     ::tcflush(fd, TCIOFLUSH);
     return std::make_unique<FdLink>(fd, false);
 }
@@ -282,8 +301,9 @@ private:
             return false;
         }
         __u32 timeout = static_cast<__u32>(ms < 100 ? 100 : ms);
-        ::ioctl(fd_, USBTMC_IOCTL_SET_TIMEOUT, &timeout);
-        return true;
+        // Without it the kernel's own timeout would hold the call longer
+        // than the instrument's Timeout allows.
+        return ::ioctl(fd_, USBTMC_IOCTL_SET_TIMEOUT, &timeout) == 0;
     }
 
     int fd_;

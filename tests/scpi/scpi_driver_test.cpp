@@ -3,8 +3,10 @@
 // role, the output-on policy, gains and ranges, thermometers, buffered
 // readings, and every kind of fault.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -454,6 +456,41 @@ TEST_F(ScpiDriver, ASerialInstrumentBehindAPseudoTerminal) {
     meter.faults.delayMs = 0;
     ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
     EXPECT_NEAR(reading, -4321, 1);
+}
+
+// The line's parity as configured, mark and space included; a handshake the
+// terminal interface cannot give is refused, not left out.
+TEST_F(ScpiDriver, APseudoTerminalGetsItsParityOrIsRefused) {
+    Instrument source("6221", junction), meter("2182A", junction, sim::Wire::Pty);
+    const std::string tty = meter.Resource().substr(4, meter.Resource().size() - 4 - 7);
+    // A pseudo-terminal keeps PARODD and CMSPAR as set but always clears
+    // PARENB (it carries no bits on a wire), so those two tell the cases.
+    const struct {
+        const char* parity;
+        tcflag_t bits;
+    } cases[] = {{"none", 0},
+                 {"odd", PARODD},
+                 {"even", 0},
+                 {"mark", PARODD | CMSPAR},
+                 {"space", CMSPAR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parity);
+        Configure(SourceAndMeter(source, meter, kOhmic + "Adc0.Parity=" + c.parity + "\n"));
+        std::int16_t reading = 0;
+        ASSERT_EQ(d.AI_Read(1, 0, 1, &reading), 0);
+        const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << tty;
+        termios t{};
+        ASSERT_EQ(::tcgetattr(fd, &t), 0);
+        ::close(fd);
+        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.bits);
+        libMain();
+    }
+    Configure(SourceAndMeter(source, meter, kOhmic + "Adc0.Flow=dtrdsr\n"));
+    std::int16_t reading = 0;
+    EXPECT_NE(d.AI_Read(1, 0, 1, &reading), 0);
+    int status = 0;
+    EXPECT_NE(Report(&status).find("DTR/DSR flow control needs a serial port"), std::string::npos);
 }
 
 } // namespace
